@@ -1,0 +1,42 @@
+// ZOQ Sonavell #1: start-up and shutdown in a fixed order. Each scope acquires one thing and its
+// end releases it, so shutdown is start-up read backwards.
+#include <cstdio>
+#include <exception>
+
+#include "audio/float_control.h"
+#include "ui/frm_main.h"
+#include "player/main.h"
+#include "ui/application.h"
+#include "ui/jpeg_picture.h"
+
+namespace {
+
+// The song titles live for the whole run and are released after the window is gone.
+struct SongTitlesLifetime {
+    ~SongTitlesLifetime() { Main::ReleaseSongTitles(); }
+};
+
+int Run() {
+    ui::Application application;                 // the window system
+    audio::FloatControlScope floatControl;       // masks floating-point exceptions until the end
+    ui::JpegPictureFormat jpegPictures;          // lets the window's pictures be read
+    SongTitlesLifetime songTitles;
+
+    application.SetTitle("ZOQ Sonavell #1");
+    {
+        auto form = application.CreateForm<TfrmMain>(frmMain);  // runs FormCreate; still hidden
+        application.Run();                                        // shows it; returns when closed
+    }  // hidden, FormDestroy, destroyed
+    return 0;
+}
+
+}  // namespace
+
+int main() {
+    try {
+        return Run();
+    } catch (const ui::NoDisplayError& e) {
+        std::fprintf(stderr, "zoq-sonavell: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,63 @@
+/*
+ * The module playback library: loads tracker modules and plays them on the sound device.
+ *
+ * Every call comes from one thread (the program's main thread). Sound is mixed on the audio
+ * device's own thread; a started song plays on by itself, looping from its restart position
+ * when it reaches its end, until it is stopped or freed.
+ *
+ * Every call is safe in every state: before FSOUND_Init, after FSOUND_Close, with a null or
+ * already freed song, and whatever earlier calls returned. Such a call does nothing and reports
+ * failure.
+ */
+#ifndef ZOQ_FMOD_H
+#define ZOQ_FMOD_H
+
+#include "fmodtypes.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * Starts the library and opens the default sound device at mixrate Hz, stereo.
+ * maxsoftwarechannels and flags are accepted for compatibility and do not change the output.
+ * Returns non-zero when the device is open; zero when no device could be opened, in which case
+ * every other call still works and nothing is heard. Calling it again while started does nothing.
+ */
+F_EXPORT FMOD_BOOL F_API FSOUND_Init(int32_t mixrate, int32_t maxsoftwarechannels, uint32_t flags);
+
+/*
+ * Reads the whole module file at name (a zero-terminated path; '\' also separates folders).
+ * Returns a stopped song, or null for a file that is missing, unreadable, empty, a folder,
+ * cut short, or not a module, and before FSOUND_Init or after FSOUND_Close.
+ */
+F_EXPORT FMUSIC_MODULE* F_API FMUSIC_LoadSong(const char* name);
+
+/*
+ * Starts mod: a stopped song starts from its beginning; a playing one plays on where it is.
+ * Returns non-zero when mod plays afterwards. Null is ignored.
+ */
+F_EXPORT FMOD_BOOL F_API FMUSIC_PlaySong(FMUSIC_MODULE* mod);
+
+/*
+ * Stops mod with a short fade and rewinds it to its beginning. A stopped song stays stopped.
+ * Returns non-zero for a valid song. Null is ignored.
+ */
+F_EXPORT FMOD_BOOL F_API FMUSIC_StopSong(FMUSIC_MODULE* mod);
+
+/*
+ * Releases mod, stopping it first if it plays. mod must not be used afterwards. Null is ignored.
+ */
+F_EXPORT FMOD_BOOL F_API FMUSIC_FreeSong(FMUSIC_MODULE* mod);
+
+/*
+ * Stops the sound device and shuts the library down. Songs not yet freed are released.
+ * Harmless before FSOUND_Init or when called twice.
+ */
+F_EXPORT void F_API FSOUND_Close(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

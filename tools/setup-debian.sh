@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs everything the player and its tests need on Debian 12, from Debian's own packages.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config
+  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
+  libopenmpt-dev libjpeg62-turbo-dev libpng-dev
+  googletest libgtest-dev
+  xvfb xauth xdotool x11-utils x11-xserver-utils openbox
+  xmp libxmp-dev
+)
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
