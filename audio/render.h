@@ -1,0 +1,28 @@
+/*
+ * Inside view of the playback library, for tests and tools: renders what plays without a
+ * sound device. Not part of the program's interface.
+ */
+#ifndef ZOQ_FMOD_RENDER_H
+#define ZOQ_FMOD_RENDER_H
+
+#include "fmodtypes.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * Mixes `frames` frames of everything that plays into `out` (interleaved stereo float at the
+ * rate given to FSOUND_Init), exactly as the sound device receives them. Outputs silence
+ * before FSOUND_Init or after FSOUND_Close. Called from the thread that makes the other calls.
+ */
+F_EXPORT void fmod_render_frames(float* out, int32_t frames);
+
+/* Non-zero while mod plays. */
+F_EXPORT FMOD_BOOL fmod_is_playing(FMUSIC_MODULE* mod);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
