@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "player/main.h"
+#include "tests/player/recording_fmod.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+const char* const kPaths[] = {
+    "data\\vintu-rost.xm",         "data\\vintu-kraka.xm",   "data\\drm&qef_-_late_train.xm",
+    "data\\vintu-snigel.xm",       "data\\dorrum-echo.xm",   "data\\vintu-lada.xm",
+    "data\\dorrum-harbour.xm",     "data\\vintu-vinter1.xm", "data\\vtu&qef_-_frostige_tannen.xm",
+    "data\\dorrum-fjord.xm",       "data\\vintu-karusell.xm", "data\\dorrum-nightrun.xm",
+    "data\\vintu-brasa.xm",
+};
+
+const char* const kTitles[] = {
+    "vintu - rostiga r\xE4"
+    "cken",
+    "vintu - vita stenen",
+    "dorrum/kessifon - late train",
+    "vintu - snigeln somnade...",
+    "dorrum - miss echo",
+    "vintu - bruna ladan",
+    "dorrum - harbour gate",
+    "vintu - pepparrot",
+    "vtu/qef - frostige tannen",
+    "dorrum - fjord",
+    "vintu - karusell",
+    "dorrum - nightrun",
+    "vintu - tomtar vid brasan",
+};
+
+class FakeWindow : public TfrmMainEvents {
+public:
+    struct Label : TTitleCaption {
+        void SetCaption(const std::string& text) override { captions.push_back(text); }
+        std::vector<std::string> captions;
+    } lblTitle;
+
+    void Click(char command) {
+        switch (command) {
+            case 'P': imgPlayClick(nullptr); break;
+            case 'S': imgStopClick(nullptr); break;
+            case 'F': imgFwdClick(nullptr); break;
+            case 'B': imgBwdClick(nullptr); break;
+            default: FAIL() << "unknown command " << command;
+        }
+    }
+
+protected:
+    TTitleCaption& TitleCaption() override { return lblTitle; }
+};
+
+class PlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override { recording_fmod::Reset(); }
+
+    // Starts the player and forgets the start-up calls, so a test sees only what its clicks do.
+    void Start() {
+        window.FormCreate(nullptr);
+        recording_fmod::calls.clear();
+        window.lblTitle.captions.clear();
+    }
+
+    FakeWindow window;
+};
+
+TEST_F(PlayerTest, StartUpInitsLoadsEverySongInOrderAndShowsSongOneWithoutPlaying) {
+    recording_fmod::failingPaths = {kPaths[4]};
+    window.FormCreate(nullptr);
+
+    Calls expected = {"init 44100 32 0"};
+    for (const char* path : kPaths) {
+        expected.push_back(std::string("load ") + path);
+    }
+    EXPECT_EQ(recording_fmod::calls, expected);
+
+    EXPECT_EQ(Main::CurrentSong, 1);
+    EXPECT_EQ(window.lblTitle.captions, Calls{kTitles[0]});
+    EXPECT_EQ(window.lblTitle.captions[0][17], '\xE4');
+    for (int n = 1; n <= Main::SongCount; ++n) {
+        EXPECT_EQ(Main::SongTitles[n], kTitles[n - 1]) << "song " << n;
+        EXPECT_EQ(Main::Songs[n], n == 5 ? nullptr : recording_fmod::HandleOf(n)) << "song " << n;
+    }
+}
+
+struct CommandCase {
+    const char* name;
+    std::string clicks;
+    Calls expectedCalls;
+    int expectedSong;
+    Calls expectedCaptions;
+};
+
+// Twelve steps in one direction: "stop n, play n±1" each, with the new title each time.
+CommandCase Walk(const char* name, std::string before, int from, int step) {
+    CommandCase c{name, before, {}, from, {}};
+    for (int i = 0; i < 12; ++i) {
+        c.clicks += step > 0 ? 'F' : 'B';
+        c.expectedCalls.push_back("stop " + std::to_string(c.expectedSong));
+        c.expectedSong += step;
+        c.expectedCalls.push_back("play " + std::to_string(c.expectedSong));
+        c.expectedCaptions.push_back(kTitles[c.expectedSong - 1]);
+    }
+    return c;
+}
+
+TEST_F(PlayerTest, CommandsMakeExactlyTheirCallsAndTitles) {
+    const std::string toSong13(12, 'F');
+    std::vector<CommandCase> cases = {
+        {"play", "P", {"play 1"}, 1, {}},
+        {"play twice", "PP", {"play 1", "play 1"}, 1, {}},
+        {"stop while nothing plays", "S", {"stop 1"}, 1, {}},
+        {"stop then play", "SP", {"stop 1", "play 1"}, 1, {}},
+        {"back at song 1 does nothing", "B", {}, 1, {}},
+        {"forward without play starts song 2", "F", {"stop 1", "play 2"}, 2, {kTitles[1]}},
+        {"stop then forward", "PSF", {"play 1", "stop 1", "stop 1", "play 2"}, 2, {kTitles[1]}},
+        {"forward then back", "FB", {"stop 1", "play 2", "stop 2", "play 1"}, 1, {kTitles[1], kTitles[0]}},
+        Walk("twelve forwards reach song 13", "", 1, +1),
+    };
+    CommandCase atEnd = Walk("forward at song 13 does nothing", "", 1, +1);
+    atEnd.clicks += "SF";
+    atEnd.expectedCalls.push_back("stop 13");
+    cases.push_back(atEnd);
+
+    CommandCase backFromEnd = Walk("twelve backs return to song 1", toSong13, 13, -1);
+    cases.push_back(backFromEnd);
+
+    for (const CommandCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        recording_fmod::Reset();
+        Start();
+        for (char command : c.clicks) {
+            window.Click(command);
+        }
+        // Clicks made only to get into position are not part of what the case checks.
+        Calls calls = recording_fmod::calls;
+        Calls captions = window.lblTitle.captions;
+        if (c.name == backFromEnd.name) {
+            calls.erase(calls.begin(), calls.begin() + 24);
+            captions.erase(captions.begin(), captions.begin() + 12);
+        }
+        EXPECT_EQ(calls, c.expectedCalls);
+        EXPECT_EQ(Main::CurrentSong, c.expectedSong);
+        EXPECT_EQ(captions, c.expectedCaptions);
+        window.FormDestroy(nullptr);
+    }
+}
+
+TEST_F(PlayerTest, SongThatDidNotLoadIsSteppedOntoWithItsNullHandle) {
+    recording_fmod::failingPaths = {kPaths[1]};
+    Start();
+    window.Click('P');
+    window.Click('F');
+    window.Click('P');
+    window.Click('F');
+    EXPECT_EQ(recording_fmod::calls, (Calls{"play 1", "stop 1", "play null", "play null", "stop null", "play 3"}));
+    EXPECT_EQ(window.lblTitle.captions, (Calls{kTitles[1], kTitles[2]}));
+}
+
+TEST_F(PlayerTest, ShutdownFreesAllThirteenInOrderWithoutStoppingThenCloses) {
+    recording_fmod::failingPaths = {kPaths[6]};
+    Start();
+    window.Click('F');
+    window.Click('F');  // song 3 plays
+    recording_fmod::calls.clear();
+
+    window.FormDestroy(nullptr);
+
+    Calls expected;
+    for (int n = 1; n <= 13; ++n) {
+        expected.push_back(n == 7 ? "free null" : "free " + std::to_string(n));
+    }
+    expected.push_back("close");
+    EXPECT_EQ(recording_fmod::calls, expected);
+    // Titles outlive the window; they go only at the program's end.
+    EXPECT_EQ(Main::SongTitles[3], kTitles[2]);
+    Main::ReleaseSongTitles();
+    for (int n = 1; n <= 13; ++n) {
+        EXPECT_TRUE(Main::SongTitles[n].empty());
+    }
+}
+
+}  // namespace
