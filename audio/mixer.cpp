@@ -36,16 +36,22 @@ const std::map<std::string, std::string>& LoadSettings() {
     return settings;
 }
 
-// Render at most this many frames of a song at once.
+// Mix at most this many frames at once.
 constexpr int kChunkFrames = 1024;
 
 }  // namespace
 
 struct FMUSIC_MODULE {
     DiscardStream log;  // outlives `module`, which keeps a reference to it
+    // Everything below is used by the audio thread while the song is in the mix, and by the
+    // controlling thread only under the mixer's lock.
     std::unique_ptr<openmpt::module> module;
-    // Protected by the mixer's lock: false once the song has played since its last rewind.
+    // False once the song has played since its last rewind.
     bool atStart = true;
+    // The decoder is always read in whole blocks: its output differs in the last bits with the
+    // size of each read, and this way the song sounds the same whatever the device asks for.
+    std::array<float, audio::kDecodeBlockFrames * audio::kOutputChannels> block{};
+    int blockUsed = audio::kDecodeBlockFrames;
 };
 
 namespace audio {
@@ -95,7 +101,7 @@ bool Mixer::Play(FMUSIC_MODULE* song) {
         return true;
     }
     if (!song->atStart) {
-        song->module->set_position_order_row(0, 0);
+        RewindLocked(song);
     }
     song->atStart = false;
     playing_.push_back(song);
@@ -109,7 +115,7 @@ bool Mixer::Stop(FMUSIC_MODULE* song) {
     std::lock_guard guard(lock_);
     FadeOutLocked(song);
     if (!song->atStart) {
-        song->module->set_position_order_row(0, 0);
+        RewindLocked(song);
         song->atStart = true;
     }
     return true;
@@ -155,14 +161,38 @@ void Mixer::FadeOutLocked(FMUSIC_MODULE* song) {
     Tail& tail = *std::max_element(tails_.begin(), tails_.end(),
                                    [](const Tail& a, const Tail& b) { return a.position < b.position; });
     // The tail continues the song exactly where the mix left it, so the fade has no seam.
-    const std::size_t got = song->module->read_interleaved_stereo(sampleRate_, kFadeFrames, tail.samples.data());
-    std::fill(tail.samples.begin() + static_cast<std::ptrdiff_t>(got * kOutputChannels), tail.samples.end(), 0.0f);
+    const int got = PullLocked(song, tail.samples.data(), kFadeFrames);
+    std::fill(tail.samples.begin() + got * kOutputChannels, tail.samples.end(), 0.0f);
     for (int i = 0; i < kFadeFrames; ++i) {
         const float gain = static_cast<float>(kFadeFrames - i) / static_cast<float>(kFadeFrames + 1);
         tail.samples[i * kOutputChannels] *= gain;
         tail.samples[i * kOutputChannels + 1] *= gain;
     }
     tail.position = 0;
+}
+
+void Mixer::RewindLocked(FMUSIC_MODULE* song) {
+    song->module->set_position_order_row(0, 0);
+    song->blockUsed = kDecodeBlockFrames;
+}
+
+int Mixer::PullLocked(FMUSIC_MODULE* song, float* out, int frames) {
+    int done = 0;
+    while (done < frames) {
+        if (song->blockUsed == kDecodeBlockFrames) {
+            const std::size_t got = song->module->read_interleaved_stereo(sampleRate_, kDecodeBlockFrames, song->block.data());
+            if (got < static_cast<std::size_t>(kDecodeBlockFrames)) {
+                break;
+            }
+            song->blockUsed = 0;
+        }
+        const int n = std::min(frames - done, kDecodeBlockFrames - song->blockUsed);
+        std::copy_n(song->block.data() + song->blockUsed * kOutputChannels, n * kOutputChannels,
+                    out + done * kOutputChannels);
+        song->blockUsed += n;
+        done += n;
+    }
+    return done;
 }
 
 void Mixer::Render(float* out, int frames) {
@@ -180,13 +210,11 @@ void Mixer::RenderChunkLocked(float* out, int frames) {
     std::fill(out, out + samples, 0.0f);
 
     for (std::size_t i = 0; i < playing_.size();) {
-        FMUSIC_MODULE* song = playing_[i];
-        const std::size_t got =
-            song->module->read_interleaved_stereo(sampleRate_, static_cast<std::size_t>(frames), scratch_.data());
-        for (std::size_t s = 0; s < got * kOutputChannels; ++s) {
+        const int got = PullLocked(playing_[i], scratch_.data(), frames);
+        for (int s = 0; s < got * kOutputChannels; ++s) {
             out[s] += scratch_[s];
         }
-        if (got < static_cast<std::size_t>(frames)) {
+        if (got < frames) {
             // The decoder gave up (it loops at the end otherwise): the song has stopped by itself.
             playing_.erase(playing_.begin() + static_cast<std::ptrdiff_t>(i));
             continue;

@@ -17,6 +17,8 @@ inline constexpr int kOutputChannels = 2;
 // Stop and free fade the song out over this many frames (about 6 ms at 44.1 kHz) instead of
 // cutting it, which would click.
 inline constexpr int kFadeFrames = 256;
+// Songs are decoded this many frames at a time.
+inline constexpr int kDecodeBlockFrames = 512;
 
 class Mixer {
 public:
@@ -53,6 +55,9 @@ private:
     // Moves a playing song out of the mix into a fading tail. Caller holds lock_.
     void FadeOutLocked(FMUSIC_MODULE* song);
     void RenderChunkLocked(float* out, int frames);
+    void RewindLocked(FMUSIC_MODULE* song);
+    // Copies the song's next frames into out; fewer than asked once the decoder has given up.
+    int PullLocked(FMUSIC_MODULE* song, float* out, int frames);
 
     const std::int32_t sampleRate_;
 

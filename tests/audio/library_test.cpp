@@ -1,0 +1,245 @@
+// The playback library through its C interface, rendering without a sound device.
+#include <gtest/gtest.h>
+
+#include <libopenmpt/libopenmpt.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <vector>
+
+#include "audio/fmod.h"
+#include "audio/render.h"
+#include "tests/audio/fixtures.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kFadeFrames = 256;
+
+using Samples = std::vector<float>;
+
+Samples Render(int frames) {
+    Samples out(static_cast<std::size_t>(frames) * 2, 123.0f);
+    fmod_render_frames(out.data(), frames);
+    return out;
+}
+
+float Peak(const Samples& s, std::size_t from = 0, std::size_t to = SIZE_MAX) {
+    float peak = 0.0f;
+    for (std::size_t i = from; i < std::min(to, s.size()); ++i) {
+        peak = std::max(peak, std::fabs(s[i]));
+    }
+    return peak;
+}
+
+// The decoder's own rendering of the same bytes at default settings, looping forever. It is read
+// in whole blocks of 512 frames: the decoder's last bits depend on the size of each read, and
+// the library reads in those blocks whatever its callers ask for.
+class Reference {
+public:
+    explicit Reference(const std::vector<std::uint8_t>& bytes) : module_(bytes, log_) { module_.set_repeat_count(-1); }
+    Samples Render(int frames) {
+        while (buffered_.size() < static_cast<std::size_t>(frames) * 2) {
+            Samples block(512 * 2);
+            EXPECT_EQ(module_.read_interleaved_stereo(kRate, 512, block.data()), 512u);
+            buffered_.insert(buffered_.end(), block.begin(), block.end());
+        }
+        Samples out(buffered_.begin(), buffered_.begin() + frames * 2);
+        buffered_.erase(buffered_.begin(), buffered_.begin() + frames * 2);
+        return out;
+    }
+
+private:
+    std::ostringstream log_;
+    openmpt::module module_;
+    Samples buffered_;
+};
+
+class LibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // No such driver: the library runs as on a machine without a sound card.
+        setenv("SDL_AUDIODRIVER", "no-sound-card", 1);
+        EXPECT_EQ(FSOUND_Init(kRate, 32, 0), 0);
+    }
+    void TearDown() override { FSOUND_Close(); }
+
+    FMUSIC_MODULE* LoadBytes(const std::vector<std::uint8_t>& bytes, const std::string& name = "song.xm") {
+        return FMUSIC_LoadSong(dir.Write(name, bytes).c_str());
+    }
+
+    fixtures::TempDir dir;
+    const std::vector<std::uint8_t> song = fixtures::TinyModule(1);
+    const int songFrames = static_cast<int>(fixtures::TinyModuleSeconds() * kRate);
+};
+
+TEST_F(LibraryTest, LoadsOnlyCompleteModules) {
+    std::mt19937 random(7);
+    std::vector<std::uint8_t> noise(4096);
+    for (auto& b : noise) {
+        b = static_cast<std::uint8_t>(random());
+    }
+    auto cut = [&](std::size_t size) { return std::vector<std::uint8_t>(song.begin(), song.begin() + size); };
+    std::filesystem::create_directory(dir.path() / "folder.xm");
+
+    struct Case {
+        const char* name;
+        std::string path;
+    } cases[] = {
+        {"missing", (dir.path() / "missing.xm").string()},
+        {"folder", (dir.path() / "folder.xm").string()},
+        {"empty", dir.Write("empty.xm", {})},
+        {"random bytes", dir.Write("noise.xm", noise)},
+        {"text", dir.Write("text.xm", {'h', 'e', 'l', 'l', 'o', '\n'})},
+        {"cut in the header", dir.Write("cut1.xm", cut(70))},
+        {"cut in the patterns", dir.Write("cut2.xm", cut(400))},
+        {"cut in the sample data", dir.Write("cut3.xm", cut(song.size() - 1))},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FMUSIC_LoadSong(c.path.c_str()), nullptr) << c.name;
+    }
+    EXPECT_EQ(FMUSIC_LoadSong(nullptr), nullptr);
+
+    EXPECT_NE(LoadBytes(song), nullptr);
+    // A '\' in the path separates folders, as in the player's song table.
+    std::filesystem::create_directory(dir.path() / "data");
+    dir.Write("data/inner.xm", song);
+    EXPECT_NE(FMUSIC_LoadSong((dir.path().string() + "\\data\\inner.xm").c_str()), nullptr);
+}
+
+TEST_F(LibraryTest, PlayingSongIsSampleIdenticalToTheDecoderAcrossItsLoop) {
+    FMUSIC_MODULE* mod = LoadBytes(song);
+    ASSERT_NE(mod, nullptr);
+    EXPECT_EQ(Peak(Render(4096)), 0.0f) << "a loaded song is silent until played";
+
+    ASSERT_NE(FMUSIC_PlaySong(mod), 0);
+    Reference reference(song);
+    // Three times round, so the output crosses the loop back to the restart position twice.
+    for (int done = 0; done < 3 * songFrames; done += 4410) {
+        ASSERT_EQ(Render(4410), reference.Render(4410)) << "at frame " << done;
+    }
+}
+
+TEST_F(LibraryTest, OutputDoesNotDependOnHowItIsChunked) {
+    FMUSIC_MODULE* mod = LoadBytes(song);
+    ASSERT_NE(FMUSIC_PlaySong(mod), 0);
+    const int total = songFrames + 5000;
+    const Samples whole = Render(total);
+
+    for (int chunk : {11, 117, 313, 1000, 4096}) {
+        ASSERT_NE(FMUSIC_StopSong(mod), 0);
+        Render(kFadeFrames);
+        ASSERT_NE(FMUSIC_PlaySong(mod), 0);
+        Samples pieces;
+        for (int done = 0; done < total; done += chunk) {
+            const Samples part = Render(std::min(chunk, total - done));
+            pieces.insert(pieces.end(), part.begin(), part.end());
+        }
+        EXPECT_EQ(pieces, whole) << "chunks of " << chunk;
+    }
+}
+
+TEST_F(LibraryTest, StopFadesOutRewindsAndPlayStartsAfresh) {
+    FMUSIC_MODULE* mod = LoadBytes(song);
+    Reference reference(song);
+    ASSERT_NE(FMUSIC_PlaySong(mod), 0);
+    ASSERT_EQ(Render(10000), reference.Render(10000));
+
+    ASSERT_NE(FMUSIC_StopSong(mod), 0);
+    EXPECT_EQ(fmod_is_playing(mod), 0);
+    const Samples fade = Render(kFadeFrames + 1000);
+    const Samples wouldHave = reference.Render(kFadeFrames);
+    // The fade continues the song where it was, falling steadily to nothing: no step, no click.
+    for (int i = 0; i < kFadeFrames; ++i) {
+        const float gain = static_cast<float>(kFadeFrames - i) / (kFadeFrames + 1);
+        ASSERT_NEAR(fade[2 * i], wouldHave[2 * i] * gain, 1e-6f) << "frame " << i;
+    }
+    EXPECT_GT(Peak(fade, 0, 64), 0.01f);
+    EXPECT_EQ(Peak(fade, 2 * kFadeFrames), 0.0f);
+
+    // A stopped song starts again from its very beginning.
+    ASSERT_NE(FMUSIC_PlaySong(mod), 0);
+    Reference fresh(song);
+    for (int done = 0; done < songFrames + 4410; done += 4410) {
+        ASSERT_EQ(Render(4410), fresh.Render(4410)) << "at frame " << done;
+    }
+}
+
+TEST_F(LibraryTest, PlayOnAPlayingSongGoesOnWhereItIs) {
+    FMUSIC_MODULE* mod = LoadBytes(song);
+    Reference reference(song);
+    FMUSIC_PlaySong(mod);
+    ASSERT_EQ(Render(20000), reference.Render(20000));
+    EXPECT_NE(FMUSIC_PlaySong(mod), 0);
+    EXPECT_EQ(Render(20000), reference.Render(20000));
+}
+
+TEST_F(LibraryTest, SongsMixAndStopIndependently) {
+    const auto other = fixtures::TinyModule(2);
+    FMUSIC_MODULE* a = LoadBytes(song, "a.xm");
+    FMUSIC_MODULE* b = LoadBytes(other, "b.xm");
+    Reference refA(song), refB(other);
+    FMUSIC_PlaySong(a);
+    FMUSIC_PlaySong(b);
+    const Samples both = Render(8000);
+    const Samples expectA = refA.Render(8000), expectB = refB.Render(8000);
+    for (std::size_t i = 0; i < both.size(); ++i) {
+        ASSERT_NEAR(both[i], expectA[i] + expectB[i], 1e-6f);
+    }
+    FMUSIC_StopSong(a);
+    Render(kFadeFrames);
+    refB.Render(kFadeFrames);
+    EXPECT_EQ(Render(8000), refB.Render(8000));
+}
+
+TEST_F(LibraryTest, FreeingAPlayingSongFadesItAndKillsTheHandle) {
+    FMUSIC_MODULE* mod = LoadBytes(song);
+    FMUSIC_PlaySong(mod);
+    Render(5000);
+    ASSERT_NE(FMUSIC_FreeSong(mod), 0);
+    const Samples after = Render(kFadeFrames + 4000);
+    EXPECT_GT(Peak(after, 0, 64), 0.01f);
+    EXPECT_EQ(Peak(after, 2 * kFadeFrames), 0.0f);
+
+    EXPECT_EQ(FMUSIC_PlaySong(mod), 0);
+    EXPECT_EQ(FMUSIC_StopSong(mod), 0);
+    EXPECT_EQ(FMUSIC_FreeSong(mod), 0);
+    EXPECT_EQ(Peak(Render(4000)), 0.0f);
+}
+
+TEST_F(LibraryTest, NullHandlesAreIgnored) {
+    EXPECT_EQ(FMUSIC_PlaySong(nullptr), 0);
+    EXPECT_EQ(FMUSIC_StopSong(nullptr), 0);
+    EXPECT_EQ(FMUSIC_FreeSong(nullptr), 0);
+    EXPECT_EQ(Peak(Render(1000)), 0.0f);
+}
+
+TEST(LibraryLifecycle, CallsBeforeInitAndAfterCloseAreHarmless) {
+    setenv("SDL_AUDIODRIVER", "no-sound-card", 1);
+    fixtures::TempDir dir;
+    const std::string path = dir.Write("song.xm", fixtures::TinyModule());
+
+    EXPECT_EQ(FMUSIC_LoadSong(path.c_str()), nullptr);
+    FSOUND_Close();
+
+    FSOUND_Init(kRate, 32, 0);
+    FMUSIC_MODULE* mod = FMUSIC_LoadSong(path.c_str());
+    ASSERT_NE(mod, nullptr);
+    FMUSIC_PlaySong(mod);
+    FSOUND_Close();  // releases the song it still holds
+
+    EXPECT_EQ(FMUSIC_PlaySong(mod), 0);
+    EXPECT_EQ(FMUSIC_StopSong(mod), 0);
+    EXPECT_EQ(FMUSIC_FreeSong(mod), 0);
+    EXPECT_EQ(FMUSIC_LoadSong(path.c_str()), nullptr);
+    Samples out(200, 1.0f);
+    fmod_render_frames(out.data(), 100);
+    EXPECT_EQ(Peak(out), 0.0f);
+    FSOUND_Close();
+}
+
+}  // namespace
