@@ -1,0 +1,101 @@
+// Preloaded into the program: writes every playback library call, with its arguments and the
+// floating-point control state at that moment, to the file named by ZOQ_CALL_LOG, then passes
+// the call on to the real library.
+#include <dlfcn.h>
+
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "audio/fmod.h"
+
+namespace {
+
+template <typename Function>
+Function Next(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+void Log(const char* format, ...) {
+    const char* path = std::getenv("ZOQ_CALL_LOG");
+    if (path == nullptr) {
+        return;
+    }
+    FILE* file = std::fopen(path, "a");
+    if (file == nullptr) {
+        return;
+    }
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(file, format, args);
+    va_end(args);
+#if defined(__i386__) || defined(__x86_64__)
+    std::uint16_t x87 = 0;
+    std::uint32_t mxcsr = 0;
+    asm volatile("fnstcw %0" : "=m"(x87));
+    asm volatile("stmxcsr %0" : "=m"(mxcsr));
+    std::fprintf(file, " | x87=%04" PRIX16 " mxcsr_masks=%04" PRIX32 "\n", x87, mxcsr & 0x1F80u);
+#else
+    std::fprintf(file, "\n");
+#endif
+    std::fclose(file);
+}
+
+// Songs are named by load order, so the log reads the same on every run.
+FMUSIC_MODULE* loaded[64];
+int loadCount = 0;
+
+void Name(FMUSIC_MODULE* mod, char (&out)[16]) {
+    if (mod == nullptr) {
+        std::snprintf(out, sizeof out, "null");
+        return;
+    }
+    for (int i = 0; i < loadCount; ++i) {
+        if (loaded[i] == mod) {
+            std::snprintf(out, sizeof out, "song%d", i + 1);
+            return;
+        }
+    }
+    std::snprintf(out, sizeof out, "unknown");
+}
+
+}  // namespace
+
+extern "C" {
+
+FMOD_BOOL F_API FSOUND_Init(int32_t mixrate, int32_t channels, uint32_t flags) {
+    Log("FSOUND_Init %" PRId32 " %" PRId32 " %" PRIu32, mixrate, channels, flags);
+    return Next<decltype(&FSOUND_Init)>("FSOUND_Init")(mixrate, channels, flags);
+}
+
+FMUSIC_MODULE* F_API FMUSIC_LoadSong(const char* name) {
+    Log("FMUSIC_LoadSong %s", name);
+    FMUSIC_MODULE* mod = Next<decltype(&FMUSIC_LoadSong)>("FMUSIC_LoadSong")(name);
+    if (mod != nullptr && loadCount < 64) {
+        loaded[loadCount] = mod;
+    }
+    ++loadCount;
+    return mod;
+}
+
+#define ZOQ_SONG_CALL(function)                                   \
+    FMOD_BOOL F_API function(FMUSIC_MODULE* mod) {                \
+        char name[16];                                            \
+        Name(mod, name);                                          \
+        Log(#function " %s", name);                               \
+        return Next<decltype(&function)>(#function)(mod);         \
+    }
+
+ZOQ_SONG_CALL(FMUSIC_PlaySong)
+ZOQ_SONG_CALL(FMUSIC_StopSong)
+ZOQ_SONG_CALL(FMUSIC_FreeSong)
+
+void F_API FSOUND_Close(void) {
+    Log("FSOUND_Close");
+    Next<decltype(&FSOUND_Close)>("FSOUND_Close")();
+}
+
+}  // extern "C"

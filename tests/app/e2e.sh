@@ -1,0 +1,209 @@
+#!/usr/bin/env bash
+# End-to-end tests of the real program: run it on a virtual X server with a window manager
+# (see with-xvfb.sh), click it with xdotool, log its playback library calls through a preloaded
+# shim, and capture its sound with SDL's disk audio driver.
+#   e2e.sh BUILD_DIR
+set -uo pipefail
+
+build=$(cd "$1" && pwd)
+bin=$build/zoq-sonavell
+shim=$build/tests/app/libfmod_call_log.so
+probe=$build/tests/app/x11_probe
+matches=$build/tests/app/capture_matches
+songs=$build/data
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+passed=0
+failed=0
+check() {
+  local name=$1
+  shift
+  if "$@"; then
+    echo "ok - $name"
+    passed=$((passed + 1))
+  else
+    echo "not ok - $name"
+    failed=$((failed + 1))
+  fi
+}
+
+# start DIR: runs the program with DIR as its working folder and waits for its window.
+start() {
+  rm -f "$work/calls.log" "$work/capture.raw" "$work/stderr"
+  (cd "$1" && exec env ZOQ_CALL_LOG="$work/calls.log" LD_PRELOAD="$shim" \
+      SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/capture.raw" "$bin") 2>"$work/stderr" &
+  pid=$!
+  wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^ZOQ Sonavell #1$' 2>/dev/null | head -n 1)
+  [ -n "$wid" ] || { echo "# no window appeared"; cat "$work/stderr"; return 1; }
+  # Let the first frame reach the screen.
+  sleep 0.3
+}
+
+# finish: waits for the program to end and prints its exit code.
+finish() {
+  local code
+  timeout 20 tail --pid="$pid" -f /dev/null
+  wait "$pid"
+  code=$?
+  pid=
+  echo "$code"
+}
+
+close_window() {
+  "$probe" close "$wid"
+  finish
+}
+
+# Buttons by their centres in the client area.
+declare -A button=([back]="170 100" [stop]="200 100" [play]="230 100" [forward]="260 100")
+
+# Clicks spaced wider than the double-click time, so each one counts on its own.
+click() {
+  # shellcheck disable=SC2086
+  xdotool mousemove --window "$wid" ${button[$1]} click 1
+  sleep 0.7
+}
+
+calls() { sed 's/ | .*//' "$work/calls.log"; }
+
+expected_start() {
+  echo "FSOUND_Init 44100 32 0"
+  for f in 'vintu-rost' 'vintu-kraka' 'drm&qef_-_late_train' 'vintu-snigel' 'dorrum-echo' 'vintu-lada' \
+           'dorrum-harbour' 'vintu-vinter1' 'vtu&qef_-_frostige_tannen' 'dorrum-fjord' 'vintu-karusell' \
+           'dorrum-nightrun' 'vintu-brasa'; do
+    printf 'FMUSIC_LoadSong data\\%s.xm\n' "$f"
+  done
+}
+
+# expected_end PREFIX: the thirteen frees (handles named PREFIX1..13, or "null") and the close.
+expected_end() {
+  for n in $(seq 13); do
+    if [ "$1" = null ]; then echo "FMUSIC_FreeSong null"; else echo "FMUSIC_FreeSong song$n"; fi
+  done
+  echo "FSOUND_Close"
+}
+
+calls_are() { diff -u <(printf '%s\n' "$1") <(calls); }
+
+control_word_masked_at_every_call() {
+  [ -s "$work/calls.log" ] && ! grep -v 'x87=13[37]F mxcsr_masks=1F80$' "$work/calls.log"
+}
+
+# --- start and close -------------------------------------------------------------------------
+if start "$build"; then
+  geometry=$("$probe" geometry "$wid")
+  actions=$("$probe" actions "$wid")
+  code=$(close_window)
+  check "closing the window ends the program with exit code 0" [ "$code" = 0 ]
+  check "start and close make exactly the library's start and shutdown calls" \
+    calls_are "$(expected_start; expected_end song)"
+  check "all exceptions are masked at every library call" control_word_masked_at_every_call
+  check "client area is 280 x 117" grep -qx 'client 280 117' <<<"$geometry"
+  check "outer top-left corner is at (763, 448)" grep -qx 'outer 763 448' <<<"$geometry"
+  check "the window can be minimized and closed" \
+    bash -c 'grep -qx _NET_WM_ACTION_MINIMIZE <<<"$1" && grep -qx _NET_WM_ACTION_CLOSE <<<"$1"' _ "$actions"
+  check "the window can be neither maximized nor resized" \
+    bash -c '! grep -qE "_NET_WM_ACTION_(MAXIMIZE|RESIZE)" <<<"$1"' _ "$actions"
+else
+  check "the window appears" false
+fi
+
+# --- SIGTERM -----------------------------------------------------------------------------------
+if start "$build"; then
+  click play
+  kill -TERM "$pid"
+  code=$(finish)
+  check "SIGTERM ends the program with exit code 0" [ "$code" = 0 ]
+  check "SIGTERM frees the playing song unstopped and closes the library" \
+    calls_are "$(expected_start; echo 'FMUSIC_PlaySong song1'; expected_end song)"
+fi
+
+# --- no display --------------------------------------------------------------------------------
+(cd "$build" && exec env -u DISPLAY -u WAYLAND_DISPLAY ZOQ_CALL_LOG="$work/nodisplay.log" LD_PRELOAD="$shim" "$bin") \
+  2>"$work/nodisplay.err"
+code=$?
+check "without a display the program exits non-zero" [ "$code" != 0 ]
+check "without a display the program says so on stderr" grep -qi 'display' "$work/nodisplay.err"
+check "without a display no song is loaded" [ ! -s "$work/nodisplay.log" ]
+
+# --- no data folder ----------------------------------------------------------------------------
+mkdir -p "$work/empty"
+if start "$work/empty"; then
+  click forward
+  click play
+  code=$(close_window)
+  check "without data/ the program still runs and closes with exit code 0" [ "$code" = 0 ]
+  check "without data/ every song is a null handle passed on as it is" \
+    calls_are "$(expected_start; printf '%s\n' 'FMUSIC_StopSong null' 'FMUSIC_PlaySong null' 'FMUSIC_PlaySong null'; expected_end null)"
+fi
+
+# --- play is heard -----------------------------------------------------------------------------
+if start "$build"; then
+  click play
+  sleep 1
+  code=$(close_window)
+  check "play then close: exit code 0" [ "$code" = 0 ]
+  check "play plays song 1" calls_are "$(expected_start; echo 'FMUSIC_PlaySong song1'; expected_end song)"
+  check "the sound device receives song 1 sample for sample" \
+    "$matches" "$work/capture.raw" "$songs/vintu-rost.xm" 30000
+fi
+
+# --- forward changes song and title --------------------------------------------------------------
+if start "$build"; then
+  "$probe" shot "$wid" "$work/before.ppm"
+  click forward
+  sleep 1
+  "$probe" shot "$wid" "$work/after.ppm"
+  code=$(close_window)
+  check "forward stops song 1 and plays song 2" \
+    calls_are "$(expected_start; printf '%s\n' 'FMUSIC_StopSong song1' 'FMUSIC_PlaySong song2'; expected_end song)"
+  check "the sound device receives song 2 sample for sample" \
+    "$matches" "$work/capture.raw" "$songs/vintu-kraka.xm" 30000
+  check "the title label shows a new title" [ "$("$probe" differ "$work/before.ppm" "$work/after.ppm" 9 96 150 13)" -gt 20 ]
+  check "nothing outside the label changes" [ "$("$probe" differ "$work/before.ppm" "$work/after.ppm" 0 0 280 95)" = 0 ]
+fi
+
+# --- stepping to the end and back ------------------------------------------------------------------
+if start "$build"; then
+  for _ in $(seq 13); do click forward; done
+  "$probe" shot "$wid" "$work/at13.ppm"
+  click back
+  code=$(close_window)
+  expected=$(expected_start
+    for n in $(seq 12); do echo "FMUSIC_StopSong song$n"; echo "FMUSIC_PlaySong song$((n + 1))"; done
+    echo "FMUSIC_StopSong song13"; echo "FMUSIC_PlaySong song12"
+    expected_end song)
+  check "twelve forwards reach song 13, a thirteenth does nothing, back returns to 12" calls_are "$expected"
+fi
+
+# --- the mouse rules ---------------------------------------------------------------------------------
+if start "$build"; then
+  # A double click advances one song; a triple click two.
+  xdotool mousemove --window "$wid" ${button[forward]} click --repeat 2 --delay 60 1; sleep 0.8
+  xdotool mousemove --window "$wid" ${button[forward]} click --repeat 3 --delay 60 1; sleep 0.8
+  # Press on Play, release on Stop: nothing. Right click on Play: nothing. Press off a button,
+  # release on it: nothing.
+  xdotool mousemove --window "$wid" ${button[play]} mousedown 1 mousemove --window "$wid" ${button[stop]} mouseup 1; sleep 0.8
+  xdotool mousemove --window "$wid" ${button[play]} click 3; sleep 0.8
+  xdotool mousemove --window "$wid" 100 20 mousedown 1 mousemove --window "$wid" ${button[play]} mouseup 1; sleep 0.8
+  # Leaving the button and coming back before the release still clicks.
+  xdotool mousemove --window "$wid" ${button[stop]} mousedown 1 mousemove --window "$wid" 100 20 \
+    mousemove --window "$wid" ${button[stop]} mouseup 1; sleep 0.8
+  code=$(close_window)
+  expected=$(expected_start
+    printf '%s\n' 'FMUSIC_StopSong song1' 'FMUSIC_PlaySong song2' \
+      'FMUSIC_StopSong song2' 'FMUSIC_PlaySong song3' 'FMUSIC_StopSong song3' 'FMUSIC_PlaySong song4' \
+      'FMUSIC_StopSong song4'
+    expected_end song)
+  check "mouse rules: double and triple clicks, drags, right button" calls_are "$expected"
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]

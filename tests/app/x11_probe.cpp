@@ -1,0 +1,160 @@
+// x11_probe: what the end-to-end tests need to see of a window under X, and to do to it.
+//   x11_probe shot WINDOW FILE.ppm   the window's client area as a binary PPM
+//   x11_probe close WINDOW           asks the window to close, as its close button does
+//   x11_probe actions WINDOW         the window manager's allowed actions, one per line
+//   x11_probe geometry WINDOW        "client W H" and "outer X Y" (frame's top-left on screen)
+//   x11_probe differ A.ppm B.ppm X Y W H   how many pixels of the rectangle differ
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+};
+
+bool ReadPpm(const char* path, Image& image) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int max = 0;
+    in >> magic >> image.width >> image.height >> max;
+    in.get();
+    if (magic != "P6" || max != 255) {
+        return false;
+    }
+    image.rgb.resize(static_cast<std::size_t>(image.width) * image.height * 3);
+    in.read(reinterpret_cast<char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
+    return static_cast<bool>(in);
+}
+
+int Shot(Display* display, Window window, const char* path) {
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, window, &attributes);
+    XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return 1;
+    }
+    FILE* out = std::fopen(path, "wb");
+    std::fprintf(out, "P6\n%d %d\n255\n", attributes.width, attributes.height);
+    for (int y = 0; y < attributes.height; ++y) {
+        for (int x = 0; x < attributes.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            const unsigned char rgb[3] = {static_cast<unsigned char>((pixel & image->red_mask) >> 16),
+                                          static_cast<unsigned char>((pixel & image->green_mask) >> 8),
+                                          static_cast<unsigned char>(pixel & image->blue_mask)};
+            std::fwrite(rgb, 1, 3, out);
+        }
+    }
+    std::fclose(out);
+    XDestroyImage(image);
+    return 0;
+}
+
+int Close(Display* display, Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+    return 0;
+}
+
+int Actions(Display* display, Window window) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ALLOWED_ACTIONS", False), 0, 1024, False,
+                           XA_ATOM, &type, &format, &count, &after, &data) != Success ||
+        data == nullptr) {
+        return 1;
+    }
+    const Atom* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+        char* name = XGetAtomName(display, atoms[i]);
+        std::printf("%s\n", name);
+        XFree(name);
+    }
+    XFree(data);
+    return 0;
+}
+
+int Geometry(Display* display, Window window) {
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, window, &attributes);
+    // The outermost ancestor below the root is the frame a window manager put around it.
+    Window frame = window, root, parent, *children;
+    unsigned int n;
+    while (XQueryTree(display, frame, &root, &parent, &children, &n) && parent != root) {
+        if (children != nullptr) {
+            XFree(children);
+        }
+        frame = parent;
+    }
+    XWindowAttributes outer;
+    XGetWindowAttributes(display, frame, &outer);
+    std::printf("client %d %d\nouter %d %d\n", attributes.width, attributes.height, outer.x, outer.y);
+    return 0;
+}
+
+int Differ(const char* a, const char* b, int x0, int y0, int w, int h) {
+    Image first, second;
+    if (!ReadPpm(a, first) || !ReadPpm(b, second)) {
+        return 2;
+    }
+    int differing = 0;
+    for (int y = y0; y < y0 + h; ++y) {
+        for (int x = x0; x < x0 + w; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * first.width + x) * 3;
+            if (std::memcmp(&first.rgb[i], &second.rgb[i], 3) != 0) {
+                ++differing;
+            }
+        }
+    }
+    std::printf("%d\n", differing);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 8 && std::strcmp(argv[1], "differ") == 0) {
+        return Differ(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7]));
+    }
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: x11_probe shot|close|actions|geometry WINDOW [FILE]\n");
+        return 2;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "x11_probe: no display\n");
+        return 2;
+    }
+    const Window window = std::strtoul(argv[2], nullptr, 0);
+    const std::string command = argv[1];
+    int result = 2;
+    if (command == "shot" && argc == 4) {
+        result = Shot(display, window, argv[3]);
+    } else if (command == "close") {
+        result = Close(display, window);
+    } else if (command == "actions") {
+        result = Actions(display, window);
+    } else if (command == "geometry") {
+        result = Geometry(display, window);
+    }
+    XCloseDisplay(display);
+    return result;
+}

@@ -1,0 +1,61 @@
+// load_bench [DIR]: how long the playback library takes to load every module in DIR/data
+// (default: the working folder), as the player does before its window shows. Prints the
+// fastest and the median of several rounds.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "audio/fmod.h"
+
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv) {
+    const fs::path dir = fs::path(argc > 1 ? argv[1] : ".") / "data";
+    std::vector<std::string> paths;
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".xm") {
+            paths.push_back(entry.path().string());
+            bytes += entry.file_size();
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    if (paths.empty()) {
+        std::fprintf(stderr, "load_bench: no .xm files in %s\n", dir.c_str());
+        return 1;
+    }
+
+    // Loading needs no sound device; keep the benchmark away from one.
+    setenv("SDL_AUDIODRIVER", "none", 1);
+    FSOUND_Init(44100, 32, 0);
+    constexpr int kRounds = 15;
+    std::vector<double> totals;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<FMUSIC_MODULE*> songs;
+        const auto start = std::chrono::steady_clock::now();
+        for (const std::string& path : paths) {
+            songs.push_back(FMUSIC_LoadSong(path.c_str()));
+        }
+        const auto end = std::chrono::steady_clock::now();
+        totals.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        if (std::count(songs.begin(), songs.end(), nullptr) != 0) {
+            std::fprintf(stderr, "load_bench: a module did not load\n");
+            return 1;
+        }
+        for (FMUSIC_MODULE* song : songs) {
+            FMUSIC_FreeSong(song);
+        }
+    }
+    FSOUND_Close();
+
+    std::sort(totals.begin(), totals.end());
+    std::printf("loaded %zu modules, %.0f KB in all (%.0f KB each on average)\n", paths.size(), bytes / 1024.0,
+                bytes / 1024.0 / static_cast<double>(paths.size()));
+    std::printf("all loads together: fastest %.2f ms, median %.2f ms over %d rounds\n", totals.front(),
+                totals[totals.size() / 2], kRounds);
+    return 0;
+}
