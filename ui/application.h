@@ -1,0 +1,101 @@
+// The application object: the window system, the forms it owns, the message loop and the error box.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "ui/display.h"
+#include "ui/form.h"
+#include "ui/form_description.h"
+#include "ui/window.h"
+
+namespace ui {
+
+// No window system could be reached.
+class NoDisplayError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Application;
+
+// Destroying a form hides its window, runs its destruction handler, destroys the window and
+// clears the variable that referred to the form.
+template <class F>
+struct FormDeleter {
+    Application* application = nullptr;
+    F** reference = nullptr;
+    void operator()(F* form) const;
+};
+
+template <class F>
+using FormPtr = std::unique_ptr<F, FormDeleter<F>>;
+
+class Application {
+public:
+    // Opens the window system. Throws NoDisplayError where there is no display.
+    Application();
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // The title is the caption of the error box.
+    void SetTitle(std::string title) { title_ = std::move(title); }
+    const std::string& Title() const { return title_; }
+    const DisplayInfo& Display() const { return display_; }
+
+    // Builds a form of class F from F::Description() into `reference`, runs its creation handler
+    // (an error it raises is shown and creation goes on) and creates its system window, hidden.
+    // The first form created is the main form: closing it ends Run().
+    template <class F>
+    FormPtr<F> CreateForm(F*& reference);
+
+    // Shows the main form and runs the message loop until the main form is closed or the
+    // process is told to quit. An error escaping any handler is shown and the loop goes on.
+    void Run();
+
+    // The error box: the text, the title as caption, an error icon, over the main window.
+    void ShowError(const std::string& text);
+
+private:
+    template <class F>
+    friend struct FormDeleter;
+
+    void ShowCurrentException();
+    void AttachWindow(Form& form);
+    void ReleaseForm(Form& form);
+    void Dispatch(const SDL_Event& event);
+
+    std::string title_;
+    DisplayInfo display_;
+    DisplayMetrics metrics_;
+    Form* mainForm_ = nullptr;
+    std::unique_ptr<Window> mainWindow_;
+    bool terminated_ = false;
+};
+
+template <class F>
+FormPtr<F> Application::CreateForm(F*& reference) {
+    FormPtr<F> form(new F(), FormDeleter<F>{this, &reference});
+    reference = form.get();
+    BuildForm(*form, F::Description(), metrics_);
+    try {
+        form->DoCreate();
+    } catch (...) {
+        ShowCurrentException();
+    }
+    AttachWindow(*form);
+    return form;
+}
+
+template <class F>
+void FormDeleter<F>::operator()(F* form) const {
+    application->ReleaseForm(*form);
+    delete form;
+    if (reference != nullptr && *reference == form) {
+        *reference = nullptr;
+    }
+}
+
+}  // namespace ui

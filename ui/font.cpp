@@ -1,0 +1,140 @@
+#include "ui/font.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace ui {
+
+namespace {
+
+struct FontFile {
+    std::string path;
+    int index = 0;
+};
+
+FontFile MatchFontFile(const std::string& family, int pixels) {
+    FontFile found;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()));
+    if (pattern == nullptr) {
+        return found;
+    }
+    FcPatternAddDouble(pattern, FC_PIXEL_SIZE, pixels);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    if (match != nullptr) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr) {
+            found.path = reinterpret_cast<const char*>(file);
+        }
+        int index = 0;
+        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) {
+            found.index = index;
+        }
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return found;
+}
+
+class TtfFont final : public TextFont {
+public:
+    explicit TtfFont(TTF_Font* font) : font_(font) {
+        height_ = TTF_FontHeight(font_);
+        int w = 0;
+        int h = 0;
+        TTF_SizeUTF8(font_, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", &w, &h);
+        averageCharWidth_ = (w / 26 + 1) / 2;
+        underlineRow_ = std::min(TTF_FontAscent(font_) + 1, height_ - 1);
+    }
+    ~TtfFont() override {
+        TTF_CloseFont(font_);
+        TTF_Quit();
+    }
+    TtfFont(const TtfFont&) = delete;
+    TtfFont& operator=(const TtfFont&) = delete;
+
+    int Height() const override { return height_; }
+    int AverageCharWidth() const override { return averageCharWidth_; }
+    int UnderlineRow() const override { return underlineRow_; }
+
+    int TextWidth(const std::string& utf8) const override {
+        int w = 0;
+        int h = 0;
+        if (utf8.empty() || TTF_SizeUTF8(font_, utf8.c_str(), &w, &h) != 0) {
+            return 0;
+        }
+        return w;
+    }
+
+    void DrawText(Canvas& canvas, Point at, const std::string& utf8, Color color) const override {
+        if (utf8.empty()) {
+            return;
+        }
+        // Rendered as coverage in white and mixed in here, so the text keeps its colour over any ground.
+        SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font_, utf8.c_str(), SDL_Color{255, 255, 255, 255});
+        if (glyphs == nullptr) {
+            return;
+        }
+        if (SDL_LockSurface(glyphs) == 0) {
+            const int w = glyphs->w;
+            const int h = glyphs->h;
+            std::vector<std::uint8_t> coverage(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+            for (int y = 0; y < h; ++y) {
+                const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(glyphs->pixels) +
+                                                                         static_cast<std::ptrdiff_t>(y) * glyphs->pitch);
+                for (int x = 0; x < w; ++x) {
+                    Uint8 r, g, b, a;
+                    SDL_GetRGBA(row[x], glyphs->format, &r, &g, &b, &a);
+                    coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] = a;
+                }
+            }
+            SDL_UnlockSurface(glyphs);
+            canvas.Blend(at, w, h, coverage.data(), w, color);
+        }
+        SDL_FreeSurface(glyphs);
+    }
+
+private:
+    TTF_Font* font_;
+    int height_ = 0;
+    int averageCharWidth_ = 0;
+    int underlineRow_ = 0;
+};
+
+std::unique_ptr<TextFont> TryOpen(const FontFile& file, int pixels) {
+    if (file.path.empty()) {
+        return nullptr;
+    }
+    if (TTF_Init() != 0) {
+        return nullptr;
+    }
+    TTF_Font* font = TTF_OpenFontIndex(file.path.c_str(), pixels, file.index);
+    if (font == nullptr) {
+        TTF_Quit();
+        return nullptr;
+    }
+    return std::make_unique<TtfFont>(font);
+}
+
+}  // namespace
+
+std::unique_ptr<TextFont> OpenFont(const std::string& family, int pixels) {
+    if (pixels < 1) {
+        pixels = 1;
+    }
+    if (auto font = TryOpen(MatchFontFile(family, pixels), pixels)) {
+        return font;
+    }
+    if (auto font = TryOpen(MatchFontFile("sans-serif", pixels), pixels)) {
+        return font;
+    }
+    throw FontError("No font found for \"" + family + "\" or sans-serif");
+}
+
+}  // namespace ui

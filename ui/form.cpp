@@ -1,0 +1,142 @@
+#include "ui/form.h"
+
+#include <algorithm>
+
+namespace ui {
+
+Form::Form() = default;
+
+Form::~Form() {
+    // Controls go before the font their labels point at.
+    controls_.clear();
+}
+
+void Form::SetSettings(FormSettings settings) {
+    settings_ = std::move(settings);
+    framebuffer_ = Bitmap(settings_.clientWidth, settings_.clientHeight, settings_.color);
+    damage_.clear();
+    InvalidateAll();
+}
+
+void Form::SetFont(std::unique_ptr<TextFont> font) {
+    font_ = std::move(font);
+    for (const auto& control : controls_) {
+        if (auto* label = dynamic_cast<Label*>(control.get())) {
+            label->SetAppearance(font_.get(), settings_.color, settings_.textColor);
+        }
+    }
+}
+
+void Form::Adopt(std::unique_ptr<Control> control) {
+    control->parent_ = this;
+    if (auto* label = dynamic_cast<Label*>(control.get())) {
+        label->SetAppearance(font_.get(), settings_.color, settings_.textColor);
+    }
+    Invalidate(control->Bounds());
+    controls_.push_back(std::move(control));
+}
+
+Control* Form::ControlAt(Point p) const {
+    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+        if ((*it)->Bounds().Contains(p)) {
+            return it->get();
+        }
+    }
+    return nullptr;
+}
+
+void Form::ScaleBy(int numerator, int denominator) {
+    if (numerator <= 0 || denominator <= 0 || numerator == denominator) {
+        return;
+    }
+    FormSettings scaled = settings_;
+    scaled.clientWidth = MulDiv(settings_.clientWidth, numerator, denominator);
+    scaled.clientHeight = MulDiv(settings_.clientHeight, numerator, denominator);
+    SetSettings(std::move(scaled));
+    for (const auto& control : controls_) {
+        const Rect& b = control->Bounds();
+        const int left = MulDiv(b.left, numerator, denominator);
+        const int top = MulDiv(b.top, numerator, denominator);
+        const int right = MulDiv(b.Right(), numerator, denominator);
+        const int bottom = MulDiv(b.Bottom(), numerator, denominator);
+        control->SetBounds({left, top, right - left, bottom - top});
+        control->AdjustSize();
+    }
+}
+
+void Form::Invalidate(const Rect& area) {
+    const Rect r = Intersect(area, ClientRect());
+    if (r.Empty()) {
+        return;
+    }
+    for (const Rect& d : damage_) {
+        if (d.Contains(r)) {
+            return;
+        }
+    }
+    std::erase_if(damage_, [&](const Rect& d) { return r.Contains(d); });
+    damage_.push_back(r);
+}
+
+std::vector<Rect> Form::Paint() {
+    std::vector<Rect> painted;
+    painted.swap(damage_);
+    for (const Rect& area : painted) {
+        Canvas canvas(framebuffer_, area);
+        canvas.FillRect(area, settings_.color);
+        for (const auto& control : controls_) {
+            Canvas clipped = canvas.Narrowed(control->Bounds());
+            if (!clipped.Clip().Empty()) {
+                control->Paint(clipped);
+            }
+        }
+    }
+    return painted;
+}
+
+void Form::MouseDown(Point p, MouseButton button, int clicks) {
+    if (button != MouseButton::Left) {
+        return;
+    }
+    captured_ = true;
+    captureTarget_ = ControlAt(p);
+    // The second press of a double-click raises a double-click, which nothing handles.
+    clickPending_ = clicks % 2 != 0;
+}
+
+void Form::MouseUp(Point p, MouseButton button) {
+    if (button != MouseButton::Left || !captured_) {
+        return;
+    }
+    Control* target = captureTarget_;
+    const bool click = clickPending_ && target != nullptr && target->Bounds().Contains(p);
+    CancelMouseCapture();
+    if (click) {
+        target->Click();
+    }
+}
+
+void Form::CancelMouseCapture() {
+    captured_ = false;
+    captureTarget_ = nullptr;
+    clickPending_ = false;
+}
+
+void Form::DoCreate() {
+    created_ = true;
+    if (OnCreate) {
+        OnCreate(this);
+    }
+}
+
+void Form::DoDestroy() {
+    if (!created_) {
+        return;
+    }
+    created_ = false;
+    if (OnDestroy) {
+        OnDestroy(this);
+    }
+}
+
+}  // namespace ui

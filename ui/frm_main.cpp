@@ -1,0 +1,54 @@
+#include "ui/frm_main.h"
+
+#include "ui/art/art.h"
+
+TfrmMain* frmMain = nullptr;
+
+namespace {
+
+using ui::ControlKind;
+
+constexpr ui::ControlDescription<TfrmMain> kControls[] = {
+    {.name = "imgBack", .kind = ControlKind::Picture, .bounds = {0, 0, 275, 116},
+     .picture = &TfrmMain::imgBack, .pictureFormat = "jpg", .pictureData = art::Background},
+    {.name = "imgPlay", .kind = ControlKind::Picture, .bounds = {218, 88, 25, 25},
+     .picture = &TfrmMain::imgPlay, .pictureFormat = "jpg", .pictureData = art::PlayButton,
+     .onClick = &TfrmMain::imgPlayClick},
+    {.name = "imgStop", .kind = ControlKind::Picture, .bounds = {188, 88, 25, 25},
+     .picture = &TfrmMain::imgStop, .pictureFormat = "jpg", .pictureData = art::StopButton,
+     .onClick = &TfrmMain::imgStopClick},
+    {.name = "imgFwd", .kind = ControlKind::Picture, .bounds = {248, 88, 25, 25},
+     .picture = &TfrmMain::imgFwd, .pictureFormat = "jpg", .pictureData = art::ForwardButton,
+     .onClick = &TfrmMain::imgFwdClick},
+    {.name = "imgBwd", .kind = ControlKind::Picture, .bounds = {158, 88, 25, 25},
+     .picture = &TfrmMain::imgBwd, .pictureFormat = "jpg", .pictureData = art::BackButton,
+     .onClick = &TfrmMain::imgBwdClick},
+    {.name = "lblTitle", .kind = ControlKind::Label, .bounds = {9, 96, 0, 13}, .label = &TfrmMain::lblTitle},
+};
+
+const ui::FormDescription<TfrmMain> kDescription{
+    .caption = "ZOQ Sonavell #1",
+    .clientWidth = 280,
+    .clientHeight = 117,
+    .position = {763, 448},
+    .color = ui::kWhite,
+    .font = {.family = "MS Sans Serif", .pixelHeight = 11, .designPixelsPerInch = 96, .designTextHeight = 13,
+             .color = ui::kBlack},
+    .sizeable = false,
+    .minimizeBox = true,
+    .maximizeBox = false,
+    .iconPngs = art::IconPngs,
+    .onCreate = &TfrmMain::FormCreate,
+    .onDestroy = &TfrmMain::FormDestroy,
+    .controls = kControls,
+};
+
+}  // namespace
+
+const ui::FormDescription<TfrmMain>& TfrmMain::Description() { return kDescription; }
+
+void TfrmMain::TitleLabel::SetCaption(const std::string& text) {
+    if (form_.lblTitle != nullptr) {
+        form_.lblTitle->SetCaption(text);
+    }
+}
