@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "audio/mixer.h"
@@ -15,7 +16,7 @@ constexpr char kStreamName[] = "ZOQ Sonavell #1";
 // A power of two; 512 frames keep stop and song changes prompt (about 12 ms at 44.1 kHz).
 constexpr Uint16 kDeviceFrames = 512;
 // How long closing waits for a song that was just stopped or freed to fade out.
-constexpr Uint32 kCloseFadeWaitMs = 100;
+constexpr std::chrono::milliseconds kCloseFadeWait{100};
 
 struct Library {
     explicit Library(std::int32_t rate) : mixer(rate) {}
@@ -95,10 +96,10 @@ void F_API FSOUND_Close(void) {
         return;
     }
     if (library->device != 0) {
-        // Let a song that was just stopped or freed finish its fade instead of cutting it off.
-        const Uint32 start = SDL_GetTicks();
-        while (library->mixer.IsFading() && SDL_GetTicks() - start < kCloseFadeWaitMs) {
-            SDL_Delay(1);
+        // Let a song that was just stopped or freed finish its fade instead of cutting it off,
+        // and give the device one buffer's time to play the fade's end.
+        if (library->mixer.IsFading() && library->mixer.WaitForFades(kCloseFadeWait)) {
+            SDL_Delay(kDeviceFrames * 1000 / static_cast<Uint32>(library->mixer.SampleRate()) + 1);
         }
         // Paused first, so the callback has returned and will not run again before the close.
         SDL_PauseAudioDevice(library->device, 1);

@@ -145,9 +145,18 @@ bool Mixer::IsPlaying(FMUSIC_MODULE* song) {
     return std::find(playing_.begin(), playing_.end(), song) != playing_.end();
 }
 
+bool Mixer::IsFadingLocked() const {
+    return std::any_of(tails_.begin(), tails_.end(), [](const Tail& t) { return t.position < kFadeFrames; });
+}
+
 bool Mixer::IsFading() {
     std::lock_guard guard(lock_);
-    return std::any_of(tails_.begin(), tails_.end(), [](const Tail& t) { return t.position < kFadeFrames; });
+    return IsFadingLocked();
+}
+
+bool Mixer::WaitForFades(std::chrono::milliseconds timeout) {
+    std::unique_lock guard(lock_);
+    return fadesDone_.wait_for(guard, timeout, [this] { return !IsFadingLocked(); });
 }
 
 void Mixer::FadeOutLocked(FMUSIC_MODULE* song) {
@@ -197,11 +206,15 @@ int Mixer::PullLocked(FMUSIC_MODULE* song, float* out, int frames) {
 
 void Mixer::Render(float* out, int frames) {
     std::lock_guard guard(lock_);
+    const bool wasFading = IsFadingLocked();
     while (frames > 0) {
         const int chunk = std::min(frames, kChunkFrames);
         RenderChunkLocked(out, chunk);
         out += chunk * kOutputChannels;
         frames -= chunk;
+    }
+    if (wasFading && !IsFadingLocked()) {
+        fadesDone_.notify_all();
     }
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -41,6 +43,8 @@ public:
     bool IsPlaying(FMUSIC_MODULE* song);
     // True while a stopped or freed song is still fading out.
     bool IsFading();
+    // Waits until no fade is left, or the timeout has passed; true if none is left.
+    bool WaitForFades(std::chrono::milliseconds timeout);
 
     // Mixes `frames` stereo frames of everything that plays into `out` (interleaved, overwritten).
     void Render(float* out, int frames);
@@ -52,6 +56,7 @@ private:
     };
 
     bool Holds(FMUSIC_MODULE* song) const;
+    bool IsFadingLocked() const;
     // Moves a playing song out of the mix into a fading tail. Caller holds lock_.
     void FadeOutLocked(FMUSIC_MODULE* song);
     void RenderChunkLocked(float* out, int frames);
@@ -70,6 +75,8 @@ private:
     std::vector<FMUSIC_MODULE*> playing_;
     // Protected by lock_.
     std::array<Tail, 4> tails_{};
+    // Signalled by the audio thread when the last fade has been mixed.
+    std::condition_variable fadesDone_;
     // Audio thread only (under lock_): one song's frames before they are added to the mix.
     std::vector<float> scratch_;
 };
