@@ -46,14 +46,12 @@ start() {
   sleep 0.3
 }
 
-# finish: waits for the program to end and prints its exit code.
+# finish: waits for the program to end and sets code to its exit code.
 finish() {
-  local code
   timeout 20 tail --pid="$pid" -f /dev/null
   wait "$pid"
   code=$?
   pid=
-  echo "$code"
 }
 
 close_window() {
@@ -100,7 +98,7 @@ control_word_masked_at_every_call() {
 if start "$build"; then
   geometry=$("$probe" geometry "$wid")
   actions=$("$probe" actions "$wid")
-  code=$(close_window)
+  close_window
   check "closing the window ends the program with exit code 0" [ "$code" = 0 ]
   check "start and close make exactly the library's start and shutdown calls" \
     calls_are "$(expected_start; expected_end song)"
@@ -119,7 +117,7 @@ fi
 if start "$build"; then
   click play
   kill -TERM "$pid"
-  code=$(finish)
+  finish
   check "SIGTERM ends the program with exit code 0" [ "$code" = 0 ]
   check "SIGTERM frees the playing song unstopped and closes the library" \
     calls_are "$(expected_start; echo 'FMUSIC_PlaySong song1'; expected_end song)"
@@ -138,7 +136,7 @@ mkdir -p "$work/empty"
 if start "$work/empty"; then
   click forward
   click play
-  code=$(close_window)
+  close_window
   check "without data/ the program still runs and closes with exit code 0" [ "$code" = 0 ]
   check "without data/ every song is a null handle passed on as it is" \
     calls_are "$(expected_start; printf '%s\n' 'FMUSIC_StopSong null' 'FMUSIC_PlaySong null' 'FMUSIC_PlaySong null'; expected_end null)"
@@ -148,7 +146,7 @@ fi
 if start "$build"; then
   click play
   sleep 1
-  code=$(close_window)
+  close_window
   check "play then close: exit code 0" [ "$code" = 0 ]
   check "play plays song 1" calls_are "$(expected_start; echo 'FMUSIC_PlaySong song1'; expected_end song)"
   check "the sound device receives song 1 sample for sample" \
@@ -161,7 +159,7 @@ if start "$build"; then
   click forward
   sleep 1
   "$probe" shot "$wid" "$work/after.ppm"
-  code=$(close_window)
+  close_window
   check "forward stops song 1 and plays song 2" \
     calls_are "$(expected_start; printf '%s\n' 'FMUSIC_StopSong song1' 'FMUSIC_PlaySong song2'; expected_end song)"
   check "the sound device receives song 2 sample for sample" \
@@ -175,7 +173,7 @@ if start "$build"; then
   for _ in $(seq 13); do click forward; done
   "$probe" shot "$wid" "$work/at13.ppm"
   click back
-  code=$(close_window)
+  close_window
   expected=$(expected_start
     for n in $(seq 12); do echo "FMUSIC_StopSong song$n"; echo "FMUSIC_PlaySong song$((n + 1))"; done
     echo "FMUSIC_StopSong song13"; echo "FMUSIC_PlaySong song12"
@@ -196,7 +194,7 @@ if start "$build"; then
   # Leaving the button and coming back before the release still clicks.
   xdotool mousemove --window "$wid" ${button[stop]} mousedown 1 mousemove --window "$wid" 100 20 \
     mousemove --window "$wid" ${button[stop]} mouseup 1; sleep 0.8
-  code=$(close_window)
+  close_window
   expected=$(expected_start
     printf '%s\n' 'FMUSIC_StopSong song1' 'FMUSIC_PlaySong song2' \
       'FMUSIC_StopSong song2' 'FMUSIC_PlaySong song3' 'FMUSIC_StopSong song3' 'FMUSIC_PlaySong song4' \
