@@ -96,6 +96,11 @@ class Grid {
   std::vector<double> cells_;
 };
 
+double Smooth(double lo, double hi, double v) {
+  const double t = std::clamp((v - lo) / (hi - lo), 0.0, 1.0);
+  return t * t * (3 - 2 * t);
+}
+
 struct Point {
   double x, y;
 };
@@ -203,15 +208,36 @@ Point Flow(double x, double y, double scale, std::uint32_t seed) {
   return {scale * dpdy, -scale * dpdx};
 }
 
+// The flow sampled once per grid cell, since tracing reads it many times over.
+class FlowField {
+ public:
+  FlowField(double scale, std::uint32_t seed) {
+    for (int y = 0; y < kGridHeight; ++y) {
+      for (int x = 0; x < kGridWidth; ++x) {
+        const Point v = Flow((x + 0.5) / kSub, (y + 0.5) / kSub, scale, seed);
+        vx_.At(x, y) = v.x;
+        vy_.At(x, y) = v.y;
+      }
+    }
+  }
+
+  Point At(double x, double y) const {
+    return {vx_.Sample(x * kSub - 0.5, y * kSub - 0.5), vy_.Sample(x * kSub - 0.5, y * kSub - 0.5)};
+  }
+
+ private:
+  Grid vx_, vy_;
+};
+
 // Where each point's ink came from, following the flow backwards, as the ink drifted in water.
-Grid Swirl(const Grid& source, double scale, double strength, int steps, std::uint32_t seed) {
+Grid Swirl(const Grid& source, const FlowField& flow, double strength, int steps) {
   Grid out;
   for (int y = 0; y < kGridHeight; ++y) {
     for (int x = 0; x < kGridWidth; ++x) {
       double px = (x + 0.5) / kSub;
       double py = (y + 0.5) / kSub;
       for (int s = 0; s < steps; ++s) {
-        const Point v = Flow(px, py, scale, seed);
+        const Point v = flow.At(px, py);
         px += strength * v.x / steps;
         py += strength * v.y / steps;
       }
@@ -221,8 +247,17 @@ Grid Swirl(const Grid& source, double scale, double strength, int steps, std::ui
   return out;
 }
 
+// How much stray ink the composition lets through: little where the buttons and the title sit, along the label's
+// rows beside the one stroke that crosses them, and at the sides.
+double Allowance(double x, double y) {
+  const double buttons = Smooth(140, 152, x) * Smooth(66, 76, y);
+  const double label = Smooth(86, 94, y) * (1 - Smooth(66, 76, x) * (1 - Smooth(130, 140, x)));
+  const double sides = 1 - Smooth(40, 56, x) * (1 - Smooth(220, 236, x));
+  return 1 - 0.85 * std::max({buttons, label, sides});
+}
+
 // Fine streaks of ink carried out of the dense parts along the flow's stream lines.
-void Streaks(Grid& grid, const Grid& source, int count, double scale, double amount, std::uint32_t seed) {
+void Streaks(Grid& grid, const Grid& source, int count, const FlowField& flow, double amount, std::uint32_t seed) {
   Random random(seed);
   int made = 0;
   for (int tries = 0; made < count && tries < count * 200; ++tries) {
@@ -231,14 +266,14 @@ void Streaks(Grid& grid, const Grid& source, int count, double scale, double amo
     if (random.Uniform() >= std::min(1.0, source.Sample(x * kSub - 0.5, y * kSub - 0.5))) continue;
     ++made;
     const double direction = random.Uniform() < 0.5 ? -1.0 : 1.0;
-    const int steps = static_cast<int>(random.Uniform(25, 70));
+    const int steps = static_cast<int>(random.Uniform(40, 110));
     const double strength = amount * random.Uniform(0.4, 1.0);
     double px = x;
     double py = y;
     for (int s = 0; s < steps; ++s) {
       const double f = static_cast<double>(s) / steps;
-      grid.Dab(px, py, 0.6 + 1.6 * f, strength * (1 - f));
-      const Point v = Flow(px, py, scale, seed);
+      grid.Dab(px, py, 0.7 + 2.0 * f, strength * (1 - f) * Allowance(px, py));
+      const Point v = flow.At(px, py);
       const double speed = std::hypot(v.x, v.y);
       if (speed < 1e-6) break;
       px += direction * 0.6 * v.x / speed;
@@ -274,10 +309,6 @@ std::array<double, 3> InkColour(double ink) {
   return {kInkRamp.back().r, kInkRamp.back().g, kInkRamp.back().b};
 }
 
-double Smooth(double lo, double hi, double v) {
-  const double t = std::clamp((v - lo) / (hi - lo), 0.0, 1.0);
-  return t * t * (3 - 2 * t);
-}
 
 std::uint8_t ToByte(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
 
@@ -285,28 +316,28 @@ std::uint8_t ToByte(double v) { return static_cast<std::uint8_t>(std::clamp(std:
 
 RgbImage DrawBackground() {
   const std::vector<Cloud> clouds = {
-      {112, 4, 34, 16, 46, 3.5, 9.0, 0.9, 11},   // the mass along the top edge
+      {110, 3, 28, 13, 46, 3.5, 8.0, 0.9, 11},   // the mass along the top edge
       {88, 52, 18, 8, 30, 2.5, 6.5, 0.9, 12},     // the dark area below it
   };
   const std::vector<Stroke> strokes = {
       // along the top edge, binding the mass
-      {{{74, 1, 3, 0.4}, {95, 6, 8, 1.1}, {120, 8, 9, 1.2}, {148, 2, 4, 0.6}}, 5, 0.5, 21},
+      {{{76, 1, 3, 0.4}, {95, 5, 7, 1.1}, {120, 7, 8, 1.2}, {138, 2, 3.5, 0.6}}, 5, 0.5, 21},
       // thin stroke from the top edge into the dark area
-      {{{43, -4, 0.8, 0.5}, {48, 10, 1.2, 0.7}, {56, 25, 2.0, 0.9}, {66, 38, 3.5, 1.1}, {80, 49, 6, 1.2}}, 4, 0.6, 22},
+      {{{43, -4, 0.7, 0.5}, {48, 10, 1.0, 0.7}, {56, 25, 1.6, 0.9}, {67, 39, 2.6, 1.0}, {80, 49, 4.5, 1.2}}, 4, 0.6, 22},
       // broad band down to the right, fading out
       {{{88, 54, 7, 1.0}, {104, 66, 9, 1.0}, {117, 76, 8.5, 0.75}, {124, 83, 7, 0.35}, {128, 88, 5, 0.08}, {130, 91, 3, 0}},
        6, 0.7, 23},
       // narrower stroke leaving the bottom edge
-      {{{55, 60, 1.5, 0.6}, {66, 74, 2.5, 0.8}, {78, 88, 3.2, 0.9}, {87, 102, 3.5, 1.0}, {95, 120, 3.5, 1.0}}, 4, 0.5, 24},
+      {{{55, 60, 1.5, 0.6}, {66, 74, 2.5, 0.8}, {78, 88, 3.2, 0.9}, {89, 102, 3.5, 1.0}, {98, 120, 3.5, 1.0}}, 4, 0.5, 24},
       // the arm sweeping right and hooking up to the top edge
-      {{{138, 16, 5, 1.0},
+      {{{136, 17, 4.5, 1.0},
         {155, 30, 5, 0.9},
         {178, 39, 4.5, 0.8},
         {200, 40, 4, 0.7},
-        {213, 33, 3, 0.55},
-        {218, 18, 2.2, 0.35},
-        {220, 2, 1.5, 0.2},
-        {221, -6, 1, 0.1}},
+        {216, 33, 3, 0.55},
+        {221, 18, 2.2, 0.35},
+        {222, 2, 1.5, 0.2},
+        {223, -6, 1, 0.1}},
        5, 0.6, 25},
   };
   // Too faint to settle into sheets: drawn apart, so they stay thin.
@@ -338,7 +369,7 @@ RgbImage DrawBackground() {
   };
   Grid density;
   for (const Sheet& sheet : kSheets) {
-    const Grid drifted = Swirl(ink, sheet.swirl_scale, sheet.swirl_strength, 12, sheet.seed);
+    const Grid drifted = Swirl(ink, FlowField(sheet.swirl_scale, sheet.seed), sheet.swirl_strength, 12);
     for (int y = 0; y < kGridHeight; ++y) {
       for (int x = 0; x < kGridWidth; ++x) {
         const double px = (x + 0.5) / kSub;
@@ -350,11 +381,11 @@ RgbImage DrawBackground() {
       }
     }
   }
-  const Grid faint = Swirl(faint_ink, 40, 0.4, 6, 46);
+  const Grid faint = Swirl(faint_ink, FlowField(40, 46), 0.4, 6);
   for (int y = 0; y < kGridHeight; ++y) {
     for (int x = 0; x < kGridWidth; ++x) density.At(x, y) += faint.At(x, y);
   }
-  Streaks(density, ink, 500, 34, 0.07, 71);
+  Streaks(density, ink, 260, FlowField(46, 71), 0.06, 72);
   const Grid glow = density.Blurred(5.0);
   // Thin threads where the ink folded over itself, only in and around the ink.
   for (int y = 0; y < kGridHeight; ++y) {
@@ -367,7 +398,7 @@ RgbImage DrawBackground() {
       density.At(x, y) += 0.45 * std::exp(-(fold * fold) / (0.03 * 0.03)) * Smooth(0.15, 1.2, glow.At(x, y));
     }
   }
-  const Grid body = density.Blurred(1.0);
+  const Grid body = density.Blurred(1.2);
   RgbImage image{kBackgroundWidth, kBackgroundHeight, {}};
   image.pixels.reserve(static_cast<std::size_t>(kBackgroundWidth) * kBackgroundHeight * 3);
   for (int y = 0; y < kBackgroundHeight; ++y) {
