@@ -92,6 +92,10 @@ TEST(XmWriter, HeaderFieldsSitAtTheirOffsets) {
     EXPECT_EQ(3, bytes[64]);  // song length
     EXPECT_EQ(1, bytes[66]);  // restart position
     EXPECT_EQ(1, bytes[74]);  // linear frequency table
+
+    xm::Module short_name = tiny_module();
+    short_name.name = "abc";
+    EXPECT_EQ(0, std::memcmp(xm::serialize(short_name).data() + 17, "abc                 ", 20));
 }
 
 TEST(XmWriter, LibopenmptReadsTheModule) {

@@ -1,5 +1,6 @@
 #include "tools/xm/xm_writer.h"
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
@@ -8,7 +9,7 @@ namespace {
 
 constexpr std::size_t kHeaderSizeFromOffset60 = 276;
 constexpr std::uint32_t kInstrumentHeaderSize = 263;
-constexpr std::uint32_t kEmptyInstrumentHeaderSize = 29;
+constexpr std::uint32_t kEmptyInstrumentHeaderSize = 33;
 constexpr std::uint32_t kSampleHeaderSize = 40;
 constexpr std::size_t kMaxEnvelopePoints = 12;
 
@@ -25,10 +26,10 @@ public:
         u16(static_cast<std::uint16_t>(v & 0xFFFF));
         u16(static_cast<std::uint16_t>(v >> 16));
     }
-    // Cut to width, padded with pad.
-    void text(const std::string& s, std::size_t width, char pad = '\0') {
+    // Cut to width and padded with spaces, as FastTracker 2 stores its names.
+    void text(const std::string& s, std::size_t width) {
         for (std::size_t i = 0; i < width; ++i)
-            u8(static_cast<std::uint8_t>(i < s.size() ? s[i] : pad));
+            u8(static_cast<std::uint8_t>(i < s.size() ? s[i] : ' '));
     }
     void zeros(std::size_t n) { bytes_.insert(bytes_.end(), n, 0); }
     void append(const std::vector<std::uint8_t>& more) { bytes_.insert(bytes_.end(), more.begin(), more.end()); }
@@ -102,6 +103,7 @@ void check_module(const Module& m) {
 }
 
 std::vector<std::uint8_t> pack_pattern(const Pattern& pattern) {
+    constexpr int kRowsOfAnEmptyPattern = 64;
     ByteWriter out;
     bool any = false;
     for (const Cell& c : pattern.cells) {
@@ -125,8 +127,9 @@ std::vector<std::uint8_t> pack_pattern(const Pattern& pattern) {
         if (c.effect) out.u8(c.effect);
         if (c.param) out.u8(c.param);
     }
-    // FastTracker 2 stores an all-empty pattern as no data at all.
-    if (!any) return {};
+    // FastTracker 2 stores an all-empty pattern as no data at all, and reads no data as 64 empty
+    // rows; an empty pattern of another length keeps its cells.
+    if (!any && pattern.rows == kRowsOfAnEmptyPattern) return {};
     return out.take();
 }
 
@@ -168,9 +171,9 @@ void write_instrument(ByteWriter& out, const Instrument& ins) {
     out.text(ins.name, 22);
     out.u8(0);  // instrument type
     out.u16(sample_count);
+    out.u32(kSampleHeaderSize);
     if (sample_count == 0) return;
 
-    out.u32(kSampleHeaderSize);
     for (std::uint8_t s : ins.keymap) out.u8(s);
     write_envelope_points(out, ins.volume_envelope);
     write_envelope_points(out, ins.panning_envelope);
@@ -202,7 +205,8 @@ void write_instrument(ByteWriter& out, const Instrument& ins) {
         out.u8(static_cast<std::uint8_t>(static_cast<std::uint8_t>(s.loop) | (s.sixteen_bit ? 0x10 : 0)));
         out.u8(s.panning);
         out.u8(static_cast<std::uint8_t>(s.relative_note));
-        out.u8(0);  // reserved
+        // FastTracker 2 keeps the length of the name in the otherwise unused byte before it.
+        out.u8(static_cast<std::uint8_t>(std::min<std::size_t>(s.name.size(), 22)));
         out.text(s.name, 22);
     }
     for (const Sample& s : ins.samples) write_sample_data(out, s);
@@ -216,7 +220,7 @@ std::vector<std::uint8_t> serialize(const Module& m) {
     out.text("Extended Module: ", 17);
     out.text(m.name, 20);
     out.u8(0x1A);
-    out.text(m.tracker_name, 20, ' ');
+    out.text(m.tracker_name, 20);
     out.u16(0x0104);
     out.u32(kHeaderSizeFromOffset60);
     out.u16(static_cast<std::uint16_t>(m.orders.size()));
