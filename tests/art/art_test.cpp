@@ -1,10 +1,13 @@
 #include "ui/art/art.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <string>
+#include <utility>
 
 #include "tests/art/decode.h"
 #include "tools/art/button_art.h"
@@ -20,9 +23,8 @@ struct Picture {
 };
 
 const Picture kPictures[] = {
-    {"background", art::Background, 275, 116}, {"play", art::PlayButton, 25, 25},
-    {"stop", art::StopButton, 25, 25},         {"forward", art::ForwardButton, 25, 25},
-    {"back", art::BackButton, 25, 25},
+    {"background", art::Background, 275, 116}, {"play", art::PlayButton, 25, 25}, {"stop", art::StopButton, 25, 25},
+    {"forward", art::ForwardButton, 25, 25},   {"back", art::BackButton, 25, 25},
 };
 
 TEST(EmbeddedPictures, AreBaselineJfifWithFullChromaRestartsAndExif) {

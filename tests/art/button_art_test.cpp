@@ -1,9 +1,9 @@
 #include "tools/art/button_art.h"
 
+#include <gtest/gtest.h>
+
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace {
 

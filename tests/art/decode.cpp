@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+// jpeglib.h needs FILE declared first.
 #include <jpeglib.h>
 #include <png.h>
 

@@ -111,10 +111,10 @@ struct Knot {
 };
 
 struct Stroke {
-  std::vector<Knot> knots;
-  int strands;        // parallel threads of ink that make up the stroke
-  double wander;      // how far the threads drift from the centre line, in widths
+  int strands;    // parallel threads of ink that make up the stroke
+  double wander;  // how far the threads drift from the centre line, in widths
   std::uint32_t seed;
+  std::vector<Knot> knots;
 };
 
 // Ink dabbed at random in an ellipse, building a billowing cloud.
@@ -190,7 +190,7 @@ void Draw(Grid& grid, const Stroke& stroke) {
 void Draw(Grid& grid, const Cloud& cloud) {
   Random random(cloud.seed);
   for (int i = 0; i < cloud.dabs; ++i) {
-    // Denser towards the middle: the mean of two uniform draws.
+    // Denser towards the middle: each offset is the sum of two uniform draws.
     const double u = random.Uniform(-1, 1) + random.Uniform(-1, 1);
     const double v = random.Uniform(-1, 1) + random.Uniform(-1, 1);
     const double sigma = random.Uniform(cloud.sigma_lo, cloud.sigma_hi);
@@ -203,8 +203,9 @@ void Draw(Grid& grid, const Cloud& cloud) {
 // its eddies.
 Point Flow(double x, double y, double scale, std::uint32_t seed) {
   const double h = 0.5;
-  const double dpdy = (Fractal(x / scale, (y + h) / scale, seed, 2) - Fractal(x / scale, (y - h) / scale, seed, 2)) / (2 * h);
-  const double dpdx = (Fractal((x + h) / scale, y / scale, seed, 2) - Fractal((x - h) / scale, y / scale, seed, 2)) / (2 * h);
+  auto potential = [&](double px, double py) { return Fractal(px / scale, py / scale, seed, 2); };
+  const double dpdy = (potential(x, y + h) - potential(x, y - h)) / (2 * h);
+  const double dpdx = (potential(x + h, y) - potential(x - h, y)) / (2 * h);
   return {scale * dpdy, -scale * dpdx};
 }
 
@@ -309,63 +310,18 @@ std::array<double, 3> InkColour(double ink) {
   return {kInkRamp.back().r, kInkRamp.back().g, kInkRamp.back().b};
 }
 
-
 std::uint8_t ToByte(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
 
-}  // namespace
-
-RgbImage DrawBackground() {
-  const std::vector<Cloud> clouds = {
-      {110, 3, 28, 13, 46, 3.5, 8.0, 0.9, 11},   // the mass along the top edge
-      {88, 52, 18, 8, 30, 2.5, 6.5, 0.9, 12},     // the dark area below it
-  };
-  const std::vector<Stroke> strokes = {
-      // along the top edge, binding the mass
-      {{{76, 1, 3, 0.4}, {95, 5, 7, 1.1}, {120, 7, 8, 1.2}, {138, 2, 3.5, 0.6}}, 5, 0.5, 21},
-      // thin stroke from the top edge into the dark area
-      {{{43, -4, 0.7, 0.5}, {48, 10, 1.0, 0.7}, {56, 25, 1.6, 0.9}, {67, 39, 2.6, 1.0}, {80, 49, 4.5, 1.2}}, 4, 0.6, 22},
-      // broad band down to the right, fading out
-      {{{88, 54, 7, 1.0}, {104, 66, 9, 1.0}, {117, 76, 8.5, 0.75}, {124, 83, 7, 0.35}, {128, 88, 5, 0.08}, {130, 91, 3, 0}},
-       6, 0.7, 23},
-      // narrower stroke leaving the bottom edge
-      {{{55, 60, 1.5, 0.6}, {66, 74, 2.5, 0.8}, {78, 88, 3.2, 0.9}, {89, 102, 3.5, 1.0}, {98, 120, 3.5, 1.0}}, 4, 0.5, 24},
-      // the arm sweeping right and hooking up to the top edge
-      {{{136, 17, 4.5, 1.0},
-        {155, 30, 5, 0.9},
-        {178, 39, 4.5, 0.8},
-        {200, 40, 4, 0.7},
-        {216, 33, 3, 0.55},
-        {221, 18, 2.2, 0.35},
-        {222, 2, 1.5, 0.2},
-        {223, -6, 1, 0.1}},
-       5, 0.6, 25},
-  };
-  // Too faint to settle into sheets: drawn apart, so they stay thin.
-  const std::vector<Stroke> faint_strokes = {
-      // the faint grey streak on the right
-      {{{198, 69, 1.0, 0.15}, {220, 65, 1.2, 0.25}, {242, 61, 1.0, 0.2}, {262, 57, 0.8, 0.05}}, 3, 0.8, 26},
-      // faint wisps where the picture is otherwise white
-      {{{160, 102, 1.5, 0.06}, {200, 92, 2, 0.08}, {240, 104, 1.5, 0.04}}, 2, 1.0, 27},
-      {{{18, 66, 1.5, 0.06}, {26, 80, 2, 0.07}, {30, 98, 1.5, 0.03}}, 2, 1.0, 28},
-      {{{248, 14, 1.5, 0.05}, {258, 26, 2, 0.06}, {266, 40, 1.5, 0.03}}, 2, 1.0, 29},
-  };
-
-  Grid ink;
-  for (const Cloud& cloud : clouds) Draw(ink, cloud);
-  for (const Stroke& stroke : strokes) Draw(ink, stroke);
-  Grid faint_ink;
-  for (const Stroke& stroke : faint_strokes) Draw(faint_ink, stroke);
-  Draw(faint_ink, Cloud{114, 100, 24, 8, 14, 4.0, 8.0, 0.035, 13});  // haze below the band
-
-  // Ink in water settles into translucent sheets, each drifted a little differently; where sheets overlap the
-  // ink is darker. Each sheet is the ink above some level, with a soft edge and uneven thickness.
+// Ink in water settles into translucent sheets, each drifted a little differently; where sheets overlap the ink
+// is darker. Each sheet is the ink above some level, with a soft edge and uneven thickness.
+Grid Settle(const Grid& ink) {
   struct Sheet {
     double level, weight, swirl_scale, swirl_strength, unevenness;
     std::uint32_t seed;
   };
   constexpr Sheet kSheets[] = {
-      {0.04, 0.30, 18, 2.2, 0.3, 41}, {0.14, 0.40, 24, 1.5, 0.3, 42}, {0.40, 0.55, 26, 0.9, 0.45, 43},
-      {0.85, 0.70, 24, 0.6, 0.7, 44},  {1.60, 0.90, 22, 0.5, 0.85, 45},
+      {0.04, 0.30, 18, 2.2, 0.3, 41}, {0.14, 0.40, 24, 1.5, 0.3, 42},  {0.40, 0.55, 26, 0.9, 0.45, 43},
+      {0.85, 0.70, 24, 0.6, 0.7, 44}, {1.60, 0.90, 22, 0.5, 0.85, 45},
   };
   Grid density;
   for (const Sheet& sheet : kSheets) {
@@ -381,13 +337,11 @@ RgbImage DrawBackground() {
       }
     }
   }
-  const Grid faint = Swirl(faint_ink, FlowField(40, 46), 0.4, 6);
-  for (int y = 0; y < kGridHeight; ++y) {
-    for (int x = 0; x < kGridWidth; ++x) density.At(x, y) += faint.At(x, y);
-  }
-  Streaks(density, ink, 260, FlowField(46, 71), 0.06, 72);
-  const Grid glow = density.Blurred(5.0);
-  // Thin threads where the ink folded over itself, only in and around the ink.
+  return density;
+}
+
+// Thin threads where the ink folded over itself, only in and around the ink (`near`: the ink, widely blurred).
+void AddThreads(Grid& density, const Grid& near) {
   for (int y = 0; y < kGridHeight; ++y) {
     for (int x = 0; x < kGridWidth; ++x) {
       const double px = (x + 0.5) / kSub;
@@ -395,10 +349,13 @@ RgbImage DrawBackground() {
       const double wx = px + 10 * Fractal(px / 28, py / 28, 61, 2);
       const double wy = py + 10 * Fractal(px / 28, py / 28, 62, 2);
       const double fold = Fractal(wx / 22, wy / 22, 63, 3);
-      density.At(x, y) += 0.45 * std::exp(-(fold * fold) / (0.03 * 0.03)) * Smooth(0.15, 1.2, glow.At(x, y));
+      density.At(x, y) += 0.45 * std::exp(-(fold * fold) / (0.03 * 0.03)) * Smooth(0.15, 1.2, near.At(x, y));
     }
   }
-  const Grid body = density.Blurred(1.2);
+}
+
+// The ink as colour, with a soft glow around it, averaged down to the picture's pixels.
+RgbImage Develop(const Grid& body, const Grid& glow) {
   RgbImage image{kBackgroundWidth, kBackgroundHeight, {}};
   image.pixels.reserve(static_cast<std::size_t>(kBackgroundWidth) * kBackgroundHeight * 3);
   for (int y = 0; y < kBackgroundHeight; ++y) {
@@ -408,15 +365,69 @@ RgbImage DrawBackground() {
         for (int sx = 0; sx < kSub; ++sx) {
           const int gx = x * kSub + sx;
           const int gy = y * kSub + sy;
-          const double density = 0.85 * body.At(gx, gy) + 0.25 * glow.At(gx, gy);
-          const std::array<double, 3> colour = InkColour(1 - std::exp(-0.9 * density));
-          for (int c = 0; c < 3; ++c) sum[static_cast<std::size_t>(c)] += colour[static_cast<std::size_t>(c)];
+          const double amount = 0.85 * body.At(gx, gy) + 0.25 * glow.At(gx, gy);
+          const std::array<double, 3> colour = InkColour(1 - std::exp(-0.9 * amount));
+          for (std::size_t c = 0; c < 3; ++c) sum[c] += colour[c];
         }
       }
       for (double v : sum) image.pixels.push_back(ToByte(v / (kSub * kSub)));
     }
   }
   return image;
+}
+
+}  // namespace
+
+RgbImage DrawBackground() {
+  const std::vector<Cloud> clouds = {
+      {110, 3, 28, 13, 46, 3.5, 8.0, 0.9, 11},  // the mass along the top edge
+      {88, 52, 18, 8, 30, 2.5, 6.5, 0.9, 12},   // the dark area below it
+  };
+  // Each stroke: threads, their drift, seed, then the knots it passes through (x, y, width, density).
+  const std::vector<Stroke> strokes = {
+      // along the top edge, binding the mass
+      {5, 0.5, 21, {{76, 1, 3, 0.4}, {95, 5, 7, 1.1}, {120, 7, 8, 1.2}, {138, 2, 3.5, 0.6}}},
+      // thin stroke from the top edge into the dark area
+      {4, 0.6, 22,
+       {{43, -4, 0.7, 0.5}, {48, 10, 1.0, 0.7}, {56, 25, 1.6, 0.9}, {67, 39, 2.6, 1.0}, {80, 49, 4.5, 1.2}}},
+      // broad band down to the right, fading out
+      {6, 0.7, 23,
+       {{88, 54, 7, 1.0}, {104, 66, 9, 1.0}, {117, 76, 8.5, 0.75}, {124, 83, 7, 0.35}, {128, 88, 5, 0.08},
+        {130, 91, 3, 0}}},
+      // narrower stroke leaving the bottom edge
+      {4, 0.5, 24,
+       {{55, 60, 1.5, 0.6}, {66, 74, 2.5, 0.8}, {78, 88, 3.2, 0.9}, {89, 102, 3.5, 1.0}, {98, 120, 3.5, 1.0}}},
+      // the arm sweeping right and hooking up to the top edge
+      {5, 0.6, 25,
+       {{136, 17, 4.5, 1.0}, {155, 30, 5, 0.9}, {178, 39, 4.5, 0.8}, {200, 40, 4, 0.7}, {216, 33, 3, 0.55},
+        {221, 18, 2.2, 0.35}, {222, 2, 1.5, 0.2}, {223, -6, 1, 0.1}}},
+  };
+  // Too faint to settle into sheets: drawn apart, so they stay thin.
+  const std::vector<Stroke> faint_strokes = {
+      // the faint grey streak on the right
+      {3, 0.8, 26, {{198, 69, 1.0, 0.15}, {220, 65, 1.2, 0.25}, {242, 61, 1.0, 0.2}, {262, 57, 0.8, 0.05}}},
+      // faint wisps where the picture is otherwise white
+      {2, 1.0, 27, {{160, 102, 1.5, 0.06}, {200, 92, 2, 0.08}, {240, 104, 1.5, 0.04}}},
+      {2, 1.0, 28, {{18, 66, 1.5, 0.06}, {26, 80, 2, 0.07}, {30, 98, 1.5, 0.03}}},
+      {2, 1.0, 29, {{248, 14, 1.5, 0.05}, {258, 26, 2, 0.06}, {266, 40, 1.5, 0.03}}},
+  };
+
+  Grid ink;
+  for (const Cloud& cloud : clouds) Draw(ink, cloud);
+  for (const Stroke& stroke : strokes) Draw(ink, stroke);
+  Grid faint_ink;
+  for (const Stroke& stroke : faint_strokes) Draw(faint_ink, stroke);
+  Draw(faint_ink, Cloud{114, 100, 24, 8, 14, 4.0, 8.0, 0.035, 13});  // haze below the band
+
+  Grid density = Settle(ink);
+  const Grid faint = Swirl(faint_ink, FlowField(40, 46), 0.4, 6);
+  for (int y = 0; y < kGridHeight; ++y) {
+    for (int x = 0; x < kGridWidth; ++x) density.At(x, y) += faint.At(x, y);
+  }
+  Streaks(density, ink, 260, FlowField(46, 71), 0.06, 72);
+  const Grid glow = density.Blurred(5.0);
+  AddThreads(density, glow);
+  return Develop(density.Blurred(1.2), glow);
 }
 
 }  // namespace draw_art

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+// jpeglib.h needs FILE declared first.
 #include <jpeglib.h>
 #include <png.h>
 
@@ -89,8 +90,8 @@ bool CompressJpeg(const RgbImage& image, int quality, const unsigned char* exif,
   jpeg_start_compress(&cinfo, TRUE);
   jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif, exif_size);
   while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(&image.pixels[static_cast<std::size_t>(cinfo.next_scanline) *
-                                                       static_cast<std::size_t>(image.width) * 3]);
+    JSAMPROW row = const_cast<JSAMPROW>(
+        &image.pixels[static_cast<std::size_t>(cinfo.next_scanline) * static_cast<std::size_t>(image.width) * 3]);
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);
@@ -127,8 +128,9 @@ bool CompressPng(const RgbaImage& image, std::vector<unsigned char>* out) {
 }
 
 bool Valid(int width, int height, std::size_t bytes, int channels) {
-  return width > 0 && height > 0 && bytes == static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
-                                                 static_cast<std::size_t>(channels);
+  return width > 0 && height > 0 &&
+         bytes ==
+             static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * static_cast<std::size_t>(channels);
 }
 
 }  // namespace

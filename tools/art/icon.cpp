@@ -55,8 +55,8 @@ double PolygonDistance(const std::vector<Vec>& poly, Vec p) {
 }
 
 // The folder is drawn inset and grown back by its corner radius, which rounds its corners.
-const std::vector<Vec> kFolderBack = {{0.09, 0.20}, {0.10, 0.13}, {0.31, 0.12}, {0.36, 0.18}, {0.82, 0.17},
-                                      {0.80, 0.77}, {0.10, 0.81}};
+const std::vector<Vec> kFolderBack = {{0.09, 0.20}, {0.10, 0.13}, {0.31, 0.12}, {0.36, 0.18},
+                                      {0.82, 0.17}, {0.80, 0.77}, {0.10, 0.81}};
 const std::vector<Vec> kPaper = {{0.15, 0.23}, {0.76, 0.20}, {0.75, 0.55}, {0.16, 0.56}};
 const std::vector<Vec> kFolderFront = {{0.08, 0.36}, {0.85, 0.31}, {0.81, 0.79}, {0.11, 0.84}};
 constexpr double kCorner = 0.025;
@@ -156,7 +156,8 @@ std::vector<double> BlurredMask(const std::vector<double>& mask, int size, doubl
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
       double s = 0;
-      for (int i = -reach; i <= reach; ++i) s += kernel[static_cast<std::size_t>(i + reach)] * at(mask, x + i - shift_x, y - shift_y);
+      for (int i = -reach; i <= reach; ++i)
+        s += kernel[static_cast<std::size_t>(i + reach)] * at(mask, x + i - shift_x, y - shift_y);
       across[static_cast<std::size_t>(y * size + x)] = s;
     }
   }

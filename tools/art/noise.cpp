@@ -6,7 +6,8 @@
 namespace draw_art {
 
 std::uint32_t Hash(std::int32_t x, std::int32_t y, std::uint32_t seed) {
-  std::uint32_t h = seed ^ (static_cast<std::uint32_t>(x) * 0x8da6b343u) ^ (static_cast<std::uint32_t>(y) * 0xd8163841u);
+  std::uint32_t h =
+      seed ^ (static_cast<std::uint32_t>(x) * 0x8da6b343u) ^ (static_cast<std::uint32_t>(y) * 0xd8163841u);
   h ^= h >> 16;
   h *= 0x7feb352du;
   h ^= h >> 15;
@@ -35,7 +36,8 @@ double Noise(double x, double y, std::uint32_t seed) {
   const double dy = y - fy;
   const double u = Fade(dx);
   const double v = Fade(dy);
-  const double top = Corner(ix, iy, dx, dy, seed) + u * (Corner(ix + 1, iy, dx - 1, dy, seed) - Corner(ix, iy, dx, dy, seed));
+  const double top =
+      Corner(ix, iy, dx, dy, seed) + u * (Corner(ix + 1, iy, dx - 1, dy, seed) - Corner(ix, iy, dx, dy, seed));
   const double bottom = Corner(ix, iy + 1, dx, dy - 1, seed) +
                         u * (Corner(ix + 1, iy + 1, dx - 1, dy - 1, seed) - Corner(ix, iy + 1, dx, dy - 1, seed));
   return top + v * (bottom - top);

@@ -18,7 +18,7 @@ class Random {
  public:
   explicit Random(std::uint64_t seed) : state_(seed) {}
   std::uint64_t Next();
-  double Uniform();                    // [0, 1)
+  double Uniform();                      // [0, 1)
   double Uniform(double lo, double hi);  // [lo, hi)
 
  private:
