@@ -91,8 +91,11 @@ Paint Folder(Vec p, double pixel) {
     // Pale at the top right, deepening towards the bottom left.
     const double depth = Smooth(0.1, 1.1, (p.y - 0.33) / 0.5 * 0.65 + (0.85 - p.x) / 0.77 * 0.6);
     Paint fill = Mix(Solid(205, 217, 243), Solid(62, 110, 208), depth);
-    const double top_edge = std::abs(p.y - (0.36 - (p.x - 0.08) * (0.05 / 0.77)) - 0.01 - line);
-    if (top_edge < line * 0.6) fill = Mix(fill, Solid(255, 255, 255), 0.6);
+    // A light line just below the front's top edge, where the light catches its fold.
+    const Vec a = kFolderFront[0];
+    const Vec b = kFolderFront[1];
+    const double edge_y = a.y + (p.x - a.x) * (b.y - a.y) / (b.x - a.x);
+    if (std::abs(p.y - edge_y - 0.01 - line) < line * 0.6) fill = Mix(fill, Solid(255, 255, 255), 0.6);
     if (front > -line) fill = Solid(44, 84, 178);
     out = Over(fill, out);
   }
@@ -126,6 +129,7 @@ Paint Disc(Vec p, double pixel) {
   return fill;
 }
 
+// `mask` (size x size) blurred by a Gaussian and moved by (shift_x, shift_y) pixels.
 std::vector<double> BlurredMask(const std::vector<double>& mask, int size, double sigma, double shift_x,
                                 double shift_y) {
   const int reach = std::max(1, static_cast<int>(std::ceil(sigma * 3)));
