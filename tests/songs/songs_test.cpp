@@ -1,0 +1,293 @@
+// Checks on the thirteen composed songs, read back from the composer's output files.
+#include "tools/xm/songs.h"
+
+#include <gtest/gtest.h>
+#include <libopenmpt/libopenmpt.hpp>
+#include <xmp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Expected {
+    const char* file;
+    const char* module_name;  // the title folded to ASCII, 20 bytes at most
+};
+
+// File names and titles of the music disk's song table, in its order.
+constexpr Expected kExpected[songs::kSongCount] = {
+    {"vintu-rost.xm", "vintu - rostiga rack"},
+    {"vintu-kraka.xm", "vintu - vita stenen"},
+    {"drm&qef_-_late_train.xm", "dorrum/kessifon - la"},
+    {"vintu-snigel.xm", "vintu - snigeln somn"},
+    {"dorrum-echo.xm", "dorrum - miss echo"},
+    {"vintu-lada.xm", "vintu - bruna ladan"},
+    {"dorrum-harbour.xm", "dorrum - harbour gat"},
+    {"vintu-vinter1.xm", "vintu - pepparrot"},
+    {"vtu&qef_-_frostige_tannen.xm", "vtu/qef - frostige t"},
+    {"dorrum-fjord.xm", "dorrum - fjord"},
+    {"vintu-karusell.xm", "vintu - karusell"},
+    {"dorrum-nightrun.xm", "dorrum - nightrun"},
+    {"vintu-brasa.xm", "vintu - tomtar vid b"},
+};
+
+std::vector<std::uint8_t> read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs the composer into a fresh directory and returns it.
+fs::path run_composer(const std::string& leaf) {
+    const fs::path dir = fs::temp_directory_path() / ("zoq-songs-test-" + std::to_string(::getpid()) + "-" + leaf);
+    fs::remove_all(dir);
+    const std::string command = std::string("\"") + ZOQ_COMPOSE_PATH + "\" \"" + dir.string() + "\"";
+    EXPECT_EQ(0, std::system(command.c_str()));
+    return dir;
+}
+
+// One channel's cell: note, instrument, volume, effect, parameter (as libxmp reads them).
+using CellKey = std::array<int, 7>;
+
+struct SongData {
+    std::string file;
+    std::vector<std::uint8_t> bytes;
+    songs::SongPlan plan;
+    // libopenmpt
+    std::string warnings, title;
+    double openmpt_seconds = 0;
+    int channels = 0, instruments = 0;
+    double peak_db = -999, rms_db = -999;
+    // libxmp
+    bool xmp_loaded = false;
+    double xmp_seconds = 0;
+    int speed = 0, bpm = 0;
+    std::vector<std::vector<CellKey>> channel_chunks;  // 16 rows of one channel, non-empty ones
+    std::vector<std::pair<int, int>> notes;  // (instrument, cell note as libxmp numbers it)
+    std::vector<std::pair<int, int>> restart_row_notes;  // the same, on the first row the song loops back to
+    std::set<int> effects;  // effect numbers; extended effects as 0xE0 + sub-command, volume column as 0x100 + type
+};
+
+void read_with_libopenmpt(SongData& song) {
+    openmpt::module mod(song.bytes);
+    song.warnings = mod.get_metadata("warnings");
+    song.title = mod.get_metadata("title");
+    song.openmpt_seconds = mod.get_duration_seconds();
+    song.channels = mod.get_num_channels();
+    song.instruments = mod.get_num_instruments();
+
+    std::vector<float> buffer(2 * 4096);
+    double sum = 0, peak = 0;
+    std::size_t frames = 0;
+    for (;;) {
+        const std::size_t n = mod.read_interleaved_stereo(44100, 4096, buffer.data());
+        if (n == 0) break;
+        for (std::size_t i = 0; i < 2 * n; ++i) {
+            sum += static_cast<double>(buffer[i]) * buffer[i];
+            peak = std::max(peak, static_cast<double>(std::fabs(buffer[i])));
+        }
+        frames += n;
+    }
+    if (frames) song.rms_db = 10 * std::log10(sum / (2.0 * frames) + 1e-30);
+    song.peak_db = 20 * std::log10(peak + 1e-30);
+}
+
+void read_with_libxmp(SongData& song) {
+    xmp_context ctx = xmp_create_context();
+    song.xmp_loaded = xmp_load_module_from_memory(ctx, song.bytes.data(), static_cast<long>(song.bytes.size())) == 0;
+    if (song.xmp_loaded) {
+        xmp_module_info info{};
+        xmp_get_module_info(ctx, &info);
+        const xmp_module& mod = *info.mod;
+        song.xmp_seconds = info.seq_data[0].duration / 1000.0;
+        song.speed = mod.spd;
+        song.bpm = mod.bpm;
+        const xmp_pattern& restart = *mod.xxp[mod.xxo[mod.rst]];
+        for (int ch = 0; ch < mod.chn; ++ch) {
+            const xmp_event& e = mod.xxt[restart.index[ch]]->event[0];
+            if (e.note && e.note < XMP_MAX_KEYS && e.ins) song.restart_row_notes.push_back({e.ins, e.note});
+        }
+        std::set<int> used_patterns(mod.xxo, mod.xxo + mod.len);
+        for (int p : used_patterns) {
+            const xmp_pattern& pattern = *mod.xxp[p];
+            for (int ch = 0; ch < mod.chn; ++ch) {
+                const xmp_track& track = *mod.xxt[pattern.index[ch]];
+                for (int start = 0; start < track.rows; start += 16) {
+                    std::vector<CellKey> chunk;
+                    bool any = false;
+                    for (int row = start; row < std::min(start + 16, track.rows); ++row) {
+                        const xmp_event& e = track.event[row];
+                        chunk.push_back({e.note, e.ins, e.vol, e.fxt, e.fxp, e.f2t, e.f2p});
+                        any = any || e.note || e.ins || e.vol || e.fxt || e.fxp || e.f2t || e.f2p;
+                        if (e.note && e.note < XMP_MAX_KEYS && e.ins) song.notes.push_back({e.ins, e.note});
+                        if (e.fxt || e.fxp) song.effects.insert(e.fxt == 0x0E ? 0xE0 + (e.fxp >> 4) : e.fxt);
+                        if (e.f2t) song.effects.insert(0x100 + e.f2t);
+                    }
+                    if (any) song.channel_chunks.push_back(std::move(chunk));
+                }
+            }
+        }
+        xmp_release_module(ctx);
+    }
+    xmp_free_context(ctx);
+}
+
+// The composer's files, read once by every check.
+class Songs : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        first_run_ = new fs::path(run_composer("a"));
+        second_run_ = new fs::path(run_composer("b"));
+        songs_ = new std::vector<SongData>();
+        for (std::size_t i = 0; i < songs::kSongCount; ++i) {
+            SongData song;
+            song.file = kExpected[i].file;
+            song.bytes = read_bytes(*first_run_ / song.file);
+            song.plan = songs::compose(i).plan;
+            if (!song.bytes.empty()) {
+                read_with_libopenmpt(song);
+                read_with_libxmp(song);
+            }
+            songs_->push_back(std::move(song));
+        }
+    }
+    static void TearDownTestSuite() {
+        fs::remove_all(*first_run_);
+        fs::remove_all(*second_run_);
+        delete first_run_;
+        delete second_run_;
+        delete songs_;
+    }
+    static const std::vector<SongData>& all() { return *songs_; }
+
+    static fs::path* first_run_;
+    static fs::path* second_run_;
+    static std::vector<SongData>* songs_;
+};
+
+fs::path* Songs::first_run_ = nullptr;
+fs::path* Songs::second_run_ = nullptr;
+std::vector<SongData>* Songs::songs_ = nullptr;
+
+TEST_F(Songs, ComposerWritesThirteenFilesUnderTheirNames) {
+    std::set<std::string> written;
+    for (const auto& entry : fs::directory_iterator(*first_run_)) written.insert(entry.path().filename().string());
+    std::set<std::string> expected;
+    for (const Expected& e : kExpected) expected.insert(e.file);
+    EXPECT_EQ(expected, written);
+    for (std::size_t i = 0; i < songs::kSongCount; ++i) {
+        EXPECT_EQ(kExpected[i].file, all()[i].plan.file_name);
+        EXPECT_EQ(kExpected[i].module_name, all()[i].title) << all()[i].file;
+    }
+}
+
+TEST_F(Songs, TwoRunsWriteTheSameBytes) {
+    for (const SongData& song : all()) {
+        ASSERT_FALSE(song.bytes.empty()) << song.file;
+        EXPECT_TRUE(song.bytes == read_bytes(*second_run_ / song.file)) << song.file;
+    }
+}
+
+TEST_F(Songs, BothReadersLoadEverySongAndAgreeOnItsLength) {
+    for (const SongData& song : all()) {
+        SCOPED_TRACE(song.file);
+        std::printf("%-30s %7.1f KB  %6.1f s (libxmp %6.1f s)  peak %6.2f dBFS  rms %6.2f dBFS\n", song.file.c_str(),
+                    song.bytes.size() / 1024.0, song.openmpt_seconds, song.xmp_seconds, song.peak_db, song.rms_db);
+        EXPECT_EQ("", song.warnings);
+        ASSERT_TRUE(song.xmp_loaded);
+        EXPECT_NEAR(song.openmpt_seconds, song.xmp_seconds, song.openmpt_seconds * 0.01);
+        EXPECT_GE(song.openmpt_seconds, 60.0);
+        EXPECT_LE(song.openmpt_seconds, 240.0);
+        EXPECT_GE(song.channels, 6);
+        EXPECT_GE(song.instruments, 5);
+    }
+}
+
+TEST_F(Songs, LevelsSitTogetherWithoutClipping) {
+    for (const SongData& song : all()) {
+        SCOPED_TRACE(song.file);
+        EXPECT_LT(song.peak_db, -0.5);
+        EXPECT_GE(song.rms_db, -20.0);
+        EXPECT_LE(song.rms_db, -12.0);
+    }
+}
+
+TEST_F(Songs, EachSongHasATempoAndKeyOfItsOwn) {
+    std::map<int, std::string> by_rows_per_minute;  // 24 * bpm / speed, times 10 to keep a decimal
+    std::map<std::pair<int, songs::Mode>, std::string> by_key;
+    for (const SongData& song : all()) {
+        SCOPED_TRACE(song.file);
+        ASSERT_GT(song.speed, 0);
+        EXPECT_EQ(song.plan.speed, song.speed);
+        EXPECT_EQ(song.plan.bpm, song.bpm);
+        const int rows_per_minute = 240 * song.bpm / song.speed;
+        EXPECT_TRUE(by_rows_per_minute.emplace(rows_per_minute, song.file).second)
+            << "same tempo as " << by_rows_per_minute[rows_per_minute];
+        const std::pair key{song.plan.tonic, song.plan.mode};
+        EXPECT_TRUE(by_key.emplace(key, song.file).second) << "same key as " << by_key[key];
+    }
+}
+
+TEST_F(Songs, PitchedNotesKeepToThePlannedKey) {
+    for (const SongData& song : all()) {
+        SCOPED_TRACE(song.file);
+        const std::array<int, 7> scale = songs::scale_of(song.plan.mode);
+        const auto& pitched_instruments = song.plan.pitched_instruments;
+        auto is_pitched = [&](int instrument) {
+            return std::find(pitched_instruments.begin(), pitched_instruments.end(), instrument) != pitched_instruments.end();
+        };
+        auto from_tonic = [&](int note) { return ((note - 1 - song.plan.tonic) % 12 + 12) % 12; };
+        int pitched = 0, in_key = 0;
+        for (const auto& [instrument, note] : song.notes) {
+            if (!is_pitched(instrument)) continue;
+            ++pitched;
+            if (std::find(scale.begin(), scale.end(), from_tonic(note)) != scale.end()) ++in_key;
+        }
+        ASSERT_GT(pitched, 100);
+        EXPECT_GE(in_key, pitched * 9 / 10);
+        // Notes alone do not tell a mode from its relatives (F lydian has the notes of C major); the
+        // tonic does: the main part, where the song loops back to, opens on it in its lowest voice.
+        int lowest = 0;
+        for (const auto& [instrument, note] : song.restart_row_notes)
+            if (is_pitched(instrument) && (lowest == 0 || note < lowest)) lowest = note;
+        ASSERT_NE(0, lowest);
+        EXPECT_EQ(0, from_tonic(lowest));
+    }
+}
+
+TEST_F(Songs, NoTwoSongsShareMoreThanAFifthOfTheirPatternData) {
+    // Pattern data is compared in pieces of sixteen rows of one channel; a piece is shared when
+    // the other song holds the same piece on any of its channels.
+    for (std::size_t a = 0; a < all().size(); ++a) {
+        const std::set<std::vector<CellKey>> mine(all()[a].channel_chunks.begin(), all()[a].channel_chunks.end());
+        ASSERT_FALSE(mine.empty()) << all()[a].file;
+        for (std::size_t b = 0; b < all().size(); ++b) {
+            if (a == b) continue;
+            const std::set<std::vector<CellKey>> theirs(all()[b].channel_chunks.begin(), all()[b].channel_chunks.end());
+            std::size_t shared = 0;
+            for (const auto& chunk : mine) shared += theirs.count(chunk);
+            EXPECT_LE(shared * 5, mine.size()) << all()[a].file << " shares " << shared << " of " << mine.size()
+                                               << " pieces with " << all()[b].file;
+        }
+    }
+}
+
+TEST_F(Songs, TheSetUsesAtLeastSixEffects) {
+    std::set<int> effects;
+    for (const SongData& song : all()) effects.insert(song.effects.begin(), song.effects.end());
+    EXPECT_GE(effects.size(), 6u);
+}
+
+}  // namespace

@@ -1,0 +1,469 @@
+#include "tools/xm/arrange.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace songs {
+namespace {
+
+int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int floor_mod(int a, int b) { return a - floor_div(a, b) * b; }
+
+std::vector<std::string_view> tokens_of(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ' ') ++i;
+        std::size_t j = i;
+        while (j < text.size() && text[j] != ' ') ++j;
+        if (j > i) out.push_back(text.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+std::uint8_t volume_byte(int volume) { return xm::vol::set(std::clamp(volume, 0, 64)); }
+
+struct MotifNote {
+    int rows = 0;
+    char move = 'c';
+    int steps = 0;
+    bool slide = false;
+};
+
+std::vector<MotifNote> parse_motif(std::string_view motif) {
+    std::vector<MotifNote> notes;
+    for (std::string_view token : tokens_of(motif)) {
+        MotifNote n;
+        std::size_t i = 0;
+        while (i < token.size() && token[i] >= '0' && token[i] <= '9') n.rows = n.rows * 10 + (token[i++] - '0');
+        if (i < token.size() && token[i] == '~') {
+            n.slide = true;
+            ++i;
+        }
+        if (n.rows == 0 || i >= token.size()) throw std::invalid_argument("motif token: " + std::string(token));
+        n.move = token[i++];
+        if (n.move == '+' || n.move == '-') {
+            int steps = 0;
+            while (i < token.size()) steps = steps * 10 + (token[i++] - '0');
+            n.steps = n.move == '+' ? steps : -steps;
+        }
+        notes.push_back(n);
+    }
+    return notes;
+}
+
+}  // namespace
+
+Arrangement::Arrangement(SongPlan plan, int channels) : plan_(std::move(plan)), channels_(channels) {}
+
+int Arrangement::add(xm::Instrument instrument, int volume, bool pitched) {
+    volume = std::clamp(static_cast<int>(std::lround(volume * gain)), 0, 64);
+    for (xm::Sample& s : instrument.samples) s.volume = static_cast<std::uint8_t>(volume);
+    instruments_.push_back(std::move(instrument));
+    volumes_.push_back(volume);
+    const int number = static_cast<int>(instruments_.size());
+    if (pitched) plan_.pitched_instruments.push_back(number);
+    return number;
+}
+
+int Arrangement::volume_of(int instrument) const { return volumes_.at(instrument - 1); }
+
+Section Arrangement::section(int bars, std::string_view chords) {
+    const std::vector<std::string_view> tokens = tokens_of(chords);
+    if (tokens.empty() || bars <= 0) throw std::invalid_argument("section needs bars and chords");
+    Section s{this->bars(), bars};
+    for (int b = 0; b < bars; ++b) {
+        std::string_view t = tokens[b % tokens.size()];
+        const int first = t[0] - '1';
+        const int second = t.size() > 1 ? t[1] - '1' : first;
+        if (first < 0 || first > 6 || second < 0 || second > 6) throw std::invalid_argument("chord degree");
+        chords_.push_back(first);
+        chords_.push_back(second);
+    }
+    cells_.resize(static_cast<std::size_t>(this->bars()) * rows_per_bar() * channels_);
+    return s;
+}
+
+void Arrangement::restart_at(const Section& s) { restart_bar_ = s.first_bar; }
+
+int Arrangement::degree_at(int row) const { return chords_.at(row / (rows_per_bar() / 2)); }
+
+int Arrangement::scale_semitones(int step) const {
+    const std::array<int, 7> scale = scale_of(plan_.mode);
+    return scale[floor_mod(step, 7)] + 12 * floor_div(step, 7);
+}
+
+std::vector<int> Arrangement::chord_semitones(int degree) const {
+    std::vector<int> tones = {scale_semitones(degree), scale_semitones(degree + 2), scale_semitones(degree + 4)};
+    if (sevenths) tones.push_back(scale_semitones(degree + 6));
+    return tones;
+}
+
+int Arrangement::note_for(int semitones, int octave) const {
+    int note = 1 + 12 * octave + plan_.tonic + semitones;
+    while (note > 96) note -= 12;
+    while (note < 1) note += 12;
+    return note;
+}
+
+xm::Cell& Arrangement::cell(int row, int channel) {
+    return cells_.at(static_cast<std::size_t>(row) * channels_ + channel);
+}
+
+void Arrangement::effect(int row, int channel, int effect, int param, bool force) {
+    xm::Cell& c = cell(row, channel);
+    if (!force && (c.effect || c.param)) return;
+    c.effect = static_cast<std::uint8_t>(effect);
+    c.param = static_cast<std::uint8_t>(param);
+}
+
+void Arrangement::write_drums(int first_row, int rows, int channel, int instrument, std::string_view pattern,
+                              int second, int note) {
+    const int speed = plan_.speed;
+    for (int r = 0; r < rows; ++r) {
+        const char c = pattern[r % pattern.size()];
+        if (c == '.') continue;
+        xm::Cell& cell = this->cell(first_row + r, channel);
+        const int ins = (c == 'o' || c == 'O') ? second : instrument;
+        const int v = volume_of(ins);
+        cell = {static_cast<std::uint8_t>(note), static_cast<std::uint8_t>(ins), 0, 0, 0};
+        switch (c) {
+            case 'X': case 'O': cell.volume = volume_byte(v * 5 / 4); break;
+            case 'h': cell.volume = volume_byte(v * 2 / 3); break;
+            case 'g': cell.volume = volume_byte(v * 2 / 5); break;
+            case 'f': cell.effect = xm::fx::kExtended; cell.param = static_cast<std::uint8_t>(0xD0 + std::max(1, speed / 3)); break;
+            case 's': cell.effect = xm::fx::kExtended; cell.param = static_cast<std::uint8_t>(0xD0 + std::max(1, speed / 2)); break;
+            case 'r': cell.effect = xm::fx::kExtended; cell.param = static_cast<std::uint8_t>(0x90 + std::max(1, speed / 2)); break;
+            case 'c': cell.effect = xm::fx::kExtended; cell.param = 0xC2; break;
+            default: break;
+        }
+    }
+}
+
+void Arrangement::drums(const Section& s, int channel, int instrument, std::string_view pattern, int second, int note) {
+    write_drums(row_of(s), s.bars * rows_per_bar(), channel, instrument, pattern, second, note);
+}
+
+void Arrangement::fill(const Section& s, int channel, int instrument, std::string_view pattern, int second, int note) {
+    const int first = row_of(s, s.bars - 1);
+    for (int r = 0; r < rows_per_bar(); ++r) cell(first + r, channel) = {};
+    write_drums(first, rows_per_bar(), channel, instrument, pattern, second, note);
+}
+
+int Arrangement::next_root(int row) const {
+    const int half = rows_per_bar() / 2;
+    const int here = degree_at(row);
+    for (int r = (row / half + 1) * half; r < bars() * rows_per_bar(); r += half)
+        if (degree_at(r) != here || r % rows_per_bar() == 0) return degree_at(r);
+    return degree_at(restart_bar_ * rows_per_bar());
+}
+
+void Arrangement::bass(const Section& s, int channel, int instrument, std::string_view pattern, int octave) {
+    const int first = row_of(s), rows = s.bars * rows_per_bar();
+    // Roots within a fourth or fifth of the tonic, so the line moves by small steps.
+    auto wrapped = [&](int degree) {
+        const int semis = scale_semitones(degree);
+        return semis > 6 ? semis - 12 : semis;
+    };
+    bool falling = false;
+    for (int r = 0; r < rows; ++r) {
+        const int row = first + r;
+        const char c = pattern[r % pattern.size()];
+        xm::Cell& cell = this->cell(row, channel);
+        if (c == '.') {
+            if (falling) cell.effect = xm::fx::kPortaDown, cell.param = 0x01;
+            continue;
+        }
+        falling = false;
+        if (c == '-') {
+            cell = {xm::kKeyOff, 0, 0, 0, 0};
+            continue;
+        }
+        const int degree = degree_at(row);
+        const int root = wrapped(degree);
+        const int next_degree = next_root(row);
+        const int next = wrapped(next_degree);
+        int semis = root;
+        switch (c) {
+            case 'O': semis = root + 12; break;
+            case 'F': semis = root + scale_semitones(degree + 4) - scale_semitones(degree); break;
+            case 'T': semis = root + scale_semitones(degree + 2) - scale_semitones(degree); break;
+            case 'V': semis = root + scale_semitones(degree + 6) - scale_semitones(degree) - 12; break;
+            case 'A': {
+                const int side = next > root ? -1 : 1;
+                semis = next + scale_semitones(next_degree + side) - scale_semitones(next_degree);
+                break;
+            }
+            case 'C': semis = next - 1; break;
+            default: break;
+        }
+        cell = {static_cast<std::uint8_t>(note_for(semis, octave)), static_cast<std::uint8_t>(instrument), 0, 0, 0};
+        if (c == 'x') cell.volume = volume_byte(volume_of(instrument) * 2 / 5);
+        if (c == 'D') falling = true;
+    }
+}
+
+std::vector<int> Arrangement::voice(int degree, int octave) {
+    std::vector<int> tones = chord_semitones(degree);
+    if (tones.size() > 3) tones.erase(tones.begin());  // third, fifth, seventh: the root is the bass's
+    const int centre = 12 * octave + 7;
+    std::vector<int> best;
+    int best_cost = 1 << 30;
+    for (std::size_t inversion = 0; inversion < tones.size(); ++inversion) {
+        std::vector<int> v;
+        for (std::size_t k = 0; k < tones.size(); ++k) {
+            int t = tones[(inversion + k) % tones.size()] % 12;
+            while (!v.empty() && t <= v.back()) t += 12;
+            v.push_back(t);
+        }
+        for (int shift = -24; shift <= 96; shift += 12) {
+            std::vector<int> candidate = v;
+            for (int& t : candidate) t += shift;
+            int cost = 0;
+            if (last_voicing_.size() == candidate.size()) {
+                for (std::size_t k = 0; k < candidate.size(); ++k) cost += std::abs(candidate[k] - last_voicing_[k]);
+                cost += std::abs(candidate[1] - centre) / 2;  // and do not wander off
+            } else {
+                cost = std::abs(candidate[1] - centre);
+            }
+            if (cost < best_cost) best_cost = cost, best = candidate;
+        }
+    }
+    last_voicing_ = best;
+    return best;
+}
+
+void Arrangement::pads(const Section& s, const std::vector<int>& channels, int instrument, int octave,
+                       std::string_view pattern, int volume) {
+    const int first = row_of(s), rows = s.bars * rows_per_bar();
+    std::vector<int> sounding;
+    int sounding_degree = -1;
+    last_voicing_.clear();
+    for (int r = 0; r < rows; ++r) {
+        const int row = first + r;
+        char c = pattern[r % pattern.size()];
+        const int degree = degree_at(row);
+        if (r == 0 && c == '.') c = 'x';
+        if (c == '-') {
+            for (int ch : channels) cell(row, ch) = {xm::kKeyOff, 0, 0, 0, 0};
+            sounding.clear();
+            continue;
+        }
+        const bool strike = c == 'x';
+        if (!strike && (sounding.empty() || degree == sounding_degree)) continue;
+        const std::vector<int> voicing = voice(degree, octave);
+        for (std::size_t k = 0; k < channels.size() && k < voicing.size(); ++k) {
+            if (!strike && sounding.size() > k && sounding[k] == voicing[k]) continue;
+            xm::Cell& cl = cell(row, channels[k]);
+            cl.note = static_cast<std::uint8_t>(note_for(voicing[k], 0));
+            cl.instrument = static_cast<std::uint8_t>(instrument);
+            if (volume >= 0) cl.volume = volume_byte(volume);
+        }
+        sounding = voicing;
+        sounding_degree = degree;
+    }
+}
+
+void Arrangement::arpeggio(const Section& s, int channel, int instrument, int octave, std::string_view pattern,
+                           int volume) {
+    const int first = row_of(s), rows = s.bars * rows_per_bar();
+    for (int r = 0; r < rows; ++r) {
+        const int row = first + r;
+        const char c = pattern[r % pattern.size()];
+        xm::Cell& cl = cell(row, channel);
+        if (c == '.') continue;
+        if (c == '-') {
+            cl = {xm::kKeyOff, 0, 0, 0, 0};
+            continue;
+        }
+        const std::vector<int> tones = chord_semitones(degree_at(row));
+        const int index = c - '0';
+        const int n = static_cast<int>(tones.size());
+        const int semis = tones[index % n] % 12 + 12 * (index / n) + (tones[index % n] >= 12 ? 12 : 0);
+        cl = {static_cast<std::uint8_t>(note_for(semis, octave)), static_cast<std::uint8_t>(instrument), 0, 0, 0};
+        if (volume >= 0) cl.volume = volume_byte(volume);
+    }
+}
+
+void Arrangement::chip_chord(const Section& s, int channel, int instrument, int octave, std::string_view pattern,
+                             int volume) {
+    const int first = row_of(s), rows = s.bars * rows_per_bar();
+    int sounding_degree = -1;
+    for (int r = 0; r < rows; ++r) {
+        const int row = first + r;
+        const char c = pattern[r % pattern.size()];
+        xm::Cell& cl = cell(row, channel);
+        if (c == '-') {
+            cl = {xm::kKeyOff, 0, 0, 0, 0};
+            sounding_degree = -1;
+            continue;
+        }
+        const int degree = degree_at(row);
+        if (c == '.' && sounding_degree < 0) continue;
+        const std::vector<int> tones = chord_semitones(degree);
+        const int third = tones[1] - tones[0], fifth = tones[2] - tones[0];
+        if (c == 'x' || degree != sounding_degree) {
+            cl.note = static_cast<std::uint8_t>(note_for(tones[0] % 12, octave));
+            cl.instrument = static_cast<std::uint8_t>(instrument);
+            if (volume >= 0) cl.volume = volume_byte(volume);
+            sounding_degree = degree;
+        }
+        cl.effect = xm::fx::kArpeggio;
+        cl.param = static_cast<std::uint8_t>(third << 4 | fifth);
+    }
+}
+
+void Arrangement::melody(const Section& s, int channel, int instrument, const Melody& m, std::string_view plan,
+                         unsigned variation) {
+    const int tonic_base = 1 + plan_.tonic;  // cell note of the tonic at octave 0
+    int current = (m.low + m.high) / 2 - tonic_base;  // semitones from that tonic
+    bool sounding = false;
+    const std::array<int, 7> scale = scale_of(plan_.mode);
+    auto step_of = [&](int semis) {
+        const int octave = floor_div(semis, 12), pc = floor_mod(semis, 12);
+        int index = 0;
+        for (int k = 0; k < 7; ++k)
+            if (scale[k] <= pc) index = k;
+        return octave * 7 + index;
+    };
+    auto in_chord = [&](int semis, const std::vector<int>& tones) {
+        for (int t : tones)
+            if (floor_mod(t - semis, 12) == 0) return true;
+        return false;
+    };
+    auto nearest_chord_tone = [&](int semis, const std::vector<int>& tones, int direction) {
+        for (int d = direction ? 1 : 0; d <= 12; ++d) {
+            if (direction >= 0 && in_chord(semis + d, tones)) return semis + d;
+            if (direction <= 0 && in_chord(semis - d, tones)) return semis - d;
+        }
+        return semis;
+    };
+
+    for (int b = 0; b < s.bars; ++b) {
+        const int bar_row = row_of(s, b);
+        const char which = plan[b % plan.size()];
+        if (which == '.') {
+            if (sounding) cell(bar_row, channel) = {xm::kKeyOff, 0, 0, 0, 0};
+            sounding = false;
+            continue;
+        }
+        int pos = 0;
+        for (const MotifNote& n : parse_motif(m.motifs.at(which - '0'))) {
+            if (pos >= rows_per_bar()) break;
+            const int row = bar_row + pos;
+            const int length = std::min(n.rows, rows_per_bar() - pos);
+            pos += n.rows;
+            if (n.move == 'r') {
+                if (sounding) cell(row, channel) = {xm::kKeyOff, 0, 0, 0, 0};
+                sounding = false;
+                continue;
+            }
+            const std::vector<int> tones = chord_semitones(degree_at(row));
+            const int previous = current;
+            switch (n.move) {
+                case 'c': current = nearest_chord_tone(current, tones, 0); break;
+                case 'h': current = nearest_chord_tone(current, tones, 1); break;
+                case 'l': current = nearest_chord_tone(current, tones, -1); break;
+                case '+': case '-': current = scale_semitones(step_of(current) + n.steps); break;
+                default: break;
+            }
+            if (pos - n.rows == 0 || (row % kRowsPerBeat == 0 && length >= kRowsPerBeat)) {
+                if (!in_chord(current, tones)) current = nearest_chord_tone(current, tones, 0);
+            }
+            while (current + tonic_base > m.high) current -= 12;
+            while (current + tonic_base < m.low) current += 12;
+
+            const int note = current + tonic_base + ((variation & kOctaveUp) ? 12 : 0);
+            xm::Cell& cl = cell(row, channel);
+            cl.note = static_cast<std::uint8_t>(std::clamp(note, 1, 96));
+            const bool slide = sounding && (n.slide || ((variation & kSlides) && std::abs(current - previous) >= 5));
+            if (slide) {
+                cl.effect = xm::fx::kTonePorta;
+                cl.param = 0x0C;
+                for (int k = 1; k < std::min(length, 3); ++k) effect(row + k, channel, xm::fx::kTonePorta, 0);
+            } else {
+                cl.instrument = static_cast<std::uint8_t>(instrument);
+            }
+            if ((variation & kVibrato) && length >= 6)
+                for (int k = 3; k < length; ++k) effect(row + k, channel, xm::fx::kVibrato, k == 3 ? 0x43 : 0);
+            sounding = true;
+        }
+    }
+}
+
+void Arrangement::echo(const Section& s, int from, int to, int delay, int volume_percent, int panning) {
+    const int first = row_of(s), end = first + s.bars * rows_per_bar();
+    effect(first, to, xm::fx::kSetPanning, panning, true);
+    for (int row = first; row + delay < end; ++row) {
+        const xm::Cell& src = cell(row, from);
+        xm::Cell& dst = cell(row + delay, to);
+        if (src.note) {
+            dst.note = src.note;
+            dst.instrument = src.instrument;
+            if (src.instrument) {
+                const int base = (src.volume >= 0x10 && src.volume <= 0x50) ? src.volume - 0x10 : volume_of(src.instrument);
+                dst.volume = volume_byte(base * volume_percent / 100);
+            }
+        }
+        if (src.effect == xm::fx::kTonePorta || src.effect == xm::fx::kVibrato) {
+            dst.effect = src.effect;
+            dst.param = src.param;
+        }
+    }
+}
+
+void Arrangement::fade_out(const Section& s, const std::vector<int>& channels, int bars) {
+    const int end = row_of(s, s.bars);
+    for (int row = end - bars * rows_per_bar(); row < end; row += 2)
+        for (int ch : channels)
+            if (!cell(row, ch).volume) cell(row, ch).volume = xm::vol::kFineDown + 1;
+}
+
+void Arrangement::fade_in(int row, int channel, int rows, int target) {
+    cell(row, channel).volume = volume_byte(0);
+    if (target <= 0) return;
+    const int every = std::max(1, rows / target);
+    for (int k = 1, level = 0; k < rows && level < target; ++k) {
+        if (k % every) continue;
+        xm::Cell& c = cell(row + k, channel);
+        if (!c.volume) c.volume = xm::vol::kFineUp + 1, ++level;
+    }
+}
+
+void Arrangement::release(const Section& s, const std::vector<int>& channels) {
+    for (int ch : channels) {
+        xm::Cell& c = cell(row_of(s), ch);
+        if (!c.note) c.note = xm::kKeyOff;
+    }
+}
+
+xm::Module Arrangement::build() const {
+    if (bars() % kBarsPerPattern != 0 || restart_bar_ % kBarsPerPattern != 0)
+        throw std::logic_error("song and restart must fall on whole patterns");
+    xm::Module m;
+    m.name = module_name(plan_.title);
+    m.channels = channels_;
+    m.speed = static_cast<std::uint16_t>(plan_.speed);
+    m.bpm = static_cast<std::uint16_t>(plan_.bpm);
+    m.restart_position = static_cast<std::uint16_t>(restart_bar_ / kBarsPerPattern);
+    m.instruments = instruments_;
+    const int rows = kBarsPerPattern * rows_per_bar();
+    const std::size_t chunk = static_cast<std::size_t>(rows) * channels_;
+    for (std::size_t start = 0; start < cells_.size(); start += chunk) {
+        xm::Pattern p(rows, channels_);
+        std::copy(cells_.begin() + start, cells_.begin() + start + chunk, p.cells.begin());
+        auto same = std::find_if(m.patterns.begin(), m.patterns.end(), [&](const xm::Pattern& q) { return q.cells == p.cells; });
+        if (same == m.patterns.end()) {
+            m.orders.push_back(static_cast<std::uint8_t>(m.patterns.size()));
+            m.patterns.push_back(std::move(p));
+        } else {
+            m.orders.push_back(static_cast<std::uint8_t>(same - m.patterns.begin()));
+        }
+    }
+    return m;
+}
+
+}  // namespace songs

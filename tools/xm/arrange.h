@@ -1,0 +1,136 @@
+// The composer's workbench: a song laid out as one long run of bars with a chord for each half
+// bar, and the parts (drums, bass, pads, arpeggios, melodies, echoes) written into it from short
+// pattern strings. build() cuts the run into four-bar patterns, shares repeated ones, and gives
+// the module.
+#ifndef ZOQ_TOOLS_XM_ARRANGE_H
+#define ZOQ_TOOLS_XM_ARRANGE_H
+
+#include "tools/xm/songs.h"
+#include "tools/xm/xm_writer.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace songs {
+
+inline constexpr int kRowsPerBeat = 4;
+inline constexpr int kBarsPerPattern = 4;
+
+struct Section {
+    int first_bar = 0;
+    int bars = 0;
+};
+
+// A melody: one-bar motifs and the register it keeps to.
+//
+// A motif is a list of tokens "<rows><move>", moves being: c (the chord tone nearest the last
+// note), h (the chord tone above it), l (the one below), +n / -n (n steps along the scale), =
+// (the same note again), r (rest: the note is released). A leading ~ slides into the note with
+// tone portamento instead of striking it. Notes that start on a beat and last a beat or more are
+// moved to the nearest chord tone, so a motif fits whatever chord it meets.
+struct Melody {
+    std::vector<std::string> motifs;
+    int low = 0, high = 0;  // cell note range
+};
+
+enum Variation : unsigned {
+    kPlain = 0,
+    kOctaveUp = 1,
+    kVibrato = 2,  // long notes swell into vibrato
+    kSlides = 4,  // leaps of a fourth or more are slid into
+};
+
+class Arrangement {
+public:
+    Arrangement(SongPlan plan, int channels);
+
+    const SongPlan& plan() const { return plan_; }
+    int rows_per_bar() const { return plan_.beats_per_bar * kRowsPerBeat; }
+    int bars() const { return static_cast<int>(chords_.size()) / 2; }
+
+    // Scales the volumes given to add(), to bring the song to the loudness of the others.
+    double gain = 1.0;
+
+    // Adds an instrument with its sample volume (0..64, times gain); returns its cell number.
+    // pitched: its notes follow the key.
+    int add(xm::Instrument instrument, int volume, bool pitched);
+    int volume_of(int instrument) const;
+
+    // Appends a section; chords holds one token per bar of scale degrees 1..7, two digits for a
+    // bar split in halves (e.g. "1 6 45 1"). Tokens repeat to fill bars.
+    Section section(int bars, std::string_view chords);
+    // The song loops back to the start of this section.
+    void restart_at(const Section& section);
+
+    // Harmony.
+    int degree_at(int row) const;  // 0-based scale degree of the chord at row
+    int scale_semitones(int step) const;  // semitones from the tonic of a scale step (any integer)
+    std::vector<int> chord_semitones(int degree) const;  // root, third, fifth (+ seventh) from tonic
+    bool sevenths = false;  // chords carry their seventh
+    int note_for(int semitones_from_tonic, int octave) const;  // cell note: tonic of octave + semitones
+
+    xm::Cell& cell(int row, int channel);
+    int row_of(const Section& s, int bar = 0) const { return (s.first_bar + bar) * rows_per_bar(); }
+
+    // Parts. Pattern strings hold one character per row and repeat over the section.
+    //
+    // Drums: x hit, X accent, h half, g ghost, f flam (late by a third of the row), s swung (late
+    // by half a row), r roll (retriggered), c choked (cut after two ticks), o/O the second
+    // instrument (open hat) plain/accented, . nothing.
+    void drums(const Section& s, int channel, int instrument, std::string_view pattern, int second = 0,
+               int note = 49);
+    // Drums on the last bar of the section only.
+    void fill(const Section& s, int channel, int instrument, std::string_view pattern, int second = 0,
+              int note = 49);
+    // Bass: R root, O root an octave up, F fifth, T third, V seventh below, A a scale step next to
+    // the next chord's root, C a semitone under it, x ghosted root, D root falling away
+    // (portamento down), - release, . hold.
+    void bass(const Section& s, int channel, int instrument, std::string_view pattern, int octave);
+    // Chords on three channels, voiced close to the previous chord. pattern: x strike, - release,
+    // . hold (a held chord is struck again where the harmony changes).
+    void pads(const Section& s, const std::vector<int>& channels, int instrument, int octave,
+              std::string_view pattern, int volume = -1);
+    // Broken chords: digits index the chord's tones upwards over the octaves, - release, . hold.
+    void arpeggio(const Section& s, int channel, int instrument, int octave, std::string_view pattern,
+                  int volume = -1);
+    // The tracker's own arpeggio: the chord's root with the effect cycling third and fifth.
+    // x strike, . keep cycling, - release.
+    void chip_chord(const Section& s, int channel, int instrument, int octave, std::string_view pattern,
+                    int volume = -1);
+    // A melody: plan holds one motif index per bar ('.' a silent bar), repeated over the section.
+    void melody(const Section& s, int channel, int instrument, const Melody& m, std::string_view plan,
+                unsigned variation = kPlain);
+    // Copies the notes of one channel onto another, delay rows later, at volume percent, panned.
+    void echo(const Section& s, int from, int to, int delay, int volume_percent, int panning);
+    // Releases channels at the start of a section so nothing rings on from before or, after the
+    // loop, from the end of the song.
+    void release(const Section& s, const std::vector<int>& channels);
+    // Fades a channel's notes out over the last bars of a section (volume column, fine steps).
+    void fade_out(const Section& s, const std::vector<int>& channels, int bars);
+    // Starts the note at row silent and raises it to target over rows (volume column, fine steps).
+    void fade_in(int row, int channel, int rows, int target);
+    // An effect on a row of a channel (kept if the cell already has one, unless force).
+    void effect(int row, int channel, int effect, int param, bool force = false);
+
+    xm::Module build() const;
+
+private:
+    SongPlan plan_;
+    int channels_;
+    std::vector<int> chords_;  // degree per half bar
+    std::vector<xm::Cell> cells_;
+    std::vector<xm::Instrument> instruments_;
+    std::vector<int> volumes_;
+    int restart_bar_ = 0;
+    std::vector<int> last_voicing_;
+
+    void write_drums(int first_row, int rows, int channel, int instrument, std::string_view pattern, int second,
+                     int note);
+    std::vector<int> voice(int degree, int octave);
+    int next_root(int row) const;
+};
+
+}  // namespace songs
+
+#endif

@@ -1,0 +1,887 @@
+#include "tools/xm/songs.h"
+
+#include "tools/xm/arrange.h"
+#include "tools/xm/synth.h"
+
+#include <stdexcept>
+
+namespace songs {
+
+std::array<int, 7> scale_of(Mode mode) {
+    switch (mode) {
+        case Mode::Major: return {0, 2, 4, 5, 7, 9, 11};
+        case Mode::Minor: return {0, 2, 3, 5, 7, 8, 10};
+        case Mode::Dorian: return {0, 2, 3, 5, 7, 9, 10};
+        case Mode::Mixolydian: return {0, 2, 4, 5, 7, 9, 10};
+        case Mode::Lydian: return {0, 2, 4, 6, 7, 9, 11};
+        case Mode::Phrygian: return {0, 1, 3, 5, 7, 8, 10};
+        case Mode::HarmonicMinor: return {0, 2, 3, 5, 7, 8, 11};
+    }
+    return {0, 2, 4, 5, 7, 9, 11};
+}
+
+std::string_view mode_name(Mode mode) {
+    switch (mode) {
+        case Mode::Major: return "major";
+        case Mode::Minor: return "minor";
+        case Mode::Dorian: return "dorian";
+        case Mode::Mixolydian: return "mixolydian";
+        case Mode::Lydian: return "lydian";
+        case Mode::Phrygian: return "phrygian";
+        case Mode::HarmonicMinor: return "harmonic minor";
+    }
+    return "?";
+}
+
+std::string module_name(std::string_view title) {
+    // Latin-1 letters U+00C0..U+00FF without their accents.
+    static constexpr char kFolded[] = "AAAAAAACEEEEIIII" "DNOOOOOxOUUUUYTs" "aaaaaaaceeeeiiii" "dnooooo/ouuuuyty";
+    std::string out;
+    for (std::size_t i = 0; i < title.size() && out.size() < 20;) {
+        const auto c = static_cast<unsigned char>(title[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+        } else if (c == 0xC3 && i + 1 < title.size()) {
+            const auto low = static_cast<unsigned char>(title[i + 1]);
+            if (low >= 0x80 && low <= 0xBF) out += kFolded[low - 0x80];
+            i += 2;
+        } else {
+            // Any other multi-byte character is left out whole.
+            ++i;
+            while (i < title.size() && (static_cast<unsigned char>(title[i]) & 0xC0) == 0x80) ++i;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+using synth::ToneSpec;
+
+// --- Instrument recipes shared by several songs, each shaped by its arguments. ---
+
+xm::Instrument pad(const std::string& name, double brightness, double tilt, double detune, int attack,
+                   std::uint32_t seed, bool odd = false) {
+    ToneSpec t;
+    t.harmonics = 24;
+    t.tilt = tilt;
+    t.brightness = brightness;
+    t.odd_only = odd;
+    t.detune = detune;
+    t.loop_cycles = 128;
+    t.seed = seed;
+    return synth::tonal(name, synth::tone_sample(name, t), synth::adsr(attack, 40, 44), 0x140);
+}
+
+xm::Instrument bass(const std::string& name, double brightness, double attack_brightness, double tilt, bool odd,
+                    int decay, int sustain, std::uint32_t seed) {
+    ToneSpec t;
+    t.harmonics = 20;
+    t.tilt = tilt;
+    t.brightness = brightness;
+    t.odd_only = odd;
+    t.attack_cycles = 24;
+    t.attack_brightness = attack_brightness;
+    t.seed = seed;
+    return synth::tonal(name, synth::tone_sample(name, t), synth::adsr(0, decay, sustain), 0x600);
+}
+
+xm::Instrument lead(const std::string& name, double brightness, double tilt, bool odd, double breath, int attack,
+                    xm::AutoVibrato vibrato, std::uint32_t seed) {
+    ToneSpec t;
+    t.harmonics = 18;
+    t.tilt = tilt;
+    t.brightness = brightness;
+    t.odd_only = odd;
+    t.attack_cycles = breath > 0 ? 32 : 12;
+    t.attack_brightness = brightness * 1.6;
+    t.breath = breath;
+    t.seed = seed;
+    return synth::tonal(name, synth::tone_sample(name, t), synth::adsr(attack, 24, 50), 0x300, vibrato);
+}
+
+xm::Instrument organ(const std::string& name, std::vector<double> drawbars, xm::AutoVibrato vibrato, std::uint32_t seed) {
+    ToneSpec t;
+    t.drawbars = std::move(drawbars);
+    t.harmonics = static_cast<int>(t.drawbars.size());
+    t.seed = seed;
+    return synth::tonal(name, synth::tone_sample(name, t), synth::adsr(1, 8, 56), 0x500, vibrato);
+}
+
+xm::Instrument pluck(const std::string& name, double seconds, double damping, double brightness, std::uint32_t seed) {
+    xm::Instrument ins;
+    ins.name = name;
+    ins.samples = {synth::pluck_sample(name, seconds, damping, brightness, seed)};
+    ins.volume_envelope = synth::adsr(0, 10, 56);
+    ins.fadeout = 0x400;
+    return ins;
+}
+
+xm::Instrument bell(const std::string& name, std::vector<double> body, double strike, int length, std::uint32_t seed) {
+    xm::Instrument ins;
+    ins.name = name;
+    ins.samples = {synth::bell_sample(name, body, strike, seed)};
+    ins.volume_envelope = synth::percussive(0, length);
+    ins.fadeout = 0x200;
+    return ins;
+}
+
+ComposedSong finish(const Arrangement& a) { return {a.plan(), a.build()}; }
+
+// A hit on the first row of every four bars, for looped beds (wind, fire) that play on by themselves.
+const std::string kEveryFourBars = "x" + std::string(63, '.');
+
+// --- The songs. ---
+
+// Rusty railings: a grinding minor groove; the struck rail rings through it.
+ComposedSong rostiga_racken() {
+    Arrangement a({.file_name = "vintu-rost.xm", .title = "vintu - rostiga räcken", .tonic = 2, .mode = Mode::Minor,
+                   .speed = 6, .bpm = 118},
+                  10);
+    a.gain = 1.06;
+    enum { Kick, Snare, Hat, Rail, Bass, PadA, PadB, PadC, Lead, Echo };
+    const int kick = a.add(synth::kick("kick", {.start_hz = 140, .end_hz = 44, .decay_s = 0.25, .drive = 2.5}), 58, false);
+    const int snare = a.add(synth::snare("snare", {.tone_hz = 170, .noise_decay_s = 0.16, .brightness = 0.8, .seed = 11}), 44, false);
+    const int hat = a.add(synth::hat("hat", {.decay_s = 0.035, .metal = 0.7, .seed = 12}), 24, false);
+    const int rail = a.add(synth::clang("rail", 310, {1, 2.32, 4.25, 6.63, 9.38}, 0.5, 13), 26, false);
+    const int bs = a.add(bass("bass", 4, 14, 1.0, true, 20, 40, 14), 44, true);
+    const int pd = a.add(pad("pad", 5, 1.0, 0.5, 24, 15), 18, true);
+    const int ld = a.add(lead("lead", 9, 1.0, false, 0, 2, {0, 30, 3, 18}, 16), 34, true);
+    const std::vector<int> pads = {PadA, PadB, PadC}, tonal = {Bass, PadA, PadB, PadC, Lead, Echo};
+    const Melody tune{{"4c 2+1 2+1 6-2 2r", "2c 2-1 2-1 2+2 8c", "6h 2-1 4-1 4-1", "8c 4~+2 4-1", "4c 4-1 8l"},
+                      a.note_for(-3, 4), a.note_for(10, 4)};
+
+    Section intro = a.section(4, "1 1 6 6");
+    a.pads(intro, pads, pd, 4, ".");
+    a.drums(intro, Rail, rail, "x.......g.....g.");
+    a.drums(intro, Hat, hat, "..x...x...x...x.");
+    a.fill(intro, Snare, snare, "........g.g.hrXr");
+
+    for (int pass = 0; pass < 2; ++pass) {
+        Section verse = a.section(8, "1 6 3 7");
+        if (pass == 0) a.restart_at(verse);
+        a.release(verse, tonal);
+        a.drums(verse, Kick, kick, "x.....x...x.....");
+        a.drums(verse, Snare, snare, "....x.......x..g");
+        a.drums(verse, Hat, hat, "x.xhx.xhx.xhx.xh");
+        a.drums(verse, Rail, rail, "..........x.....");
+        a.bass(verse, Bass, bs, "R..R..O.R.xR..A.", 2);
+        a.pads(verse, pads, pd, 4, ".");
+        a.melody(verse, Lead, ld, tune, "01020104", pass ? kVibrato : kPlain);
+        if (pass) a.echo(verse, Lead, Echo, 3, 45, 0xC0);
+        a.fill(verse, Snare, snare, "....x.......xrXr");
+
+        Section chorus = a.section(8, "4 1 6 5");
+        a.release(chorus, tonal);
+        a.drums(chorus, Kick, kick, "x...x.....x.x...");
+        a.drums(chorus, Snare, snare, "....X.......X...");
+        a.drums(chorus, Hat, hat, "xhxhxhxhxhxhxhxh");
+        a.drums(chorus, Rail, rail, "x...............");
+        a.bass(chorus, Bass, bs, "R.RO..R.F.R...AC", 2);
+        a.pads(chorus, pads, pd, 4, ".");
+        a.melody(chorus, Lead, ld, tune, "32343234", pass ? (kOctaveUp | kSlides) : kSlides);
+        a.echo(chorus, Lead, Echo, 6, 40, 0x40);
+
+        Section turn = a.section(4, pass ? "1 6 7 7" : "6 6 7 7");
+        a.release(turn, {Lead, Echo});
+        a.pads(turn, pads, pd, 4, ".");
+        a.drums(turn, Rail, rail, "x.....x.......g.");
+        a.drums(turn, Hat, hat, pass ? "x.x.x.x.x.x.x.x." : "....x.......x...");
+        a.bass(turn, Bass, bs, pass ? "D..............." : "R.......R...R.A.", 2);
+        a.fill(turn, Snare, snare, "x.x.xxxxrrrrXXXX");
+    }
+    return finish(a);
+}
+
+// The white stone: slow, bright lydian; bells and a breathy flute over a soft pad.
+ComposedSong vita_stenen() {
+    Arrangement a({.file_name = "vintu-kraka.xm", .title = "vintu - vita stenen", .tonic = 5, .mode = Mode::Lydian,
+                   .speed = 6, .bpm = 92},
+                  10);
+    a.gain = 1.45;
+    enum { Kick, Rim, Shaker, Bass, PadA, PadB, PadC, Bell, Flute, Pluck };
+    const int kick = a.add(synth::kick("soft kick", {.start_hz = 110, .end_hz = 50, .decay_s = 0.2, .click = 0.1, .drive = 1.0}), 52, false);
+    const int rim = a.add(synth::knock("rim", 1650, 0.012, 0.4, 21), 26, false);
+    const int shaker = a.add(synth::hat("shaker", {.decay_s = 0.06, .metal = 0.1, .seed = 22}), 18, false);
+    const int bs = a.add(bass("round bass", 2.5, 5, 2.0, false, 30, 36, 23), 46, true);
+    const int pd = a.add(pad("glass pad", 7, 1.6, 0.6, 40, 24), 17, true);
+    const int bl = a.add(bell("bell", {1, 0.35, 0.12, 0.2}, 0.8, 90, 25), 26, true);
+    const int fl = a.add(lead("flute", 3, 1.8, false, 0.5, 6, {0, 40, 2, 20}, 26), 36, true);
+    const int pk = a.add(pluck("harp", 0.9, 0.3, 0.6, 27), 28, true);
+    const std::vector<int> pads = {PadA, PadB, PadC};
+    const Melody tune{{"6c 2+1 8+1", "4h 4-1 4-1 4-1", "12c 4r", "2c 2+1 4+1 8c", "8h 8-1"}, a.note_for(0, 4), a.note_for(14, 4)};
+
+    Section intro = a.section(4, "1 2 1 2");
+    a.pads(intro, pads, pd, 4, ".");
+    a.arpeggio(intro, Bell, bl, 5, "0...2...4...3...");
+
+    Section verse = a.section(8, "1 2 6 5 1 2 6 2");
+    a.restart_at(verse);
+    a.release(verse, {Flute, Pluck});
+    a.pads(verse, pads, pd, 4, ".");
+    a.bass(verse, Bass, bs, "R.......R...F...", 2);
+    a.drums(verse, Kick, kick, "x.........x.....");
+    a.drums(verse, Rim, rim, "....x.......x..g");
+    a.drums(verse, Shaker, shaker, "hghghghghghghghg");
+    a.arpeggio(verse, Bell, bl, 5, "0.......2.......");
+    a.melody(verse, Flute, fl, tune, "01020132");
+
+    Section chorus = a.section(8, "6 3 2 5");
+    a.release(chorus, {Bell});
+    a.pads(chorus, pads, pd, 4, ".");
+    a.bass(chorus, Bass, bs, "R.....R...R.F.A.", 2);
+    a.drums(chorus, Kick, kick, "x.........x..x..");
+    a.drums(chorus, Rim, rim, "....x.......x...");
+    a.drums(chorus, Shaker, shaker, "xgxgxgxgxgxgxgxg");
+    a.arpeggio(chorus, Pluck, pk, 4, "0.1.2.3.4.3.2.1.");
+    a.melody(chorus, Flute, fl, tune, "34", kVibrato);
+
+    Section bridge = a.section(4, "2 2 1 1");
+    a.release(bridge, {Flute, Pluck, Bass});
+    a.pads(bridge, pads, pd, 4, "x...............");
+    a.arpeggio(bridge, Bell, bl, 5, "0..1..2..3..4...");
+    a.arpeggio(bridge, Pluck, pk, 3, "0.......2.......");
+    a.fill(bridge, Rim, rim, "........g.g.h.hx");
+
+    Section verse2 = a.section(8, "1 2 6 5 1 2 6 2");
+    a.release(verse2, {Bell});
+    a.pads(verse2, pads, pd, 4, ".");
+    a.bass(verse2, Bass, bs, "R.......R..RF...", 2);
+    a.drums(verse2, Kick, kick, "x.........x.....");
+    a.drums(verse2, Rim, rim, "....x.......x..g");
+    a.drums(verse2, Shaker, shaker, "hghghghghghghghg");
+    a.arpeggio(verse2, Pluck, pk, 4, "0...1...2...1...");
+    a.melody(verse2, Flute, fl, tune, "01020132", kOctaveUp | kVibrato);
+
+    Section outro = a.section(4, "1 2 1 2");
+    a.release(outro, {Flute, Pluck, Bass});
+    a.pads(outro, pads, pd, 4, ".");
+    a.arpeggio(outro, Bell, bl, 5, "0...2...4...3...");
+    a.drums(outro, Shaker, shaker, "g...g...g...g...");
+    a.fade_out(outro, pads, 1);
+    return finish(a);
+}
+
+// Late train: a dorian night ride; the hats chug like wheels on the rails, the whistle slides.
+ComposedSong late_train() {
+    Arrangement a({.file_name = "drm&qef_-_late_train.xm", .title = "dorrum/kessifon - late train", .tonic = 9,
+                   .mode = Mode::Dorian, .speed = 6, .bpm = 108},
+                  10);
+    a.gain = 1.19;
+    a.sevenths = true;
+    enum { Kick, Snare, Wheels, Bass, KeysA, KeysB, KeysC, Whistle, Echo, Horn };
+    const int kick = a.add(synth::kick("kick", {.start_hz = 120, .end_hz = 52, .decay_s = 0.22, .click = 0.2}), 54, false);
+    const int snare = a.add(synth::snare("brush", {.tone_hz = 200, .tone_level = 0.2, .noise_decay_s = 0.2, .brightness = 0.4, .seed = 31}), 36, false);
+    const int wheel = a.add(synth::hat("wheels", {.decay_s = 0.05, .metal = 0.3, .pitch = 0.8, .seed = 32}), 22, false);
+    const int bs = a.add(bass("upright", 3, 8, 1.4, false, 16, 30, 33), 48, true);
+    const int keys = a.add(bell("e-piano", {1, 0.5, 0.15, 0.08, 0.04}, 0.5, 160, 34), 17, true);
+    const int wh = a.add(lead("whistle", 2.5, 2.0, false, 0.35, 3, {0, 20, 3, 24}, 35), 34, true);
+    const int horn = a.add(pad("horn", 4, 1.0, 0.3, 10, 36, true), 24, true);
+    const std::vector<int> keys_ch = {KeysA, KeysB, KeysC};
+    const Melody tune{{"2c 2+1 4+1 4~+2 4-1", "8c 2-1 2-1 4-1", "4h 4= 2-1 2-1 4+1", "12~c 4r", "3c 3+1 2+1 8h"},
+                      a.note_for(0, 4), a.note_for(12, 4)};
+
+    Section intro = a.section(4, "1 4");
+    a.drums(intro, Wheels, wheel, "XhhhXhhhXhhhXhhh");
+    a.pads(intro, keys_ch, keys, 4, "x.......x.......");
+    a.melody(intro, Horn, horn, {{"8c 8r", "16r"}, a.note_for(0, 4), a.note_for(12, 4)}, "0101");
+
+    for (int pass = 0; pass < 2; ++pass) {
+        Section verse = a.section(8, "1 4 1 4 1 4 7 4");
+        if (pass == 0) a.restart_at(verse);
+        a.release(verse, {Horn, Echo});
+        a.drums(verse, Kick, kick, "x.....x...x.....");
+        a.drums(verse, Snare, snare, "....x..g....x.g.");
+        a.drums(verse, Wheels, wheel, "XhhsXhhsXhhsXhhs");
+        a.bass(verse, Bass, bs, "R...F...O...C...", 1);
+        a.pads(verse, keys_ch, keys, 4, "x.....x.....x...");
+        a.melody(verse, Whistle, wh, tune, "01020104", pass ? kVibrato : kSlides);
+        if (pass) a.echo(verse, Whistle, Echo, 4, 40, 0xD0);
+
+        Section chorus = a.section(8, "3 7 4 5 3 7 4 4");
+        a.release(chorus, {Echo});
+        a.drums(chorus, Kick, kick, "x.....x.x.....x.");
+        a.drums(chorus, Snare, snare, "....X..g....X..g");
+        a.drums(chorus, Wheels, wheel, "XhhsXhhsXhhsXhhs");
+        a.bass(chorus, Bass, bs, "R.F.O.F.R.T.F.A.", 1);
+        a.pads(chorus, keys_ch, keys, 4, "x.......x..x....");
+        a.melody(chorus, Whistle, wh, tune, "2324", kSlides | kVibrato);
+        a.melody(chorus, Horn, horn, {{"16c", "8c 8r"}, a.note_for(-5, 3), a.note_for(7, 3)}, "0101");
+
+        Section tunnel = a.section(4, "1 1 4 4");
+        a.release(tunnel, {Whistle, Horn, Echo});
+        a.drums(tunnel, Wheels, wheel, "XhhhXhhhXhhhXhhh");
+        a.bass(tunnel, Bass, bs, "R.......R.......", 1);
+        a.pads(tunnel, keys_ch, keys, 4, "x...............");
+        a.fill(tunnel, Snare, snare, "x..x..x.x.x.rrrr");
+    }
+    return finish(a);
+}
+
+// The snail fell asleep: a slow lullaby; a music box over a soft, swaying bed.
+ComposedSong snigeln_somnade() {
+    Arrangement a({.file_name = "vintu-snigel.xm", .title = "vintu - snigeln somnade...", .tonic = 3, .mode = Mode::Major,
+                   .speed = 8, .bpm = 96},
+                  9);
+    a.gain = 1.41;
+    enum { Kick, Brush, Bass, PadA, PadB, PadC, Box, Harp, Hum };
+    const int kick = a.add(synth::kick("pillow", {.start_hz = 90, .end_hz = 45, .decay_s = 0.3, .click = 0.05, .drive = 1.0}), 48, false);
+    const int brush = a.add(synth::snare("brush", {.tone_level = 0.1, .noise_decay_s = 0.25, .brightness = 0.3, .seed = 41}), 30, false);
+    const int bs = a.add(bass("soft bass", 1.5, 3, 2.5, false, 40, 36, 42), 46, true);
+    const int pd = a.add(pad("warm pad", 3, 2.0, 0.5, 60, 43), 19, true);
+    const int box = a.add(bell("music box", {1, 0.0, 0.25, 0.0, 0.1}, 1.0, 70, 44), 32, true);
+    const int hp = a.add(pluck("harp", 1.0, 0.2, 0.4, 45), 26, true);
+    const int hum = a.add(lead("hum", 2, 2.2, true, 0.2, 12, {0, 60, 2, 10}, 46), 24, true);
+    const std::vector<int> pads = {PadA, PadB, PadC};
+    const Melody tune{{"4c 4+1 4+1 4-2", "8h 4-1 4-1", "4c 2+1 2+1 4+1 4-1", "12c 4r", "4h 4-1 4-1 4-1"},
+                      a.note_for(4, 5), a.note_for(16, 5)};
+
+    Section intro = a.section(4, "1 4 1 5");
+    a.pads(intro, pads, pd, 4, ".");
+    a.arpeggio(intro, Harp, hp, 4, "0...1...2...1...");
+
+    Section verse = a.section(8, "1 4 1 5 6 4 5 1");
+    a.restart_at(verse);
+    a.pads(verse, pads, pd, 4, ".");
+    a.arpeggio(verse, Harp, hp, 4, "0...2...1...2...");
+    a.bass(verse, Bass, bs, "R.......F.......", 2);
+    a.drums(verse, Kick, kick, "x...............");
+    a.drums(verse, Brush, brush, "........h.......");
+    a.melody(verse, Box, box, tune, "01020143");
+
+    Section middle = a.section(8, "6 4 1 5");
+    a.release(middle, {Box});
+    a.pads(middle, pads, pd, 4, ".");
+    a.arpeggio(middle, Harp, hp, 3, "0.2.4.2.1.2.4.2.");
+    a.bass(middle, Bass, bs, "R.......R...A...", 2);
+    a.drums(middle, Kick, kick, "x.......x.......");
+    a.drums(middle, Brush, brush, "....h.......h..g");
+    a.melody(middle, Hum, hum, {{"16c", "8c 8+1", "8h 8-1", "16c"}, a.note_for(0, 4), a.note_for(12, 4)}, "0123");
+    a.melody(middle, Box, box, tune, "..4..3.4");
+
+    Section verse2 = a.section(8, "1 4 1 5 6 4 5 1");
+    a.release(verse2, {Hum});
+    a.pads(verse2, pads, pd, 4, ".");
+    a.arpeggio(verse2, Harp, hp, 4, "0...2...1...2...");
+    a.bass(verse2, Bass, bs, "R.......F.....A.", 2);
+    a.drums(verse2, Kick, kick, "x.......x.......");
+    a.drums(verse2, Brush, brush, "....h.......h...");
+    a.melody(verse2, Box, box, tune, "01020143", kSlides);
+    a.melody(verse2, Hum, hum, {{"16c", "16r"}, a.note_for(0, 4), a.note_for(12, 4)}, "1010");
+
+    Section sleep = a.section(4, "4 4 1 1");
+    a.release(sleep, {Box, Hum, Bass});
+    a.pads(sleep, pads, pd, 4, ".");
+    a.arpeggio(sleep, Harp, hp, 4, "0.......2.......");
+    a.melody(sleep, Box, box, tune, "3.3.");
+    a.fade_out(sleep, pads, 2);
+    return finish(a);
+}
+
+// Miss Echo: a dub in G minor; offbeat chords and a melodica that answers itself from both sides.
+ComposedSong miss_echo() {
+    Arrangement a({.file_name = "dorrum-echo.xm", .title = "dorrum - miss echo", .tonic = 7, .mode = Mode::Minor,
+                   .speed = 6, .bpm = 100},
+                  10);
+    a.gain = 1.00;
+    enum { Kick, Rim, Hat, Bass, SkankA, SkankB, SkankC, Melodica, EchoL, EchoR };
+    const int kick = a.add(synth::kick("dub kick", {.start_hz = 100, .end_hz = 42, .decay_s = 0.35, .click = 0.15, .drive = 1.2}), 60, false);
+    const int rim = a.add(synth::knock("rim", 1900, 0.01, 0.6, 51), 30, false);
+    const int hat = a.add(synth::hat("hat", {.decay_s = 0.03, .metal = 0.4, .pitch = 1.2, .seed = 52}), 22, false);
+    const int bs = a.add(bass("sub", 1.2, 2, 3.0, false, 60, 50, 53), 56, true);
+    const int sk = a.add(organ("skank", {1, 0.8, 0.6, 0.5, 0.3, 0.2, 0.1}, {}, 54), 20, true);
+    const int mel = a.add(lead("melodica", 6, 1.3, true, 0.25, 2, {0, 20, 2, 26}, 55), 34, true);
+    const std::vector<int> skank = {SkankA, SkankB, SkankC};
+    const Melody tune{{"2c 2+1 4+1 6-1 2r", "4h 2-1 2-1 4-1 4r", "3c 3+1 2+1 4+2 4r", "10c 6r", "2c 2-1 2-1 2-1 8c"},
+                      a.note_for(-2, 4), a.note_for(10, 4)};
+
+    Section intro = a.section(4, "1 1 4 4");
+    a.drums(intro, Rim, rim, "....x.......x...");
+    a.pads(intro, skank, sk, 4, "....x-......x-..");
+    a.bass(intro, Bass, bs, "R.........R.....", 1);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        Section verse = a.section(8, "1 1 4 4 1 1 7 7");
+        if (pass == 0) a.restart_at(verse);
+        a.release(verse, {Melodica});
+        a.drums(verse, Kick, kick, pass ? "x.......x.......": "........x.......");
+        a.drums(verse, Rim, rim, "....x.......x...");
+        a.drums(verse, Hat, hat, "..x...xs..x...xs");
+        a.pads(verse, skank, sk, 4, "....x-......x-..");
+        a.bass(verse, Bass, bs, "R..R....F.O.R...", 1);
+        a.melody(verse, Melodica, mel, tune, "01230124", pass ? kVibrato : kPlain);
+        a.echo(verse, Melodica, EchoL, 3, 50, 0x20);
+        a.echo(verse, Melodica, EchoR, 6, 30, 0xE0);
+
+        Section dub = a.section(8, "6 7 1 1");
+        a.release(dub, {Melodica});
+        a.drums(dub, Kick, kick, "x.......x.......");
+        a.drums(dub, Rim, rim, "....x..f....x...");
+        a.drums(dub, Hat, hat, "x.x.x.x.x.x.x.x.");
+        a.pads(dub, skank, sk, 4, "..x-..x-..x-..x-");
+        a.bass(dub, Bass, bs, "R.....R.O...R.A.", 1);
+        a.melody(dub, Melodica, mel, tune, pass ? ".3.4.3.2" : "3.4.", kSlides);
+        a.echo(dub, Melodica, EchoL, 3, 55, 0x30);
+        a.echo(dub, Melodica, EchoR, 6, 35, 0xD0);
+        a.fill(dub, Rim, rim, "x...x...x.x.rrrr");
+    }
+    return finish(a);
+}
+
+// The brown barn: a mixolydian hoedown with a fiddle, a banjo and a bass that walks root to fifth.
+ComposedSong bruna_ladan() {
+    Arrangement a({.file_name = "vintu-lada.xm", .title = "vintu - bruna ladan", .tonic = 7, .mode = Mode::Mixolydian,
+                   .speed = 6, .bpm = 126},
+                  9);
+    a.gain = 1.48;
+    enum { Kick, Snare, Shaker, Bass, OrganA, OrganB, OrganC, Fiddle, Banjo };
+    const int kick = a.add(synth::kick("kick", {.start_hz = 130, .end_hz = 55, .decay_s = 0.16, .click = 0.25}), 52, false);
+    const int snare = a.add(synth::snare("snare", {.tone_hz = 210, .noise_decay_s = 0.1, .brightness = 0.7, .seed = 61}), 42, false);
+    const int shaker = a.add(synth::hat("shaker", {.decay_s = 0.05, .metal = 0.05, .seed = 62}), 20, false);
+    const int bs = a.add(bass("bass", 3, 9, 1.2, false, 14, 24, 63), 48, true);
+    const int org = a.add(organ("barn organ", {1, 0.6, 0.4, 0.5, 0, 0.3, 0, 0.2}, {0, 0, 2, 40}, 64), 16, true);
+    const int fid = a.add(lead("fiddle", 12, 0.9, false, 0.15, 3, {0, 14, 4, 30}, 65), 32, true);
+    const int bj = a.add(pluck("banjo", 0.5, 0.6, 0.9, 66), 28, true);
+    const std::vector<int> organ_ch = {OrganA, OrganB, OrganC};
+    const Melody tune{{"2c 2+1 2+1 2+1 4h 4-1", "2h 2-1 2-1 2-1 8c", "4c 2+2 2-1 4+1 4-2", "2c 2+1 2-1 2-1 8l", "6h 2-1 4-1 4r"},
+                      a.note_for(0, 4), a.note_for(14, 4)};
+
+    Section intro = a.section(4, "1 7 4 1");
+    a.arpeggio(intro, Banjo, bj, 4, "0.1.2.1.0.1.2.1.");
+    a.drums(intro, Shaker, shaker, "xgxgxgxgxgxgxgxg");
+    a.fill(intro, Snare, snare, "............x.xx");
+
+    for (int pass = 0; pass < 2; ++pass) {
+        Section verse = a.section(8, "1 7 4 1 1 7 5 5");
+        if (pass == 0) a.restart_at(verse);
+        a.release(verse, {Fiddle, OrganA, OrganB, OrganC});
+        a.drums(verse, Kick, kick, "x.......x.......");
+        a.drums(verse, Snare, snare, "....x.......x...");
+        a.drums(verse, Shaker, shaker, "xgxgxgxgxgxgxgxg");
+        a.bass(verse, Bass, bs, "R...F...R...F...", 2);
+        a.arpeggio(verse, Banjo, bj, 4, "0.1.2.1.0.1.2.1.");
+        a.melody(verse, Fiddle, fid, tune, "01020103", pass ? kOctaveUp : kPlain);
+
+        Section chorus = a.section(8, "4 1 4 5 4 1 5 1");
+        a.release(chorus, {});
+        a.drums(chorus, Kick, kick, "x.....x.x.......");
+        a.drums(chorus, Snare, snare, "....x.......x.xg");
+        a.drums(chorus, Shaker, shaker, "xxxxxxxxxxxxxxxx");
+        a.bass(chorus, Bass, bs, "R...F...O...F.A.", 2);
+        a.pads(chorus, organ_ch, org, 4, "..x-..x-..x-..x-");
+        a.arpeggio(chorus, Banjo, bj, 4, "0120120120120120");
+        a.melody(chorus, Fiddle, fid, tune, "4243", kVibrato | kSlides);
+
+        Section breakdown = a.section(4, pass ? "5 5 5 5" : "4 4 1 1");
+        a.release(breakdown, {Fiddle, OrganA, OrganB, OrganC});
+        a.drums(breakdown, Kick, kick, "x.......x.......");
+        a.bass(breakdown, Bass, bs, "R.R.F.F.R.R.F.F.", 2);
+        a.arpeggio(breakdown, Banjo, bj, 4, "0.1.2.3.2.1.0.1.");
+        a.fill(breakdown, Snare, snare, "x.x.x.x.xxxxrrXX");
+    }
+    return finish(a);
+}
+
+// Harbour gate: broad and slow in C minor; strings, a foghorn bass, a bell on the pier, the surf.
+ComposedSong harbour_gate() {
+    Arrangement a({.file_name = "dorrum-harbour.xm", .title = "dorrum - harbour gate", .tonic = 0, .mode = Mode::Minor,
+                   .speed = 6, .bpm = 94},
+                  10);
+    a.gain = 1.00;
+    enum { Kick, Snare, Tom, Surf, Bass, StrA, StrB, StrC, Horn, Bell };
+    const int kick = a.add(synth::kick("big kick", {.start_hz = 100, .end_hz = 40, .decay_s = 0.4, .click = 0.2, .drive = 1.8}), 60, false);
+    const int snare = a.add(synth::snare("big snare", {.tone_hz = 160, .noise_decay_s = 0.28, .brightness = 0.5, .seed = 71}), 44, false);
+    const int tom = a.add(synth::knock("tom", 95, 0.18, 0.2, 72), 44, false);
+    const int surf = a.add(synth::wind("surf", 0.6, 73), 12, false);
+    const int bs = a.add(bass("foghorn", 2, 4, 1.0, true, 60, 48, 74), 46, true);
+    const int str = a.add(pad("strings", 9, 1.0, 0.7, 50, 75), 18, true);
+    const int hn = a.add(lead("brass", 8, 0.9, false, 0.1, 6, {0, 40, 3, 16}, 76), 36, true);
+    const int bl = a.add(bell("pier bell", {1, 0.6, 0.3, 0.25, 0.1, 0.08}, 1.0, 200, 77), 22, true);
+    const std::vector<int> strings = {StrA, StrB, StrC};
+    const Melody tune{{"8c 4+1 4+1", "12h 2-1 2-1", "6c 2-1 8-1", "4c 4+2 4+1 4-1", "16l"}, a.note_for(-3, 4), a.note_for(10, 4)};
+
+    Section intro = a.section(4, "1 1 6 6");
+    a.drums(intro, Surf, surf, kEveryFourBars, 0, 37);
+    a.fade_in(a.row_of(intro), Surf, 32, a.volume_of(surf));
+    a.pads(intro, strings, str, 4, ".");
+    a.arpeggio(intro, Bell, bl, 5, "0...............");
+
+    for (int pass = 0; pass < 2; ++pass) {
+        Section verse = a.section(8, "1 6 3 7");
+        if (pass == 0) a.restart_at(verse);
+        a.release(verse, {Horn});
+        a.drums(verse, Kick, kick, "x.......x.x.....");
+        a.drums(verse, Snare, snare, "........x.......");
+        a.drums(verse, Surf, surf, kEveryFourBars, 0, 37);
+        a.bass(verse, Bass, bs, "R.......R.....A.", 1);
+        a.pads(verse, strings, str, 4, ".");
+        a.melody(verse, Horn, hn, tune, "01020103", pass ? (kVibrato | kOctaveUp) : kVibrato);
+        a.arpeggio(verse, Bell, bl, 5, "0...............");
+
+        Section gate = a.section(8, "6 7 1 5 6 7 1 1");
+        a.release(gate, {Bell});
+        a.drums(gate, Kick, kick, "x...x...x...x...");
+        a.drums(gate, Snare, snare, "....x.......x...");
+        a.drums(gate, Tom, tom, pass ? "..........x.x.x." : "..............x.", 0, 37);
+        a.bass(gate, Bass, bs, "R...R...R...F...", 1);
+        a.pads(gate, strings, str, 4, ".");
+        a.melody(gate, Horn, hn, tune, "3432", kVibrato | kSlides);
+        a.fill(gate, Tom, tom, "x..x..x.x.x.xxxx", 0, 37);
+
+        Section calm = a.section(4, "4 4 1 1");
+        a.release(calm, {Horn, Bass});
+        a.pads(calm, strings, str, 4, ".");
+        a.drums(calm, Surf, surf, kEveryFourBars, 0, 37);
+        a.arpeggio(calm, Bell, bl, 5, "0.......2.......");
+        a.fill(calm, Snare, snare, "........x.x.rrrr");
+    }
+    return finish(a);
+}
+
+// Horseradish: hot and quick, phrygian, with tracker arpeggios and a biting square lead.
+ComposedSong pepparrot() {
+    Arrangement a({.file_name = "vintu-vinter1.xm", .title = "vintu - pepparrot", .tonic = 4, .mode = Mode::Phrygian,
+                   .speed = 5, .bpm = 116},
+                  9);
+    a.gain = 1.25;
+    enum { Kick, Clap, Hat, Block, Bass, Chip, Lead, Echo, Stab };
+    const int kick = a.add(synth::kick("tight kick", {.start_hz = 180, .end_hz = 55, .sweep_s = 0.02, .decay_s = 0.14, .click = 0.4, .drive = 2.0}), 58, false);
+    const int clap = a.add(synth::snare("clap", {.tone_level = 0.05, .noise_decay_s = 0.08, .brightness = 0.7, .claps = 3, .seed = 81}), 42, false);
+    const int hat = a.add(synth::hat("hat", {.decay_s = 0.025, .metal = 0.6, .pitch = 1.3, .seed = 82}), 22, false);
+    const int blk = a.add(synth::knock("woodblock", 880, 0.02, 0.2, 83), 26, false);
+    const int bs = a.add(bass("pluck bass", 6, 16, 1.0, true, 10, 16, 84), 46, true);
+    const int chip = a.add(organ("chip", {1, 0, 0.33, 0, 0.2, 0, 0.14, 0, 0.11}, {}, 85), 20, true);
+    const int ld = a.add(lead("square", 10, 1.0, true, 0, 1, {1, 0, 3, 36}, 86), 30, true);
+    const int stab = a.add(pluck("stab", 0.3, 0.8, 1.0, 87), 26, true);
+    const Melody tune{{"2c 2+1 2c 2r 2-1 2+1 4r", "3h 3-1 2-1 2-1 2-1 4r", "2c 2+1 2+1 2+1 4h 2r 2l", "4c 2r 2+1 8c", "2c 2-1 2c 2+1 8r"},
+                      a.note_for(0, 4), a.note_for(12, 4)};
+
+    Section intro = a.section(4, "1 2 1 7");
+    a.chip_chord(intro, Chip, chip, 4, "x.....-.x.....-.");
+    a.drums(intro, Block, blk, "x..x..x...x..x..");
+    a.fill(intro, Clap, clap, "........x.x.xxxx");
+
+    for (int pass = 0; pass < 2; ++pass) {
+        Section verse = a.section(8, "1 2 1 7");
+        if (pass == 0) a.restart_at(verse);
+        a.release(verse, {Lead, Echo, Stab});
+        a.drums(verse, Kick, kick, "x..x..x...x..x..");
+        a.drums(verse, Clap, clap, "....x.......x...");
+        a.drums(verse, Hat, hat, "xcxcxcxcxcxcxcxc");
+        a.drums(verse, Block, blk, pass ? "..x.....x.x....." : "................");
+        a.bass(verse, Bass, bs, "R.RO.R.RF.R.RO.A", 2);
+        a.chip_chord(verse, Chip, chip, 4, "x.....-.x.....-.");
+        a.melody(verse, Lead, ld, tune, "01020104", pass ? kVibrato : kPlain);
+        a.echo(verse, Lead, Echo, 3, 40, 0xB0);
+
+        Section hot = a.section(8, "4 2 1 1 4 2 7 7");
+        a.release(hot, {Chip});
+        a.drums(hot, Kick, kick, "x...x...x...x...");
+        a.drums(hot, Clap, clap, "....x.......x..x");
+        a.drums(hot, Hat, hat, "xxcxxxcxxxcxxxcx");
+        a.bass(hot, Bass, bs, "R.R.R.R.O.O.R.R.", 2);
+        a.arpeggio(hot, Stab, stab, 5, "0.-.1.-.2.-.1.-.");
+        a.melody(hot, Lead, ld, tune, "2324", kSlides);
+        a.echo(hot, Lead, Echo, 3, 40, 0x50);
+
+        Section cool = a.section(4, "1 1 2 2");
+        a.release(cool, {Lead, Echo, Stab, Bass});
+        a.chip_chord(cool, Chip, chip, 4, "x...............");
+        a.drums(cool, Block, blk, "x..x..x...x..x..");
+        a.drums(cool, Hat, hat, "..x...x...x...x.");
+        a.fill(cool, Clap, clap, "x.x.x.x.xxxxrrrr");
+    }
+    return finish(a);
+}
+
+// Frosty firs: harmonic minor in the snow; glockenspiel, sleigh bells, a choir-like pad.
+ComposedSong frostige_tannen() {
+    Arrangement a({.file_name = "vtu&qef_-_frostige_tannen.xm", .title = "vtu/qef - frostige tannen", .tonic = 11,
+                   .mode = Mode::HarmonicMinor, .speed = 6, .bpm = 84},
+                  10);
+    a.gain = 1.33;
+    enum { Kick, Snare, Sleigh, Bass, ChoirA, ChoirB, ChoirC, Glock, Flute, Echo };
+    const int kick = a.add(synth::kick("kick", {.start_hz = 120, .end_hz = 46, .decay_s = 0.3, .click = 0.1, .drive = 1.3}), 56, false);
+    const int snare = a.add(synth::snare("snow snare", {.tone_hz = 190, .noise_decay_s = 0.22, .brightness = 0.45, .seed = 91}), 38, false);
+    const int sleigh = a.add(synth::hat("sleigh bells", {.decay_s = 0.12, .metal = 0.9, .pitch = 1.6, .seed = 92}), 18, false);
+    const int bs = a.add(bass("bass", 2.5, 6, 1.5, false, 30, 40, 93), 48, true);
+    const int choir = a.add(pad("choir", 4, 1.3, 0.8, 36, 94, true), 18, true);
+    const int glock = a.add(bell("glockenspiel", {1, 0, 0, 0.3}, 0.9, 60, 95), 28, true);
+    const int fl = a.add(lead("flute", 2.5, 2.0, false, 0.45, 5, {0, 36, 2, 22}, 96), 34, true);
+    const std::vector<int> choir_ch = {ChoirA, ChoirB, ChoirC};
+    const Melody tune{{"4c 2+1 2+1 4+1 4-1", "8h 4-1 4-1", "2c 2-1 2-1 2-1 8c", "6c 2+1 4-1 4-2", "16c"}, a.note_for(-1, 4), a.note_for(12, 4)};
+
+    Section intro = a.section(4, "1 4 5 1");
+    a.pads(intro, choir_ch, choir, 4, ".");
+    a.arpeggio(intro, Glock, glock, 6, "0..1..2..1..0...");
+    a.drums(intro, Sleigh, sleigh, "x...x...x...x...");
+
+    Section verse = a.section(8, "1 4 5 1 6 4 5 5");
+    a.restart_at(verse);
+    a.pads(verse, choir_ch, choir, 4, ".");
+    a.drums(verse, Kick, kick, "x.........x.....");
+    a.drums(verse, Snare, snare, "........x.......");
+    a.drums(verse, Sleigh, sleigh, "x.h.x.h.x.h.x.hg");
+    a.bass(verse, Bass, bs, "R.......R...R.A.", 2);
+    a.melody(verse, Flute, fl, tune, "01020134", kVibrato);
+    a.arpeggio(verse, Glock, glock, 6, "0...........2...");
+
+    Section snow = a.section(8, "6 4 1 5");
+    a.release(snow, {Flute});
+    a.pads(snow, choir_ch, choir, 4, ".");
+    a.drums(snow, Kick, kick, "x.......x.......");
+    a.drums(snow, Snare, snare, "....x.......x...");
+    a.drums(snow, Sleigh, sleigh, "xhxhxhxhxhxhxhxh");
+    a.bass(snow, Bass, bs, "R...R...F...A...", 2);
+    a.melody(snow, Glock, glock, {{"2c 2+1 2+1 2+1 4h 4-1", "2h 2-1 2-1 2-1 4l 4r"}, a.note_for(0, 5), a.note_for(12, 5)}, "01");
+    a.echo(snow, Glock, Echo, 3, 45, 0xC8);
+    a.fill(snow, Snare, snare, "........x.xrrrrr");
+
+    Section verse2 = a.section(8, "1 4 5 1 6 4 5 5");
+    a.release(verse2, {Echo});
+    a.pads(verse2, choir_ch, choir, 4, ".");
+    a.drums(verse2, Kick, kick, "x.........x.....");
+    a.drums(verse2, Snare, snare, "........x.......");
+    a.drums(verse2, Sleigh, sleigh, "x.h.x.h.x.h.x.hg");
+    a.bass(verse2, Bass, bs, "R.......R...R.A.", 2);
+    a.melody(verse2, Flute, fl, tune, "01020134", kVibrato | kOctaveUp | kSlides);
+    a.echo(verse2, Flute, Echo, 4, 35, 0x38);
+
+    Section still = a.section(4, "4 5 1 1");
+    a.release(still, {Flute, Echo, Bass});
+    a.pads(still, choir_ch, choir, 4, ".");
+    a.arpeggio(still, Glock, glock, 6, "0..1..2..3..2...");
+    a.drums(still, Sleigh, sleigh, "x...x...x...x...");
+    return finish(a);
+}
+
+// The fjord: wide and slow; half-time drums, long pads, wind over the water, a distant flute.
+ComposedSong fjord() {
+    Arrangement a({.file_name = "dorrum-fjord.xm", .title = "dorrum - fjord", .tonic = 10, .mode = Mode::Major,
+                   .speed = 6, .bpm = 78},
+                  10);
+    a.gain = 1.15;
+    enum { Kick, Snare, Hat, Wind, Bass, PadA, PadB, PadC, Flute, Bells };
+    const int kick = a.add(synth::kick("deep kick", {.start_hz = 90, .end_hz = 38, .decay_s = 0.45, .click = 0.1, .drive = 1.4}), 60, false);
+    const int snare = a.add(synth::snare("far snare", {.tone_hz = 150, .noise_decay_s = 0.35, .brightness = 0.35, .seed = 101}), 40, false);
+    const int hat = a.add(synth::hat("hat", {.decay_s = 0.05, .metal = 0.3, .seed = 102}), 16, false);
+    const int wnd = a.add(synth::wind("wind", 0.9, 103), 18, false);
+    const int bs = a.add(bass("deep bass", 1.8, 3, 2.0, false, 80, 50, 104), 48, true);
+    const int pd = a.add(pad("fjord pad", 6, 1.1, 0.9, 70, 105), 19, true);
+    const int fl = a.add(lead("flute", 2, 2.2, false, 0.6, 10, {0, 50, 3, 16}, 106), 32, true);
+    const int bl = a.add(bell("bells", {1, 0.2, 0.4, 0.1}, 0.7, 120, 107), 22, true);
+    const std::vector<int> pads = {PadA, PadB, PadC};
+    const Melody tune{{"12c 4+1", "8h 8-1", "4c 4+1 8+1", "16l", "6c 2-1 8-1"}, a.note_for(2, 4), a.note_for(16, 4)};
+
+    Section intro = a.section(4, "1 5 6 4");
+    a.drums(intro, Wind, wnd, kEveryFourBars, 0, 37);
+    a.fade_in(a.row_of(intro), Wind, 48, a.volume_of(wnd));
+    for (int k = 0; k < 16; ++k) a.effect(a.row_of(intro) + 16 + k, Wind, xm::fx::kPortaUp, 0x01);
+    a.pads(intro, pads, pd, 4, ".");
+
+    for (int pass = 0; pass < 2; ++pass) {
+        Section verse = a.section(8, "1 5 6 4");
+        if (pass == 0) a.restart_at(verse);
+        a.release(verse, {Flute});
+        a.drums(verse, Kick, kick, "x.........x.....");
+        a.drums(verse, Snare, snare, "........x.......");
+        a.drums(verse, Hat, hat, pass ? "x.h.x.h.x.h.x.h." : "x...x...x...x...");
+        a.drums(verse, Wind, wnd, kEveryFourBars, 0, 37);
+        a.bass(verse, Bass, bs, "R...............", 1);
+        a.pads(verse, pads, pd, 4, ".");
+        a.melody(verse, Flute, fl, tune, "01020103", pass ? (kVibrato | kSlides) : kVibrato);
+        a.arpeggio(verse, Bells, bl, 5, pass ? "0...1...2...4..." : "0.......2.......");
+
+        Section open = a.section(8, "4 1 5 6 4 1 5 5");
+        a.release(open, {});
+        a.drums(open, Kick, kick, "x.........x.x...");
+        a.drums(open, Snare, snare, "........x.......");
+        a.drums(open, Hat, hat, "xhxhxhxhxhxhxhxh");
+        a.bass(open, Bass, bs, "R.......R...A...", 1);
+        a.pads(open, pads, pd, 4, ".");
+        a.melody(open, Flute, fl, tune, "2434", kVibrato | kOctaveUp);
+        a.arpeggio(open, Bells, bl, 5, "0..1..2..3..4...");
+        a.fill(open, Snare, snare, "........x..xrrrr");
+
+        Section water = a.section(4, "6 4 1 1");
+        a.release(water, {Flute, Bass});
+        a.pads(water, pads, pd, 4, ".");
+        a.drums(water, Wind, wnd, kEveryFourBars, 0, 37);
+        for (int k = 0; k < 16; ++k) a.effect(a.row_of(water) + 32 + k, Wind, xm::fx::kPortaDown, 0x01);
+        a.arpeggio(water, Bells, bl, 5, "0.......1.......");
+    }
+    return finish(a);
+}
+
+// The carousel: a waltz in C, a calliope organ with its wobble, oom-pah-pah underneath.
+ComposedSong karusell() {
+    Arrangement a({.file_name = "vintu-karusell.xm", .title = "vintu - karusell", .tonic = 0, .mode = Mode::Major,
+                   .speed = 6, .bpm = 150, .beats_per_bar = 3},
+                  9);
+    a.gain = 1.30;
+    enum { Kick, Snare, Triangle, Bass, OomA, OomB, OomC, Calliope, Glock };
+    const int kick = a.add(synth::kick("bass drum", {.start_hz = 110, .end_hz = 60, .decay_s = 0.15, .click = 0.2}), 50, false);
+    const int snare = a.add(synth::snare("snare", {.tone_hz = 230, .noise_decay_s = 0.09, .brightness = 0.6, .seed = 111}), 34, false);
+    const int tri = a.add(synth::hat("triangle", {.decay_s = 0.15, .metal = 1.0, .pitch = 2.2, .seed = 112}), 16, false);
+    const int tuba = a.add(bass("tuba", 3, 6, 1.2, true, 12, 30, 113), 48, true);
+    const int oom = a.add(organ("reed organ", {1, 0.5, 0.5, 0.3, 0.2, 0.2}, {}, 114), 17, true);
+    const int cal = a.add(organ("calliope", {1, 0.7, 0.15, 0.3, 0, 0.1}, {0, 0, 6, 50}, 115), 34, true);
+    const int glk = a.add(bell("glockenspiel", {1, 0, 0.1, 0.25}, 0.8, 40, 116), 26, true);
+    const std::vector<int> oom_ch = {OomA, OomB, OomC};
+    const Melody tune{{"4c 4+1 4+1", "8h 4-1", "4c 2+1 2-1 4-1", "12c", "2h 2-1 2-1 2-1 4c"}, a.note_for(0, 5), a.note_for(12, 5)};
+
+    Section intro = a.section(4, "1 1 5 5");
+    a.chip_chord(intro, Glock, glk, 5, "x...x...x...");
+    a.bass(intro, Bass, tuba, "R...........", 2);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        Section verse = a.section(16, "1 1 5 5 5 5 1 1 1 1 4 4 1 5 1 1");
+        if (pass == 0) a.restart_at(verse);
+        a.release(verse, {Glock});
+        a.drums(verse, Kick, kick, "x...........");
+        a.drums(verse, Snare, snare, "....h...h...");
+        a.drums(verse, Triangle, tri, pass ? "x...x...x.g." : "........x...");
+        a.bass(verse, Bass, tuba, "R...........F...........", 2);
+        a.pads(verse, oom_ch, oom, 4, "....x-..x-..");
+        a.melody(verse, Calliope, cal, tune, "0102010401020103", pass ? kSlides : kPlain);
+
+        Section trio = a.section(8, "4 4 1 1 2 5 1 1");
+        a.release(trio, {Calliope});
+        a.drums(trio, Kick, kick, "x.....x.....");
+        a.drums(trio, Snare, snare, "....x...x...");
+        a.drums(trio, Triangle, tri, "x.g.x.g.x.g.");
+        a.bass(trio, Bass, tuba, "R.......F...O.......F.A.", 2);
+        a.pads(trio, oom_ch, oom, 4, "....x-..x-..");
+        a.chip_chord(trio, Glock, glk, 5, "x.....x.....");
+        a.melody(trio, Calliope, cal, {{"12c", "8h 4-1", "4c 4+1 4+1", "12l"}, a.note_for(-5, 4), a.note_for(7, 4)}, "0123");
+        a.fill(trio, Snare, snare, "x.x.x.rrrrXX");
+    }
+    return finish(a);
+}
+
+// Nightrun: fast, driving, F# minor; a pulsing octave bass and a saw lead with its echo.
+ComposedSong nightrun() {
+    Arrangement a({.file_name = "dorrum-nightrun.xm", .title = "dorrum - nightrun", .tonic = 6, .mode = Mode::Minor,
+                   .speed = 6, .bpm = 154},
+                  10);
+    a.gain = 1.05;
+    enum { Kick, Snare, Hat, Bass, PadA, PadB, PadC, Arp, Lead, Echo };
+    const int kick = a.add(synth::kick("kick", {.start_hz = 170, .end_hz = 50, .decay_s = 0.18, .click = 0.3, .drive = 2.2}), 58, false);
+    const int snare = a.add(synth::snare("snare", {.tone_hz = 190, .noise_decay_s = 0.14, .brightness = 0.75, .claps = 2, .seed = 121}), 44, false);
+    const int hat = a.add(synth::hat("hat", {.decay_s = 0.03, .metal = 0.5, .pitch = 1.1, .seed = 122}), 20, false);
+    const int open_hat = a.add(synth::hat("open hat", {.decay_s = 0.18, .metal = 0.5, .pitch = 1.1, .seed = 123}), 16, false);
+    const int bs = a.add(bass("pulse bass", 7, 18, 1.0, false, 8, 28, 124), 40, true);
+    const int pd = a.add(pad("night pad", 8, 1.0, 0.8, 20, 125), 16, true);
+    const int arp = a.add(pluck("arp", 0.35, 0.7, 1.0, 126), 24, true);
+    const int ld = a.add(lead("saw lead", 14, 1.0, false, 0, 2, {0, 20, 4, 28}, 127), 30, true);
+    const std::vector<int> pads = {PadA, PadB, PadC};
+    const Melody tune{{"4c 4+1 2+1 2+1 4h", "6h 2-1 4-1 4-1", "2c 2+1 2+1 2+1 8~h", "8c 4-1 4+1", "16c"}, a.note_for(-2, 4), a.note_for(12, 4)};
+
+    Section intro = a.section(8, "1 6 7 5");
+    a.arpeggio(intro, Arp, arp, 4, "0120120120120120");
+    a.drums(intro, Kick, kick, "x...x...x...x...");
+    a.bass(intro, Bass, bs, "R.R.R.R.R.R.R.R.", 2);
+    a.fill(intro, Snare, snare, "x...x...x.x.xrrr");
+
+    for (int pass = 0; pass < 2; ++pass) {
+        Section run = a.section(8, "1 6 7 5");
+        if (pass == 0) a.restart_at(run);
+        a.release(run, {Lead, Echo});
+        a.drums(run, Kick, kick, "x...x...x...x...");
+        a.drums(run, Snare, snare, "....x.......x...");
+        a.drums(run, Hat, hat, "xhxhoh.hxhxhoh.h", open_hat);
+        a.bass(run, Bass, bs, "RORORORORORORORO", 1);
+        a.pads(run, pads, pd, 4, ".");
+        a.arpeggio(run, Arp, arp, 4, "0120120120120120");
+        a.melody(run, Lead, ld, tune, "01020103", pass ? kVibrato : kPlain);
+        a.echo(run, Lead, Echo, 3, 45, 0xD8);
+
+        Section climb = a.section(8, "6 7 1 1 6 7 5 5");
+        a.drums(climb, Kick, kick, "x...x...x...x...");
+        a.drums(climb, Snare, snare, "....x.......x..x");
+        a.drums(climb, Hat, hat, "xxxxxxxxxxxxxxxx");
+        a.bass(climb, Bass, bs, "ROROROROROROROAC", 1);
+        a.pads(climb, pads, pd, 4, ".");
+        a.arpeggio(climb, Arp, arp, 5, "0123012301230123");
+        a.melody(climb, Lead, ld, tune, "2324", (pass ? kOctaveUp : kPlain) | kSlides | kVibrato);
+        a.echo(climb, Lead, Echo, 3, 45, 0x28);
+        a.fill(climb, Snare, snare, "x.x.x.x.xxxxrrrr");
+
+        Section breath = a.section(4, "6 6 7 7");
+        a.release(breath, {Lead, Echo, Bass});
+        a.pads(breath, pads, pd, 4, ".");
+        a.arpeggio(breath, Arp, arp, 4, "0.1.2.1.0.1.2.1.");
+        a.drums(breath, Hat, hat, "..x...x...x...x.");
+        a.fill(breath, Kick, kick, "x...x...x.x.xxxx");
+    }
+    return finish(a);
+}
+
+// Gnomes by the fire: a cosy folk tune in A; guitar, recorder, and the fire crackling along.
+ComposedSong tomtar_vid_brasan() {
+    Arrangement a({.file_name = "vintu-brasa.xm", .title = "vintu - tomtar vid brasan", .tonic = 9, .mode = Mode::Major,
+                   .speed = 6, .bpm = 104},
+                  10);
+    a.gain = 1.44;
+    enum { Kick, Rim, Shaker, Fire, Bass, PadA, PadB, PadC, Guitar, Recorder };
+    const int kick = a.add(synth::kick("kick", {.start_hz = 100, .end_hz = 55, .decay_s = 0.18, .click = 0.1, .drive = 1.1}), 50, false);
+    const int rim = a.add(synth::knock("rim", 1300, 0.015, 0.5, 131), 26, false);
+    const int shaker = a.add(synth::hat("shaker", {.decay_s = 0.07, .metal = 0.0, .seed = 132}), 18, false);
+    const int fire = a.add(synth::crackle("fire", 14, 133), 22, false);
+    const int bs = a.add(bass("upright", 2.2, 7, 1.6, false, 20, 20, 134), 50, true);
+    const int pd = a.add(pad("warm pad", 4, 1.8, 0.6, 50, 135), 15, true);
+    const int gtr = a.add(pluck("guitar", 1.0, 0.35, 0.55, 136), 30, true);
+    const int rec = a.add(lead("recorder", 3, 2.0, true, 0.4, 4, {0, 30, 2, 24}, 137), 34, true);
+    const std::vector<int> pads = {PadA, PadB, PadC};
+    const Melody tune{{"4c 2+1 2+1 4+1 4-2", "2h 2-1 4-1 4-1 4r", "4c 4+2 2+1 2-1 4-2", "12c 4r", "3c 1+1 4+1 4-1 4-1"},
+                      a.note_for(0, 4), a.note_for(14, 4)};
+
+    Section intro = a.section(4, "1 4 1 5");
+    a.drums(intro, Fire, fire, kEveryFourBars, 0, 49);
+    a.arpeggio(intro, Guitar, gtr, 3, "0.2.1.2.3.2.1.2.");
+
+    for (int pass = 0; pass < 2; ++pass) {
+        Section verse = a.section(8, "1 4 1 5 6 4 15 1");
+        if (pass == 0) a.restart_at(verse);
+        a.release(verse, {Recorder});
+        a.drums(verse, Fire, fire, kEveryFourBars, 0, 49);
+        a.drums(verse, Kick, kick, "x.....x...x.....");
+        a.drums(verse, Rim, rim, "....x.......x...");
+        a.drums(verse, Shaker, shaker, "hghshghshghshghs");
+        a.bass(verse, Bass, bs, "R.....F...R...A.", 2);
+        a.arpeggio(verse, Guitar, gtr, 3, "0.2.1.2.3.2.1.2.");
+        a.melody(verse, Recorder, rec, tune, "01020104", pass ? (kVibrato | kSlides) : kVibrato);
+
+        Section dance = a.section(8, "6 4 1 5 2 5 1 1");
+        a.drums(dance, Fire, fire, kEveryFourBars, 0, 49);
+        a.drums(dance, Kick, kick, "x...x...x...x...");
+        a.drums(dance, Rim, rim, "....x..g....x..g");
+        a.drums(dance, Shaker, shaker, "xgxsxgxsxgxsxgxs");
+        a.bass(dance, Bass, bs, "R...F...R...F.A.", 2);
+        a.pads(dance, pads, pd, 4, ".");
+        a.arpeggio(dance, Guitar, gtr, 3, "0.1.2.3.4.3.2.1.");
+        a.melody(dance, Recorder, rec, tune, "2423", pass ? kOctaveUp : kPlain);
+
+        Section embers = a.section(4, "4 4 1 1");
+        a.release(embers, {Recorder, Bass, PadA, PadB, PadC});
+        a.drums(embers, Fire, fire, kEveryFourBars, 0, 49);
+        a.arpeggio(embers, Guitar, gtr, 3, "0...2...1...2...");
+        a.fill(embers, Rim, rim, "........x.x.xxxx");
+    }
+    return finish(a);
+}
+
+}  // namespace
+
+ComposedSong compose(std::size_t index) {
+    using Composer = ComposedSong (*)();
+    static constexpr Composer kComposers[kSongCount] = {
+        rostiga_racken, vita_stenen, late_train, snigeln_somnade, miss_echo, bruna_ladan, harbour_gate,
+        pepparrot, frostige_tannen, fjord, karusell, nightrun, tomtar_vid_brasan,
+    };
+    if (index >= kSongCount) throw std::out_of_range("no song " + std::to_string(index));
+    return kComposers[index]();
+}
+
+}  // namespace songs

@@ -1,0 +1,50 @@
+// The thirteen songs of the music disk: their plans (file, title, key, tempo) and the composer
+// that turns each plan into a module.
+#ifndef ZOQ_TOOLS_XM_SONGS_H
+#define ZOQ_TOOLS_XM_SONGS_H
+
+#include "tools/xm/xm_writer.h"
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace songs {
+
+enum class Mode { Major, Minor, Dorian, Mixolydian, Lydian, Phrygian, HarmonicMinor };
+
+// Semitones above the tonic of the seven steps of mode.
+std::array<int, 7> scale_of(Mode mode);
+std::string_view mode_name(Mode mode);
+
+struct SongPlan {
+    std::string file_name;  // as saved under data/
+    std::string title;  // UTF-8
+    int tonic = 0;  // pitch class, 0 = C
+    Mode mode = Mode::Major;
+    int speed = 6;  // ticks per row
+    int bpm = 125;
+    int beats_per_bar = 4;  // four rows to the beat
+    std::vector<int> pitched_instruments{};  // instrument numbers whose notes keep to the key
+};
+
+inline constexpr std::size_t kSongCount = 13;
+
+struct ComposedSong {
+    SongPlan plan;
+    xm::Module module;
+};
+
+// Song index (0-based, in the music disk's order) with its plan; the same module every time.
+// Throws std::out_of_range for an index past the last song.
+ComposedSong compose(std::size_t index);
+
+// The module name for a title: letters with accents folded to plain ASCII ("ä" to "a"), other
+// characters outside ASCII dropped, cut to the 20 bytes of the field.
+std::string module_name(std::string_view utf8_title);
+
+}  // namespace songs
+
+#endif
