@@ -11,6 +11,8 @@ shim=$build/tests/app/libfmod_call_log.so
 probe=$build/tests/app/x11_probe
 matches=$build/tests/app/capture_matches
 songs=$build/data
+# In a sanitizer build the sanitizer's runtime has to be loaded before the shim.
+preload="$(ldd "$bin" | awk '/lib(asan|tsan)\.so/ { print $3 }') $shim"
 
 work=$(mktemp -d)
 pid=
@@ -37,7 +39,7 @@ check() {
 # start DIR: runs the program with DIR as its working folder and waits for its window.
 start() {
   rm -f "$work/calls.log" "$work/capture.raw" "$work/stderr"
-  (cd "$1" && exec env ZOQ_CALL_LOG="$work/calls.log" LD_PRELOAD="$shim" \
+  (cd "$1" && exec env ZOQ_CALL_LOG="$work/calls.log" LD_PRELOAD="$preload" \
       SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/capture.raw" "$bin") 2>"$work/stderr" &
   pid=$!
   wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^ZOQ Sonavell #1$' 2>/dev/null | head -n 1)
@@ -124,7 +126,7 @@ if start "$build"; then
 fi
 
 # --- no display --------------------------------------------------------------------------------
-(cd "$build" && exec env -u DISPLAY -u WAYLAND_DISPLAY ZOQ_CALL_LOG="$work/nodisplay.log" LD_PRELOAD="$shim" "$bin") \
+(cd "$build" && exec env -u DISPLAY -u WAYLAND_DISPLAY ZOQ_CALL_LOG="$work/nodisplay.log" LD_PRELOAD="$preload" "$bin") \
   2>"$work/nodisplay.err"
 code=$?
 check "without a display the program exits non-zero" [ "$code" != 0 ]
