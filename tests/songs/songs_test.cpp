@@ -13,9 +13,11 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -283,6 +285,37 @@ TEST_F(Songs, NoTwoSongsShareMoreThanAFifthOfTheirPatternData) {
         }
     }
 }
+
+TEST(ModuleName, FoldsTitlesToTwentyAsciiBytes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"vintu - rostiga r\xc3\xa4" "cken", "vintu - rostiga rack"},
+        {"\xc3\x85ngstr\xc3\xb6m \xc3\xa9t\xc3\xa9", "Angstrom ete"},
+        {"snow \xe2\x9d\x84 flake", "snow  flake"},  // a character with no plain form is left out
+        {"exactly twenty chars", "exactly twenty chars"},
+        {"", ""},
+        {"cut \xc3", "cut "},  // a sequence cut short at the end
+    };
+    for (const auto& [title, expected] : cases) EXPECT_EQ(expected, songs::module_name(title)) << title;
+}
+
+TEST(Composer, RefusesBadArguments) {
+    const fs::path file = fs::temp_directory_path() / ("zoq-songs-test-file-" + std::to_string(::getpid()));
+    std::ofstream(file) << "not a folder";
+    const std::string compose = std::string("\"") + ZOQ_COMPOSE_PATH + "\"";
+    const std::pair<std::string, int> cases[] = {
+        {compose, 2},                                    // no output folder
+        {compose + " a b", 2},                           // two
+        {compose + " \"" + file.string() + "/data\"", 1},  // below a file: cannot be made
+    };
+    for (const auto& [command, status] : cases) {
+        const int result = std::system((command + " 2>/dev/null").c_str());
+        ASSERT_TRUE(WIFEXITED(result)) << command;
+        EXPECT_EQ(status, WEXITSTATUS(result)) << command;
+    }
+    fs::remove(file);
+}
+
+TEST(Composer, RefusesASongPastTheLast) { EXPECT_THROW(songs::compose(songs::kSongCount), std::out_of_range); }
 
 TEST_F(Songs, TheSetUsesAtLeastSixEffects) {
     std::set<int> effects;

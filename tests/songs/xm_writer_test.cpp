@@ -8,6 +8,9 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -201,6 +204,16 @@ TEST(XmWriter, LibxmpReadsTheSameModule) {
     EXPECT_EQ(3, mod.xxi[0].sub[0].xpo);
     EXPECT_EQ(-16, mod.xxi[0].sub[0].fin);
     EXPECT_EQ(0, mod.xxi[2].nsm);
+}
+
+TEST(XmWriter, WriteFileReportsAPathItCannotWrite) {
+    const std::vector<std::uint8_t> bytes = {1, 2, 3};
+    EXPECT_FALSE(xm::write_file("/nonexistent-folder-zoq/x.xm", bytes));
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("xm-writer-test-" + std::to_string(::getpid()) + ".xm");
+    ASSERT_TRUE(xm::write_file(path, bytes));
+    EXPECT_EQ(3u, std::filesystem::file_size(path));
+    std::filesystem::remove(path);
 }
 
 TEST(XmWriter, RejectsModulesTheFormatCannotHold) {

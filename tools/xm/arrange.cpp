@@ -370,11 +370,22 @@ void Arrangement::melody(const Section& s, int channel, int instrument, const Me
                 case '+': case '-': current = scale_semitones(step_of(current) + n.steps); break;
                 default: break;
             }
-            if (pos - n.rows == 0 || (row % kRowsPerBeat == 0 && length >= kRowsPerBeat)) {
+            // Strong beats (the first of the bar, and the third of four) carry chord tones; steps
+            // between them pass freely.
+            const int in_bar = row % rows_per_bar();
+            const bool strong = in_bar == 0 || (plan_.beats_per_bar == 4 && in_bar == 2 * kRowsPerBeat);
+            if (strong && length >= kRowsPerBeat) {
                 if (!in_chord(current, tones)) current = nearest_chord_tone(current, tones, 0);
             }
-            while (current + tonic_base > m.high) current -= 12;
-            while (current + tonic_base < m.low) current += 12;
+            // The register is kept bar by bar: a bar that would open above or below it opens on the
+            // nearest chord tone inside. Within a bar a line may overstep it a little rather than
+            // leap an octave.
+            if (pos - n.rows == 0) {
+                while (current + tonic_base > m.high) current = nearest_chord_tone(current, tones, -1);
+                while (current + tonic_base < m.low) current = nearest_chord_tone(current, tones, 1);
+            }
+            while (current + tonic_base > m.high + 4) current -= 12;
+            while (current + tonic_base < m.low - 4) current += 12;
 
             const int note = current + tonic_base + ((variation & kOctaveUp) ? 12 : 0);
             xm::Cell& cl = cell(row, channel);

@@ -27,8 +27,8 @@ struct Section {
 // A motif is a list of tokens "<rows><move>", moves being: c (the chord tone nearest the last
 // note), h (the chord tone above it), l (the one below), +n / -n (n steps along the scale), =
 // (the same note again), r (rest: the note is released). A leading ~ slides into the note with
-// tone portamento instead of striking it. Notes that start on a beat and last a beat or more are
-// moved to the nearest chord tone, so a motif fits whatever chord it meets.
+// tone portamento instead of striking it. Notes that start on a strong beat and last a beat or
+// more are moved to the nearest chord tone, so a motif fits whatever chord it meets.
 struct Melody {
     std::vector<std::string> motifs;
     int low = 0, high = 0;  // cell note range

@@ -828,7 +828,7 @@ ComposedSong tomtar_vid_brasan() {
     const int kick = a.add(synth::kick("kick", {.start_hz = 100, .end_hz = 55, .decay_s = 0.18, .click = 0.1, .drive = 1.1}), 50, false);
     const int rim = a.add(synth::knock("rim", 1300, 0.015, 0.5, 131), 26, false);
     const int shaker = a.add(synth::hat("shaker", {.decay_s = 0.07, .metal = 0.0, .seed = 132}), 18, false);
-    const int fire = a.add(synth::crackle("fire", 14, 133), 22, false);
+    const int fire = a.add(synth::crackle("fire", 14, 133), 40, false);
     const int bs = a.add(bass("upright", 2.2, 7, 1.6, false, 20, 20, 134), 50, true);
     const int pd = a.add(pad("warm pad", 4, 1.8, 0.6, 50, 135), 15, true);
     const int gtr = a.add(pluck("guitar", 1.0, 0.35, 0.55, 136), 30, true);
