@@ -72,6 +72,7 @@ struct SongData {
     double openmpt_seconds = 0;
     int channels = 0, instruments = 0;
     double peak_db = -999, rms_db = -999;
+    double before_loop_db = -999, after_loop_db = -999;  // the quarter seconds either side of the loop
     // libxmp
     bool xmp_loaded = false;
     double xmp_seconds = 0;
@@ -104,6 +105,30 @@ void read_with_libopenmpt(SongData& song) {
     }
     if (frames) song.rms_db = 10 * std::log10(sum / (2.0 * frames) + 1e-30);
     song.peak_db = 20 * std::log10(peak + 1e-30);
+
+    // Play the last pattern on into the loop.
+    mod.set_repeat_count(-1);
+    const int last = mod.get_num_orders() - 1;
+    mod.set_position_order_row(last, 0);
+    constexpr std::size_t kQuarter = 44100 / 4;
+    std::vector<float> played;
+    std::size_t loop_frame = 0;
+    while (played.size() < 2 * 44100 * 60) {
+        const std::size_t n = mod.read_interleaved_stereo(44100, 64, buffer.data());
+        if (n == 0) break;
+        if (loop_frame == 0 && mod.get_current_order() != last) loop_frame = played.size() / 2;
+        played.insert(played.end(), buffer.begin(), buffer.begin() + 2 * n);
+        if (loop_frame && played.size() / 2 >= loop_frame + kQuarter) break;
+    }
+    auto level = [&](std::size_t first, std::size_t count) {
+        double s = 0;
+        for (std::size_t i = 2 * first; i < 2 * (first + count) && i < played.size(); ++i) s += played[i] * played[i];
+        return 10 * std::log10(s / (2.0 * count) + 1e-30);
+    };
+    if (loop_frame > kQuarter) {
+        song.before_loop_db = level(loop_frame - kQuarter, kQuarter);
+        song.after_loop_db = level(loop_frame, kQuarter);
+    }
 }
 
 void read_with_libxmp(SongData& song) {
@@ -205,8 +230,9 @@ TEST_F(Songs, TwoRunsWriteTheSameBytes) {
 TEST_F(Songs, BothReadersLoadEverySongAndAgreeOnItsLength) {
     for (const SongData& song : all()) {
         SCOPED_TRACE(song.file);
-        std::printf("%-30s %7.1f KB  %6.1f s (libxmp %6.1f s)  peak %6.2f dBFS  rms %6.2f dBFS\n", song.file.c_str(),
-                    song.bytes.size() / 1024.0, song.openmpt_seconds, song.xmp_seconds, song.peak_db, song.rms_db);
+        std::printf("%-30s %6.1f KB %6.1f s (libxmp %6.1f s)  peak %6.2f dBFS  rms %6.2f dBFS  loop %6.1f|%6.1f dB\n",
+                    song.file.c_str(), song.bytes.size() / 1024.0, song.openmpt_seconds, song.xmp_seconds, song.peak_db,
+                    song.rms_db, song.before_loop_db, song.after_loop_db);
         EXPECT_EQ("", song.warnings);
         ASSERT_TRUE(song.xmp_loaded);
         EXPECT_NEAR(song.openmpt_seconds, song.xmp_seconds, song.openmpt_seconds * 0.01);
@@ -223,6 +249,14 @@ TEST_F(Songs, LevelsSitTogetherWithoutClipping) {
         EXPECT_LT(song.peak_db, -0.5);
         EXPECT_GE(song.rms_db, -20.0);
         EXPECT_LE(song.rms_db, -12.0);
+    }
+}
+
+TEST_F(Songs, MusicPlaysOnAcrossTheLoop) {
+    for (const SongData& song : all()) {
+        SCOPED_TRACE(song.file);
+        EXPECT_GT(song.before_loop_db, -40.0);
+        EXPECT_GT(song.after_loop_db, -40.0);
     }
 }
 
