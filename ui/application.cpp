@@ -13,6 +13,9 @@ Application::Application() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // A double-click is two presses within 2 pixels of each other, not SDL's 32: quick clicks
+    // on two neighbouring buttons are two clicks.
+    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         throw NoDisplayError(std::string("Cannot open the display: ") + SDL_GetError());
     }

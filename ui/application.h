@@ -44,6 +44,8 @@ public:
     void SetTitle(std::string title) { title_ = std::move(title); }
     const std::string& Title() const { return title_; }
     const DisplayInfo& Display() const { return display_; }
+    // The main form's system window, null before it is created.
+    SDL_Window* MainWindowHandle() const { return mainWindow_ ? mainWindow_->Handle() : nullptr; }
 
     // Builds a form of class F from F::Description() into `reference`, runs its creation handler
     // (an error it raises is shown and creation goes on) and creates its system window, hidden.

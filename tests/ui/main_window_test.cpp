@@ -161,19 +161,38 @@ TEST_F(MainWindow, TitleLabelIsAWhiteBoxTheSizeOfItsText) {
 
 TEST_F(MainWindow, LetterOutsideAsciiDrawnFromItsCodePage) {
     Build();
-    // 0xE4 is measured and drawn as "ä", not as a stray byte or as "Ã¤".
-    form->lblTitle->SetCaption("\xE4");
-    EXPECT_EQ(form->lblTitle->Bounds().width, Font().TextWidth("\xC3\xA4"));
-    EXPECT_NE(Font().TextWidth("\xC3\xA4"), Font().TextWidth("a"));
-    form->Paint();
-    const ui::Rect box = form->lblTitle->Bounds();
-    int ink = 0;
-    for (int y = box.top; y < box.Bottom(); ++y) {
-        for (int x = box.left; x < box.Right(); ++x) {
-            ink += Pixel(x, y) != ui::kWhite;
+    // The byte 0xE4 is drawn as "ä": as the font draws that letter, not as "a" or a stray byte.
+    const auto drawnLabel = [&](const std::string& caption) {
+        form->lblTitle->SetCaption(caption);
+        form->Paint();
+        const ui::Rect box = form->lblTitle->Bounds();
+        ui::Bitmap copy(box.width, box.height);
+        ui::Canvas(copy, copy.Bounds()).Draw({-box.left, -box.top}, form->Framebuffer());
+        return copy;
+    };
+    const auto drawnText = [&](const std::string& utf8) {
+        ui::Bitmap text(Font().TextWidth(utf8), Font().Height(), ui::kWhite);
+        ui::Canvas canvas(text, text.Bounds());
+        Font().DrawText(canvas, {0, 0}, utf8, ui::kBlack);
+        return text;
+    };
+    const auto same = [](const ui::Bitmap& a, const ui::Bitmap& b) {
+        if (a.Width() != b.Width() || a.Height() != b.Height()) {
+            return false;
         }
-    }
-    EXPECT_GT(ink, 5);
+        for (int y = 0; y < a.Height(); ++y) {
+            for (int x = 0; x < a.Width(); ++x) {
+                if (a.Pixel(x, y) != b.Pixel(x, y)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    const ui::Bitmap umlaut = drawnLabel("r\xE4");
+    EXPECT_TRUE(same(umlaut, drawnText("r\xC3\xA4")));
+    EXPECT_FALSE(same(umlaut, drawnText("ra")));
+    EXPECT_FALSE(same(umlaut, drawnLabel("ra")));
 }
 
 TEST_F(MainWindow, EmptyTitleLeavesOneSpace) {
@@ -402,8 +421,10 @@ TEST_F(MainWindow, LayoutWhereTheFontMeasuresSixteen) {
 
     form->Paint();
     // Pictures keep their size at their controls' corners; the rest of a control shows what lies beneath.
-    EXPECT_TRUE(Near(Pixel(194 + 24, 108 + 24), button_art::kInk, kJpegTolerance));
-    EXPECT_TRUE(Near(Pixel(194 + 12, 108 + 12), button_art::kGround, kJpegTolerance));
+    for (const ui::Point p : {ui::Point{24, 24}, ui::Point{2, 12}, ui::Point{5, 12}, ui::Point{12, 12}}) {
+        EXPECT_TRUE(Near(Pixel(194 + p.x, 108 + p.y), button_art::PixelColour(Button::Back, p.x, p.y), kJpegTolerance))
+            << p.x << "," << p.y;
+    }
     EXPECT_EQ(Pixel(194 + 27, 108 + 2), BackgroundPicture().Pixel(194 + 27, 108 + 2));
     EXPECT_EQ(Pixel(194 + 27, 108 + 27), ui::kWhite);
     EXPECT_EQ(Pixel(300, 50), ui::kWhite);

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The main window's mouse rules end to end: real X input from xdotool, through the window manager,
+# into window_demo, whose player prints each handler it runs. Run it under with-xvfb.sh --wm.
+#   window_mouse.sh BUILD_DIR
+set -uo pipefail
+
+demo=$1/tests/ui/window_demo
+log=$(mktemp)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+  rm -f "$log"
+}
+trap cleanup EXIT
+
+"$demo" >"$log" 2>/dev/null &
+pid=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^ZOQ Sonavell #1$' 2>/dev/null | head -n 1)
+if [ -z "$wid" ]; then
+  echo "not ok - no window appeared"
+  exit 1
+fi
+sleep 0.3
+left=$(xwininfo -id "$wid" | awk '/Absolute upper-left X/ {print $4}')
+top=$(xwininfo -id "$wid" | awk '/Absolute upper-left Y/ {print $4}')
+
+passed=0
+failed=0
+# at X Y: moves the pointer to client point (X, Y). (--sync waits long for a move to where the
+# pointer already is.)
+at() {
+  local X Y SCREEN WINDOW
+  eval "$(xdotool getmouselocation --shell)"
+  [ "$X" = $((left + $1)) ] && [ "$Y" = $((top + $2)) ] && return
+  xdotool mousemove --sync $((left + $1)) $((top + $2))
+}
+press() { xdotool mousedown "${1:-1}"; }
+release() { xdotool mouseup "${1:-1}"; }
+# expect NAME "HANDLERS" STEPS...: runs the steps (each one shell command) and compares the
+# handlers they ran, in order, with HANDLERS.
+expect() {
+  local name=$1 want=$2
+  shift 2
+  local before
+  before=$(wc -l <"$log")
+  for step in "$@"; do eval "$step"; done
+  # Longer than the double-click time, so the next case starts afresh.
+  sleep 0.6
+  local got
+  got=$(tail -n +$((before + 1)) "$log" | tr '\n' ' ' | sed 's/ $//')
+  if [ "$got" = "$want" ]; then
+    echo "ok - $name"
+    passed=$((passed + 1))
+  else
+    echo "not ok - $name: ran \"$got\", expected \"$want\""
+    failed=$((failed + 1))
+  fi
+}
+
+play="230 100"; stop="200 100"; fwd="260 100"; bwd="170 100"
+expect "click Play" "imgPlayClick" "at $play" "xdotool click 1"
+expect "click Stop" "imgStopClick" "at $stop" "xdotool click 1"
+expect "double-click Stop runs one" "imgStopClick" "at $stop" "xdotool click --repeat 2 --delay 80 1"
+expect "triple click Stop runs two" "imgStopClick imgStopClick" "at $stop" "xdotool click --repeat 3 --delay 80 1"
+expect "quick clicks on Stop then Play run both" "imgStopClick imgPlayClick" \
+  "at $stop" "xdotool click 1" "at $play" "xdotool click 1"
+expect "press Play release Stop" "" "at $play" "press" "at $stop" "release"
+expect "leave and come back before the release" "imgPlayClick" \
+  "at $play" "press" "at 400 200" "at 20 20" "at $play" "release"
+expect "press Play release outside the window" "" "at $play" "press" "at 400 200" "release"
+expect "right and middle buttons" "" "at $play" "xdotool click 3" "xdotool click 2"
+expect "press on the background release on Play" "" "at 50 50" "press" "at $play" "release"
+expect "background, label and strips" "" \
+  "at 50 50" "xdotool click 1" "sleep 0.6" "at 12 100" "xdotool click 1" "sleep 0.6" \
+  "at 277 50" "xdotool click 1" "sleep 0.6" "at 100 116" "xdotool click 1"
+expect "keys do nothing" "" "at $play" "xdotool key --window $wid space Return Right Left p"
+expect "three Forwards to the long title" "imgFwdClick imgFwdClick imgFwdClick" \
+  "at $fwd" "xdotool click 1" "sleep 0.6" "xdotool click 1" "sleep 0.6" "xdotool click 1"
+expect "the long title takes Back's clicks" "" "at $bwd" "xdotool click 1"
+expect "Back above the long title" "imgBwdClick" "at 170 90" "xdotool click 1"
+
+xdotool key --window "$wid" alt+F4
+timeout 10 tail --pid="$pid" -f /dev/null
+wait "$pid"
+code=$?
+pid=
+if [ "$code" = 0 ] && [ "$(tail -n 1 "$log")" = "FormDestroy" ]; then
+  echo "ok - Alt+F4 closes: FormDestroy, exit code 0"
+  passed=$((passed + 1))
+else
+  echo "not ok - Alt+F4 closes: exit code $code, last handler $(tail -n 1 "$log")"
+  failed=$((failed + 1))
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]

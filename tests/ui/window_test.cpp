@@ -1,0 +1,176 @@
+// The application object and the main window on a real X server. Run by with-xvfb.sh, without a
+// window manager, so the window's client area sits exactly at its position.
+//   ZOQ_EXPECT_CLIENT=WxH   the client size the display's resolution should give
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/ui/recording_player.h"
+#include "ui/application.h"
+#include "ui/frm_main.h"
+#include "ui/jpeg_picture.h"
+
+namespace {
+
+using recording_player::Calls;
+
+struct X11Window {
+    Display* display = nullptr;
+    ::Window window = 0;
+};
+
+X11Window X11Of(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        return {};
+    }
+    return {info.info.x11.display, info.info.x11.window};
+}
+
+ui::Rect ExpectedClient() {
+    const char* expected = std::getenv("ZOQ_EXPECT_CLIENT");
+    int w = 280;
+    int h = 117;
+    if (expected != nullptr) {
+        std::sscanf(expected, "%dx%d", &w, &h);
+    }
+    return {0, 0, w, h};
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+            had_ = true;
+        }
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (had_) {
+            setenv(name_, old_.c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+TEST(Application, NoDisplayIsAnErrorNotADummyWindow) {
+    {
+        ScopedEnv display("DISPLAY", nullptr);
+        ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+        EXPECT_THROW(ui::Application(), ui::NoDisplayError);
+    }
+    for (const char* driver : {"dummy", "offscreen"}) {
+        ScopedEnv video("SDL_VIDEODRIVER", driver);
+        EXPECT_THROW(ui::Application(), ui::NoDisplayError) << driver;
+    }
+    EXPECT_NO_THROW(ui::Application());
+}
+
+TEST(Application, MainWindowFromCreationToDestruction) {
+    Calls().clear();
+    ui::Application application;
+    ui::JpegPictureFormat jpeg;
+    application.SetTitle("ZOQ Sonavell #1");
+    {
+        auto form = application.CreateForm<TfrmMain>(frmMain);
+        ASSERT_EQ(frmMain, form.get());
+        EXPECT_EQ(Calls(), std::vector<std::string>{"FormCreate"});
+        EXPECT_EQ(form->lblTitle->Caption(), recording_player::kFirstTitle);
+
+        SDL_Window* window = application.MainWindowHandle();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN);
+        EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE);
+        EXPECT_STREQ(SDL_GetWindowTitle(window), "ZOQ Sonavell #1");
+        int w = 0;
+        int h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        EXPECT_EQ((ui::Rect{0, 0, w, h}), ExpectedClient());
+        EXPECT_EQ(form->ClientRect(), ExpectedClient());
+
+        // A click on Play, then the quit that SIGINT or SIGTERM turn into.
+        const ui::Rect play = form->imgPlay->Bounds();
+        SDL_Event event{};
+        event.type = SDL_MOUSEBUTTONDOWN;
+        event.button.windowID = SDL_GetWindowID(window);
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.clicks = 1;
+        event.button.x = play.left + 3;
+        event.button.y = play.top + 3;
+        SDL_PushEvent(&event);
+        event.type = SDL_MOUSEBUTTONUP;
+        SDL_PushEvent(&event);
+        event = {};
+        event.type = SDL_QUIT;
+        SDL_PushEvent(&event);
+        application.Run();
+        EXPECT_EQ(Calls(), (std::vector<std::string>{"FormCreate", "imgPlayClick"}));
+        EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN);
+
+        // What reached the screen is what the form painted.
+        const X11Window x = X11Of(window);
+        ASSERT_NE(x.display, nullptr);
+        XSync(x.display, False);
+        int rootX = 0;
+        int rootY = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(x.display, x.window, DefaultRootWindow(x.display), 0, 0, &rootX, &rootY, &child);
+        EXPECT_EQ((ui::Point{rootX, rootY}), (ui::Point{763, 448}));
+        XImage* image = XGetImage(x.display, x.window, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                                  AllPlanes, ZPixmap);
+        ASSERT_NE(image, nullptr);
+        int differing = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x2 = 0; x2 < w; ++x2) {
+                differing += (XGetPixel(image, x2, y) & 0xFFFFFF) != form->Framebuffer().Pixel(x2, y);
+            }
+        }
+        XDestroyImage(image);
+        EXPECT_EQ(differing, 0);
+
+        // Every icon size is offered to the window manager.
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        const Atom netWmIcon = XInternAtom(x.display, "_NET_WM_ICON", False);
+        ASSERT_EQ(XGetWindowProperty(x.display, x.window, netWmIcon, 0, 1 << 20, False, XA_CARDINAL, &type, &format,
+                                     &items, &after, &data),
+                  Success);
+        std::vector<unsigned long> sizes;
+        const auto* words = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long i = 0; i + 1 < items; i += 2 + words[i] * words[i + 1]) {
+            EXPECT_EQ(words[i], words[i + 1]);
+            sizes.push_back(words[i]);
+        }
+        XFree(data);
+        EXPECT_EQ(sizes, (std::vector<unsigned long>{16, 24, 32, 48, 64, 72, 96, 128}));
+    }
+    EXPECT_EQ(frmMain, nullptr);
+    EXPECT_EQ(application.MainWindowHandle(), nullptr);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"FormCreate", "imgPlayClick", "FormDestroy"}));
+}
+
+}  // namespace
