@@ -113,6 +113,10 @@ xm::Cell& Arrangement::cell(int row, int channel) {
     return cells_.at(static_cast<std::size_t>(row) * channels_ + channel);
 }
 
+void Arrangement::hit(int row, int channel, int instrument, int note) {
+    cell(row, channel) = {static_cast<std::uint8_t>(note), static_cast<std::uint8_t>(instrument), 0, 0, 0};
+}
+
 void Arrangement::effect(int row, int channel, int effect, int param, bool force) {
     xm::Cell& c = cell(row, channel);
     if (!force && (c.effect || c.param)) return;
@@ -174,7 +178,10 @@ void Arrangement::bass(const Section& s, int channel, int instrument, std::strin
         const char c = pattern[r % pattern.size()];
         xm::Cell& cell = this->cell(row, channel);
         if (c == '.') {
-            if (falling) cell.effect = xm::fx::kPortaDown, cell.param = 0x01;
+            if (falling) {
+                cell.effect = xm::fx::kPortaDown;
+                cell.param = 0x01;
+            }
             continue;
         }
         falling = false;
@@ -229,7 +236,10 @@ std::vector<int> Arrangement::voice(int degree, int octave) {
             } else {
                 cost = std::abs(candidate[1] - centre);
             }
-            if (cost < best_cost) best_cost = cost, best = candidate;
+            if (cost < best_cost) {
+                best_cost = cost;
+                best = candidate;
+            }
         }
     }
     last_voicing_ = best;
@@ -440,7 +450,10 @@ void Arrangement::fade_in(int row, int channel, int rows, int target) {
     for (int k = 1, level = 0; k < rows && level < target; ++k) {
         if (k % every) continue;
         xm::Cell& c = cell(row + k, channel);
-        if (!c.volume) c.volume = xm::vol::kFineUp + 1, ++level;
+        if (!c.volume) {
+            c.volume = xm::vol::kFineUp + 1;
+            ++level;
+        }
     }
 }
 

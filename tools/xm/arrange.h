@@ -110,6 +110,8 @@ public:
     void fade_out(const Section& s, const std::vector<int>& channels, int bars);
     // Starts the note at row silent and raises it to target over rows (volume column, fine steps).
     void fade_in(int row, int channel, int rows, int target);
+    // A single note on a row, replacing what the cell held (a cymbal on a downbeat).
+    void hit(int row, int channel, int instrument, int note = 49);
     // An effect on a row of a channel (kept if the cell already has one, unless force).
     void effect(int row, int channel, int effect, int param, bool force = false);
 

@@ -148,6 +148,7 @@ ComposedSong rostiga_racken() {
     const int bs = a.add(bass("bass", 4, 14, 1.0, true, 20, 40, 14), 44, true);
     const int pd = a.add(pad("pad", 5, 1.0, 0.5, 24, 15), 18, true);
     const int ld = a.add(lead("lead", 9, 1.0, false, 0, 2, {0, 30, 3, 18}, 16), 34, true);
+    const int crash = a.add(synth::hat("crash", {.decay_s = 0.45, .metal = 0.6, .pitch = 0.9, .seed = 17}), 22, false);
     const std::vector<int> pads = {PadA, PadB, PadC}, tonal = {Bass, PadA, PadB, PadC, Lead, Echo};
     const Melody tune{{"4c 2+1 2+1 6-2 2r", "2c 2-1 2-1 2+2 8c", "6h 2-1 4-1 4-1", "8c 4~+2 4-1", "4c 4-1 8l"},
                       a.note_for(-3, 4), a.note_for(10, 4)};
@@ -178,6 +179,7 @@ ComposedSong rostiga_racken() {
         a.drums(chorus, Snare, snare, "....X.......X...");
         a.drums(chorus, Hat, hat, "xhxhxhxhxhxhxhxh");
         a.drums(chorus, Rail, rail, "x...............");
+        a.hit(a.row_of(chorus), Hat, crash);
         a.bass(chorus, Bass, bs, "R.RO..R.F.R...AC", 2);
         a.pads(chorus, pads, pd, 4, ".");
         a.melody(chorus, Lead, ld, tune, "32343234", pass ? (kOctaveUp | kSlides) : kSlides);
@@ -390,7 +392,14 @@ ComposedSong miss_echo() {
     const int rim = a.add(synth::knock("rim", 1900, 0.01, 0.6, 51), 30, false);
     const int hat = a.add(synth::hat("hat", {.decay_s = 0.03, .metal = 0.4, .pitch = 1.2, .seed = 52}), 22, false);
     const int bs = a.add(bass("sub", 1.2, 2, 3.0, false, 60, 50, 53), 56, true);
-    const int sk = a.add(organ("skank", {1, 0.8, 0.6, 0.5, 0.3, 0.2, 0.1}, {}, 54), 20, true);
+    ToneSpec skank_tone;
+    skank_tone.harmonics = 20;
+    skank_tone.brightness = 7;
+    skank_tone.tilt = 1.2;
+    skank_tone.detune = 0.4;
+    skank_tone.loop_cycles = 128;
+    skank_tone.seed = 54;
+    const int sk = a.add(synth::tonal("skank", synth::tone_sample("skank", skank_tone), synth::adsr(0, 6, 40), 0x800), 22, true);
     const int mel = a.add(lead("melodica", 6, 1.3, true, 0.25, 2, {0, 20, 2, 26}, 55), 34, true);
     const std::vector<int> skank = {SkankA, SkankB, SkankC};
     const Melody tune{{"2c 2+1 4+1 6-1 2r", "4h 2-1 2-1 4-1 4r", "3c 3+1 2+1 4+2 4r", "10c 6r", "2c 2-1 2-1 2-1 8c"},
@@ -443,6 +452,7 @@ ComposedSong bruna_ladan() {
     const int org = a.add(organ("barn organ", {1, 0.6, 0.4, 0.5, 0, 0.3, 0, 0.2}, {0, 0, 2, 40}, 64), 16, true);
     const int fid = a.add(lead("fiddle", 12, 0.9, false, 0.15, 3, {0, 14, 4, 30}, 65), 32, true);
     const int bj = a.add(pluck("banjo", 0.5, 0.6, 0.9, 66), 28, true);
+    const int crash = a.add(synth::hat("crash", {.decay_s = 0.4, .metal = 0.5, .pitch = 1.0, .seed = 67}), 20, false);
     const std::vector<int> organ_ch = {OrganA, OrganB, OrganC};
     const Melody tune{{"2c 2+1 2+1 2+1 4h 4-1", "2h 2-1 2-1 2-1 8c", "4c 2+2 2-1 4+1 4-2", "2c 2+1 2-1 2-1 8l", "6h 2-1 4-1 4r"},
                       a.note_for(0, 4), a.note_for(14, 4)};
@@ -468,6 +478,7 @@ ComposedSong bruna_ladan() {
         a.drums(chorus, Kick, kick, "x.....x.x.......");
         a.drums(chorus, Snare, snare, "....x.......x.xg");
         a.drums(chorus, Shaker, shaker, "xxxxxxxxxxxxxxxx");
+        a.hit(a.row_of(chorus), Shaker, crash);
         a.bass(chorus, Bass, bs, "R...F...O...F.A.", 2);
         a.pads(chorus, organ_ch, org, 4, "..x-..x-..x-..x-");
         a.arpeggio(chorus, Banjo, bj, 4, "0120120120120120");
@@ -498,6 +509,7 @@ ComposedSong harbour_gate() {
     const int str = a.add(pad("strings", 9, 1.0, 0.7, 50, 75), 18, true);
     const int hn = a.add(lead("brass", 8, 0.9, false, 0.1, 6, {0, 40, 3, 16}, 76), 36, true);
     const int bl = a.add(bell("pier bell", {1, 0.6, 0.3, 0.25, 0.1, 0.08}, 1.0, 200, 77), 22, true);
+    const int crash = a.add(synth::hat("cymbal", {.decay_s = 0.6, .metal = 0.4, .pitch = 0.8, .seed = 78}), 22, false);
     const std::vector<int> strings = {StrA, StrB, StrC};
     const Melody tune{{"8c 4+1 4+1", "12h 2-1 2-1", "6c 2-1 8-1", "4c 4+2 4+1 4-1", "16l"}, a.note_for(-3, 4), a.note_for(10, 4)};
 
@@ -524,6 +536,7 @@ ComposedSong harbour_gate() {
         a.drums(gate, Kick, kick, "x...x...x...x...");
         a.drums(gate, Snare, snare, "....x.......x...");
         a.drums(gate, Tom, tom, pass ? "..........x.x.x." : "..............x.", 0, 37);
+        a.hit(a.row_of(gate), Tom, crash);
         a.bass(gate, Bass, bs, "R...R...R...F...", 1);
         a.pads(gate, strings, str, 4, ".");
         a.melody(gate, Horn, hn, tune, "3432", kVibrato | kSlides);
@@ -554,6 +567,7 @@ ComposedSong pepparrot() {
     const int chip = a.add(organ("chip", {1, 0, 0.33, 0, 0.2, 0, 0.14, 0, 0.11}, {}, 85), 20, true);
     const int ld = a.add(lead("square", 10, 1.0, true, 0, 1, {1, 0, 3, 36}, 86), 30, true);
     const int stab = a.add(pluck("stab", 0.3, 0.8, 1.0, 87), 26, true);
+    const int crash = a.add(synth::hat("crash", {.decay_s = 0.35, .metal = 0.7, .pitch = 1.2, .seed = 88}), 20, false);
     const Melody tune{{"2c 2+1 2c 2r 2-1 2+1 4r", "3h 3-1 2-1 2-1 2-1 4r", "2c 2+1 2+1 2+1 4h 2r 2l", "4c 2r 2+1 8c", "2c 2-1 2c 2+1 8r"},
                       a.note_for(0, 4), a.note_for(12, 4)};
 
@@ -580,6 +594,7 @@ ComposedSong pepparrot() {
         a.drums(hot, Kick, kick, "x...x...x...x...");
         a.drums(hot, Clap, clap, "....x.......x..x");
         a.drums(hot, Hat, hat, "xxcxxxcxxxcxxxcx");
+        a.hit(a.row_of(hot), Hat, crash);
         a.bass(hot, Bass, bs, "R.R.R.R.O.O.R.R.", 2);
         a.arpeggio(hot, Stab, stab, 5, "0.-.1.-.2.-.1.-.");
         a.melody(hot, Lead, ld, tune, "2324", kSlides);
@@ -757,6 +772,15 @@ ComposedSong karusell() {
         a.melody(trio, Calliope, cal, {{"12c", "8h 4-1", "4c 4+1 4+1", "12l"}, a.note_for(-5, 4), a.note_for(7, 4)}, "0123");
         a.fill(trio, Snare, snare, "x.x.x.rrrrXX");
     }
+
+    Section coda = a.section(4, "1 4 5 5");
+    a.release(coda, {Glock});
+    a.drums(coda, Kick, kick, "x...........");
+    a.drums(coda, Snare, snare, "....h...h...");
+    a.drums(coda, Triangle, tri, "x...x...x...");
+    a.bass(coda, Bass, tuba, "R...........F...........", 2);
+    a.pads(coda, oom_ch, oom, 4, "....x-..x-..");
+    a.melody(coda, Calliope, cal, tune, "2403");
     return finish(a);
 }
 
@@ -775,6 +799,7 @@ ComposedSong nightrun() {
     const int pd = a.add(pad("night pad", 8, 1.0, 0.8, 20, 125), 16, true);
     const int arp = a.add(pluck("arp", 0.35, 0.7, 1.0, 126), 24, true);
     const int ld = a.add(lead("saw lead", 14, 1.0, false, 0, 2, {0, 20, 4, 28}, 127), 30, true);
+    const int crash = a.add(synth::hat("crash", {.decay_s = 0.5, .metal = 0.5, .pitch = 1.1, .seed = 128}), 20, false);
     const std::vector<int> pads = {PadA, PadB, PadC};
     const Melody tune{{"4c 4+1 2+1 2+1 4h", "6h 2-1 4-1 4-1", "2c 2+1 2+1 2+1 8~h", "8c 4-1 4+1", "16c"}, a.note_for(-2, 4), a.note_for(12, 4)};
 
@@ -791,6 +816,7 @@ ComposedSong nightrun() {
         a.drums(run, Kick, kick, "x...x...x...x...");
         a.drums(run, Snare, snare, "....x.......x...");
         a.drums(run, Hat, hat, "xhxhoh.hxhxhoh.h", open_hat);
+        a.hit(a.row_of(run), Hat, crash);
         a.bass(run, Bass, bs, "RORORORORORORORO", 1);
         a.pads(run, pads, pd, 4, ".");
         a.arpeggio(run, Arp, arp, 4, "0120120120120120");
@@ -801,6 +827,7 @@ ComposedSong nightrun() {
         a.drums(climb, Kick, kick, "x...x...x...x...");
         a.drums(climb, Snare, snare, "....x.......x..x");
         a.drums(climb, Hat, hat, "xxxxxxxxxxxxxxxx");
+        a.hit(a.row_of(climb), Hat, crash);
         a.bass(climb, Bass, bs, "ROROROROROROROAC", 1);
         a.pads(climb, pads, pd, 4, ".");
         a.arpeggio(climb, Arp, arp, 5, "0123012301230123");
