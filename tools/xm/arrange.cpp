@@ -216,7 +216,7 @@ void Arrangement::bass(const Section& s, int channel, int instrument, std::strin
 std::vector<int> Arrangement::voice(int degree, int octave) {
     std::vector<int> tones = chord_semitones(degree);
     if (tones.size() > 3) tones.erase(tones.begin());  // third, fifth, seventh: the root is the bass's
-    const int centre = 12 * octave + 7;
+    const int centre = 12 * octave;  // the middle voice near the tonic, under the melody
     std::vector<int> best;
     int best_cost = 1 << 30;
     for (std::size_t inversion = 0; inversion < tones.size(); ++inversion) {

@@ -127,6 +127,12 @@ xm::Instrument bell(const std::string& name, std::vector<double> body, double st
     return ins;
 }
 
+// Places an instrument in the stereo field: 0 left, 128 centre, 255 right.
+xm::Instrument panned(xm::Instrument ins, int panning) {
+    for (xm::Sample& s : ins.samples) s.panning = static_cast<std::uint8_t>(panning);
+    return ins;
+}
+
 ComposedSong finish(const Arrangement& a) { return {a.plan(), a.build()}; }
 
 // A hit on the first row of every four bars, for looped beds (wind, fire) that play on by themselves.
@@ -143,12 +149,12 @@ ComposedSong rostiga_racken() {
     enum { Kick, Snare, Hat, Rail, Bass, PadA, PadB, PadC, Lead, Echo };
     const int kick = a.add(synth::kick("kick", {.start_hz = 140, .end_hz = 44, .decay_s = 0.25, .drive = 2.5}), 58, false);
     const int snare = a.add(synth::snare("snare", {.tone_hz = 170, .noise_decay_s = 0.16, .brightness = 0.8, .seed = 11}), 44, false);
-    const int hat = a.add(synth::hat("hat", {.decay_s = 0.035, .metal = 0.7, .seed = 12}), 24, false);
+    const int hat = a.add(panned(synth::hat("hat", {.decay_s = 0.035, .metal = 0.7, .seed = 12}), 164), 24, false);
     const int rail = a.add(synth::clang("rail", 310, {1, 2.32, 4.25, 6.63, 9.38}, 0.5, 13), 26, false);
     const int bs = a.add(bass("bass", 4, 14, 1.0, true, 20, 40, 14), 44, true);
     const int pd = a.add(pad("pad", 5, 1.0, 0.5, 24, 15), 18, true);
     const int ld = a.add(lead("lead", 9, 1.0, false, 0, 2, {0, 30, 3, 18}, 16), 34, true);
-    const int crash = a.add(synth::hat("crash", {.decay_s = 0.45, .metal = 0.6, .pitch = 0.9, .seed = 17}), 22, false);
+    const int crash = a.add(panned(synth::hat("crash", {.decay_s = 0.45, .metal = 0.6, .pitch = 0.9, .seed = 17}), 100), 22, false);
     const std::vector<int> pads = {PadA, PadB, PadC}, tonal = {Bass, PadA, PadB, PadC, Lead, Echo};
     const Melody tune{{"4c 2+1 2+1 6-2 2r", "2c 2-1 2-1 2+2 8c", "6h 2-1 4-1 4-1", "8c 4~+2 4-1", "4c 4-1 8l"},
                       a.note_for(-3, 4), a.note_for(10, 4)};
@@ -204,13 +210,13 @@ ComposedSong vita_stenen() {
     a.gain = 1.45;
     enum { Kick, Rim, Shaker, Bass, PadA, PadB, PadC, Bell, Flute, Pluck };
     const int kick = a.add(synth::kick("soft kick", {.start_hz = 110, .end_hz = 50, .decay_s = 0.2, .click = 0.1, .drive = 1.0}), 52, false);
-    const int rim = a.add(synth::knock("rim", 1650, 0.012, 0.4, 21), 26, false);
-    const int shaker = a.add(synth::hat("shaker", {.decay_s = 0.06, .metal = 0.1, .seed = 22}), 18, false);
+    const int rim = a.add(panned(synth::knock("rim", 1650, 0.012, 0.4, 21), 108), 26, false);
+    const int shaker = a.add(panned(synth::hat("shaker", {.decay_s = 0.06, .metal = 0.1, .seed = 22}), 164), 18, false);
     const int bs = a.add(bass("round bass", 2.5, 5, 2.0, false, 30, 36, 23), 46, true);
     const int pd = a.add(pad("glass pad", 7, 1.6, 0.6, 40, 24), 17, true);
-    const int bl = a.add(bell("bell", {1, 0.35, 0.12, 0.2}, 0.8, 90, 25), 26, true);
+    const int bl = a.add(panned(bell("bell", {1, 0.35, 0.12, 0.2}, 0.8, 90, 25), 170), 26, true);
     const int fl = a.add(lead("flute", 3, 1.8, false, 0.5, 6, {0, 40, 2, 20}, 26), 36, true);
-    const int pk = a.add(pluck("harp", 0.9, 0.3, 0.6, 27), 28, true);
+    const int pk = a.add(panned(pluck("harp", 0.9, 0.3, 0.6, 27), 84), 28, true);
     const std::vector<int> pads = {PadA, PadB, PadC};
     const Melody tune{{"6c 2+1 8+1", "4h 4-1 4-1 4-1", "12c 4r", "2c 2+1 4+1 8c", "8h 8-1"}, a.note_for(0, 4), a.note_for(14, 4)};
 
@@ -275,7 +281,7 @@ ComposedSong late_train() {
     enum { Kick, Snare, Wheels, Bass, KeysA, KeysB, KeysC, Whistle, Echo, Horn };
     const int kick = a.add(synth::kick("kick", {.start_hz = 120, .end_hz = 52, .decay_s = 0.22, .click = 0.2}), 54, false);
     const int snare = a.add(synth::snare("brush", {.tone_hz = 200, .tone_level = 0.2, .noise_decay_s = 0.2, .brightness = 0.4, .seed = 31}), 36, false);
-    const int wheel = a.add(synth::hat("wheels", {.decay_s = 0.05, .metal = 0.3, .pitch = 0.8, .seed = 32}), 22, false);
+    const int wheel = a.add(panned(synth::hat("wheels", {.decay_s = 0.05, .metal = 0.3, .pitch = 0.8, .seed = 32}), 164), 22, false);
     const int bs = a.add(bass("upright", 3, 8, 1.4, false, 16, 30, 33), 48, true);
     const int keys = a.add(bell("e-piano", {1, 0.5, 0.15, 0.08, 0.04}, 0.5, 160, 34), 17, true);
     const int wh = a.add(lead("whistle", 2.5, 2.0, false, 0.35, 3, {0, 20, 3, 24}, 35), 34, true);
@@ -326,14 +332,14 @@ ComposedSong snigeln_somnade() {
     Arrangement a({.file_name = "vintu-snigel.xm", .title = "vintu - snigeln somnade...", .tonic = 3, .mode = Mode::Major,
                    .speed = 8, .bpm = 96},
                   9);
-    a.gain = 1.41;
+    a.gain = 1.36;
     enum { Kick, Brush, Bass, PadA, PadB, PadC, Box, Harp, Hum };
     const int kick = a.add(synth::kick("pillow", {.start_hz = 90, .end_hz = 45, .decay_s = 0.3, .click = 0.05, .drive = 1.0}), 48, false);
     const int brush = a.add(synth::snare("brush", {.tone_level = 0.1, .noise_decay_s = 0.25, .brightness = 0.3, .seed = 41}), 30, false);
     const int bs = a.add(bass("soft bass", 1.5, 3, 2.5, false, 40, 36, 42), 46, true);
     const int pd = a.add(pad("warm pad", 3, 2.0, 0.5, 60, 43), 19, true);
     const int box = a.add(bell("music box", {1, 0.0, 0.25, 0.0, 0.1}, 1.0, 70, 44), 32, true);
-    const int hp = a.add(pluck("harp", 1.0, 0.2, 0.4, 45), 26, true);
+    const int hp = a.add(panned(pluck("harp", 1.0, 0.2, 0.4, 45), 84), 26, true);
     const int hum = a.add(lead("hum", 2, 2.2, true, 0.2, 12, {0, 60, 2, 10}, 46), 24, true);
     const std::vector<int> pads = {PadA, PadB, PadC};
     const Melody tune{{"4c 4+1 4+1 4-2", "8h 4-1 4-1", "4c 2+1 2+1 4+1 4-1", "12c 4r", "4h 4-1 4-1 4-1"},
@@ -389,8 +395,8 @@ ComposedSong miss_echo() {
     a.gain = 1.00;
     enum { Kick, Rim, Hat, Bass, SkankA, SkankB, SkankC, Melodica, EchoL, EchoR };
     const int kick = a.add(synth::kick("dub kick", {.start_hz = 100, .end_hz = 42, .decay_s = 0.35, .click = 0.15, .drive = 1.2}), 60, false);
-    const int rim = a.add(synth::knock("rim", 1900, 0.01, 0.6, 51), 30, false);
-    const int hat = a.add(synth::hat("hat", {.decay_s = 0.03, .metal = 0.4, .pitch = 1.2, .seed = 52}), 22, false);
+    const int rim = a.add(panned(synth::knock("rim", 1900, 0.01, 0.6, 51), 108), 30, false);
+    const int hat = a.add(panned(synth::hat("hat", {.decay_s = 0.03, .metal = 0.4, .pitch = 1.2, .seed = 52}), 164), 22, false);
     const int bs = a.add(bass("sub", 1.2, 2, 3.0, false, 60, 50, 53), 56, true);
     ToneSpec skank_tone;
     skank_tone.harmonics = 20;
@@ -447,12 +453,12 @@ ComposedSong bruna_ladan() {
     enum { Kick, Snare, Shaker, Bass, OrganA, OrganB, OrganC, Fiddle, Banjo };
     const int kick = a.add(synth::kick("kick", {.start_hz = 130, .end_hz = 55, .decay_s = 0.16, .click = 0.25}), 52, false);
     const int snare = a.add(synth::snare("snare", {.tone_hz = 210, .noise_decay_s = 0.1, .brightness = 0.7, .seed = 61}), 42, false);
-    const int shaker = a.add(synth::hat("shaker", {.decay_s = 0.05, .metal = 0.05, .seed = 62}), 20, false);
+    const int shaker = a.add(panned(synth::hat("shaker", {.decay_s = 0.05, .metal = 0.05, .seed = 62}), 164), 20, false);
     const int bs = a.add(bass("bass", 3, 9, 1.2, false, 14, 24, 63), 48, true);
     const int org = a.add(organ("barn organ", {1, 0.6, 0.4, 0.5, 0, 0.3, 0, 0.2}, {0, 0, 2, 40}, 64), 16, true);
     const int fid = a.add(lead("fiddle", 12, 0.9, false, 0.15, 3, {0, 14, 4, 30}, 65), 32, true);
-    const int bj = a.add(pluck("banjo", 0.5, 0.6, 0.9, 66), 28, true);
-    const int crash = a.add(synth::hat("crash", {.decay_s = 0.4, .metal = 0.5, .pitch = 1.0, .seed = 67}), 20, false);
+    const int bj = a.add(panned(pluck("banjo", 0.5, 0.6, 0.9, 66), 84), 28, true);
+    const int crash = a.add(panned(synth::hat("crash", {.decay_s = 0.4, .metal = 0.5, .pitch = 1.0, .seed = 67}), 100), 20, false);
     const std::vector<int> organ_ch = {OrganA, OrganB, OrganC};
     const Melody tune{{"2c 2+1 2+1 2+1 4h 4-1", "2h 2-1 2-1 2-1 8c", "4c 2+2 2-1 4+1 4-2", "2c 2+1 2-1 2-1 8l", "6h 2-1 4-1 4r"},
                       a.note_for(0, 4), a.note_for(14, 4)};
@@ -508,8 +514,8 @@ ComposedSong harbour_gate() {
     const int bs = a.add(bass("foghorn", 2, 4, 1.0, true, 60, 48, 74), 46, true);
     const int str = a.add(pad("strings", 9, 1.0, 0.7, 50, 75), 18, true);
     const int hn = a.add(lead("brass", 8, 0.9, false, 0.1, 6, {0, 40, 3, 16}, 76), 36, true);
-    const int bl = a.add(bell("pier bell", {1, 0.6, 0.3, 0.25, 0.1, 0.08}, 1.0, 200, 77), 22, true);
-    const int crash = a.add(synth::hat("cymbal", {.decay_s = 0.6, .metal = 0.4, .pitch = 0.8, .seed = 78}), 22, false);
+    const int bl = a.add(panned(bell("pier bell", {1, 0.6, 0.3, 0.25, 0.1, 0.08}, 1.0, 200, 77), 170), 22, true);
+    const int crash = a.add(panned(synth::hat("cymbal", {.decay_s = 0.6, .metal = 0.4, .pitch = 0.8, .seed = 78}), 100), 22, false);
     const std::vector<int> strings = {StrA, StrB, StrC};
     const Melody tune{{"8c 4+1 4+1", "12h 2-1 2-1", "6c 2-1 8-1", "4c 4+2 4+1 4-1", "16l"}, a.note_for(-3, 4), a.note_for(10, 4)};
 
@@ -526,7 +532,7 @@ ComposedSong harbour_gate() {
         a.drums(verse, Kick, kick, "x.......x.x.....");
         a.drums(verse, Snare, snare, "........x.......");
         a.drums(verse, Surf, surf, kEveryFourBars, 0, 37);
-        a.bass(verse, Bass, bs, "R.......R.....A.", 1);
+        a.bass(verse, Bass, bs, "R.......R.....A.", 2);
         a.pads(verse, strings, str, 4, ".");
         a.melody(verse, Horn, hn, tune, "01020103", pass ? (kVibrato | kOctaveUp) : kVibrato);
         a.arpeggio(verse, Bell, bl, 5, "0...............");
@@ -537,7 +543,7 @@ ComposedSong harbour_gate() {
         a.drums(gate, Snare, snare, "....x.......x...");
         a.drums(gate, Tom, tom, pass ? "..........x.x.x." : "..............x.", 0, 37);
         a.hit(a.row_of(gate), Tom, crash);
-        a.bass(gate, Bass, bs, "R...R...R...F...", 1);
+        a.bass(gate, Bass, bs, "R...R...R...F...", 2);
         a.pads(gate, strings, str, 4, ".");
         a.melody(gate, Horn, hn, tune, "3432", kVibrato | kSlides);
         a.fill(gate, Tom, tom, "x..x..x.x.x.xxxx", 0, 37);
@@ -561,13 +567,13 @@ ComposedSong pepparrot() {
     enum { Kick, Clap, Hat, Block, Bass, Chip, Lead, Echo, Stab };
     const int kick = a.add(synth::kick("tight kick", {.start_hz = 180, .end_hz = 55, .sweep_s = 0.02, .decay_s = 0.14, .click = 0.4, .drive = 2.0}), 58, false);
     const int clap = a.add(synth::snare("clap", {.tone_level = 0.05, .noise_decay_s = 0.08, .brightness = 0.7, .claps = 3, .seed = 81}), 42, false);
-    const int hat = a.add(synth::hat("hat", {.decay_s = 0.025, .metal = 0.6, .pitch = 1.3, .seed = 82}), 22, false);
-    const int blk = a.add(synth::knock("woodblock", 880, 0.02, 0.2, 83), 26, false);
+    const int hat = a.add(panned(synth::hat("hat", {.decay_s = 0.025, .metal = 0.6, .pitch = 1.3, .seed = 82}), 164), 22, false);
+    const int blk = a.add(panned(synth::knock("woodblock", 880, 0.02, 0.2, 83), 108), 26, false);
     const int bs = a.add(bass("pluck bass", 6, 16, 1.0, true, 10, 16, 84), 46, true);
     const int chip = a.add(organ("chip", {1, 0, 0.33, 0, 0.2, 0, 0.14, 0, 0.11}, {}, 85), 20, true);
     const int ld = a.add(lead("square", 10, 1.0, true, 0, 1, {1, 0, 3, 36}, 86), 30, true);
-    const int stab = a.add(pluck("stab", 0.3, 0.8, 1.0, 87), 26, true);
-    const int crash = a.add(synth::hat("crash", {.decay_s = 0.35, .metal = 0.7, .pitch = 1.2, .seed = 88}), 20, false);
+    const int stab = a.add(panned(pluck("stab", 0.3, 0.8, 1.0, 87), 84), 26, true);
+    const int crash = a.add(panned(synth::hat("crash", {.decay_s = 0.35, .metal = 0.7, .pitch = 1.2, .seed = 88}), 100), 20, false);
     const Melody tune{{"2c 2+1 2c 2r 2-1 2+1 4r", "3h 3-1 2-1 2-1 2-1 4r", "2c 2+1 2+1 2+1 4h 2r 2l", "4c 2r 2+1 8c", "2c 2-1 2c 2+1 8r"},
                       a.note_for(0, 4), a.note_for(12, 4)};
 
@@ -619,10 +625,10 @@ ComposedSong frostige_tannen() {
     enum { Kick, Snare, Sleigh, Bass, ChoirA, ChoirB, ChoirC, Glock, Flute, Echo };
     const int kick = a.add(synth::kick("kick", {.start_hz = 120, .end_hz = 46, .decay_s = 0.3, .click = 0.1, .drive = 1.3}), 56, false);
     const int snare = a.add(synth::snare("snow snare", {.tone_hz = 190, .noise_decay_s = 0.22, .brightness = 0.45, .seed = 91}), 38, false);
-    const int sleigh = a.add(synth::hat("sleigh bells", {.decay_s = 0.12, .metal = 0.9, .pitch = 1.6, .seed = 92}), 18, false);
+    const int sleigh = a.add(panned(synth::hat("sleigh bells", {.decay_s = 0.12, .metal = 0.9, .pitch = 1.6, .seed = 92}), 164), 18, false);
     const int bs = a.add(bass("bass", 2.5, 6, 1.5, false, 30, 40, 93), 48, true);
     const int choir = a.add(pad("choir", 4, 1.3, 0.8, 36, 94, true), 18, true);
-    const int glock = a.add(bell("glockenspiel", {1, 0, 0, 0.3}, 0.9, 60, 95), 28, true);
+    const int glock = a.add(panned(bell("glockenspiel", {1, 0, 0, 0.3}, 0.9, 60, 95), 170), 28, true);
     const int fl = a.add(lead("flute", 2.5, 2.0, false, 0.45, 5, {0, 36, 2, 22}, 96), 34, true);
     const std::vector<int> choir_ch = {ChoirA, ChoirB, ChoirC};
     const Melody tune{{"4c 2+1 2+1 4+1 4-1", "8h 4-1 4-1", "2c 2-1 2-1 2-1 8c", "6c 2+1 4-1 4-2", "16c"}, a.note_for(-1, 4), a.note_for(12, 4)};
@@ -680,12 +686,12 @@ ComposedSong fjord() {
     enum { Kick, Snare, Hat, Wind, Bass, PadA, PadB, PadC, Flute, Bells };
     const int kick = a.add(synth::kick("deep kick", {.start_hz = 90, .end_hz = 38, .decay_s = 0.45, .click = 0.1, .drive = 1.4}), 60, false);
     const int snare = a.add(synth::snare("far snare", {.tone_hz = 150, .noise_decay_s = 0.35, .brightness = 0.35, .seed = 101}), 40, false);
-    const int hat = a.add(synth::hat("hat", {.decay_s = 0.05, .metal = 0.3, .seed = 102}), 16, false);
+    const int hat = a.add(panned(synth::hat("hat", {.decay_s = 0.05, .metal = 0.3, .seed = 102}), 164), 16, false);
     const int wnd = a.add(synth::wind("wind", 0.9, 103), 18, false);
     const int bs = a.add(bass("deep bass", 1.8, 3, 2.0, false, 80, 50, 104), 48, true);
     const int pd = a.add(pad("fjord pad", 6, 1.1, 0.9, 70, 105), 19, true);
     const int fl = a.add(lead("flute", 2, 2.2, false, 0.6, 10, {0, 50, 3, 16}, 106), 32, true);
-    const int bl = a.add(bell("bells", {1, 0.2, 0.4, 0.1}, 0.7, 120, 107), 22, true);
+    const int bl = a.add(panned(bell("bells", {1, 0.2, 0.4, 0.1}, 0.7, 120, 107), 170), 22, true);
     const std::vector<int> pads = {PadA, PadB, PadC};
     const Melody tune{{"12c 4+1", "8h 8-1", "4c 4+1 8+1", "16l", "6c 2-1 8-1"}, a.note_for(2, 4), a.note_for(16, 4)};
 
@@ -738,11 +744,11 @@ ComposedSong karusell() {
     enum { Kick, Snare, Triangle, Bass, OomA, OomB, OomC, Calliope, Glock };
     const int kick = a.add(synth::kick("bass drum", {.start_hz = 110, .end_hz = 60, .decay_s = 0.15, .click = 0.2}), 50, false);
     const int snare = a.add(synth::snare("snare", {.tone_hz = 230, .noise_decay_s = 0.09, .brightness = 0.6, .seed = 111}), 34, false);
-    const int tri = a.add(synth::hat("triangle", {.decay_s = 0.15, .metal = 1.0, .pitch = 2.2, .seed = 112}), 16, false);
+    const int tri = a.add(panned(synth::hat("triangle", {.decay_s = 0.15, .metal = 1.0, .pitch = 2.2, .seed = 112}), 164), 16, false);
     const int tuba = a.add(bass("tuba", 3, 6, 1.2, true, 12, 30, 113), 48, true);
     const int oom = a.add(organ("reed organ", {1, 0.5, 0.5, 0.3, 0.2, 0.2}, {}, 114), 17, true);
     const int cal = a.add(organ("calliope", {1, 0.7, 0.15, 0.3, 0, 0.1}, {0, 0, 6, 50}, 115), 34, true);
-    const int glk = a.add(bell("glockenspiel", {1, 0, 0.1, 0.25}, 0.8, 40, 116), 26, true);
+    const int glk = a.add(panned(bell("glockenspiel", {1, 0, 0.1, 0.25}, 0.8, 40, 116), 170), 26, true);
     const std::vector<int> oom_ch = {OomA, OomB, OomC};
     const Melody tune{{"4c 4+1 4+1", "8h 4-1", "4c 2+1 2-1 4-1", "12c", "2h 2-1 2-1 2-1 4c"}, a.note_for(0, 5), a.note_for(12, 5)};
 
@@ -793,13 +799,13 @@ ComposedSong nightrun() {
     enum { Kick, Snare, Hat, Bass, PadA, PadB, PadC, Arp, Lead, Echo };
     const int kick = a.add(synth::kick("kick", {.start_hz = 170, .end_hz = 50, .decay_s = 0.18, .click = 0.3, .drive = 2.2}), 58, false);
     const int snare = a.add(synth::snare("snare", {.tone_hz = 190, .noise_decay_s = 0.14, .brightness = 0.75, .claps = 2, .seed = 121}), 44, false);
-    const int hat = a.add(synth::hat("hat", {.decay_s = 0.03, .metal = 0.5, .pitch = 1.1, .seed = 122}), 20, false);
-    const int open_hat = a.add(synth::hat("open hat", {.decay_s = 0.18, .metal = 0.5, .pitch = 1.1, .seed = 123}), 16, false);
+    const int hat = a.add(panned(synth::hat("hat", {.decay_s = 0.03, .metal = 0.5, .pitch = 1.1, .seed = 122}), 164), 20, false);
+    const int open_hat = a.add(panned(synth::hat("open hat", {.decay_s = 0.18, .metal = 0.5, .pitch = 1.1, .seed = 123}), 164), 16, false);
     const int bs = a.add(bass("pulse bass", 7, 18, 1.0, false, 8, 28, 124), 40, true);
     const int pd = a.add(pad("night pad", 8, 1.0, 0.8, 20, 125), 16, true);
-    const int arp = a.add(pluck("arp", 0.35, 0.7, 1.0, 126), 24, true);
+    const int arp = a.add(panned(pluck("arp", 0.35, 0.7, 1.0, 126), 84), 24, true);
     const int ld = a.add(lead("saw lead", 14, 1.0, false, 0, 2, {0, 20, 4, 28}, 127), 30, true);
-    const int crash = a.add(synth::hat("crash", {.decay_s = 0.5, .metal = 0.5, .pitch = 1.1, .seed = 128}), 20, false);
+    const int crash = a.add(panned(synth::hat("crash", {.decay_s = 0.5, .metal = 0.5, .pitch = 1.1, .seed = 128}), 100), 20, false);
     const std::vector<int> pads = {PadA, PadB, PadC};
     const Melody tune{{"4c 4+1 2+1 2+1 4h", "6h 2-1 4-1 4-1", "2c 2+1 2+1 2+1 8~h", "8c 4-1 4+1", "16c"}, a.note_for(-2, 4), a.note_for(12, 4)};
 
@@ -850,15 +856,15 @@ ComposedSong tomtar_vid_brasan() {
     Arrangement a({.file_name = "vintu-brasa.xm", .title = "vintu - tomtar vid brasan", .tonic = 9, .mode = Mode::Major,
                    .speed = 6, .bpm = 104},
                   10);
-    a.gain = 1.44;
+    a.gain = 1.40;
     enum { Kick, Rim, Shaker, Fire, Bass, PadA, PadB, PadC, Guitar, Recorder };
     const int kick = a.add(synth::kick("kick", {.start_hz = 100, .end_hz = 55, .decay_s = 0.18, .click = 0.1, .drive = 1.1}), 50, false);
-    const int rim = a.add(synth::knock("rim", 1300, 0.015, 0.5, 131), 26, false);
-    const int shaker = a.add(synth::hat("shaker", {.decay_s = 0.07, .metal = 0.0, .seed = 132}), 18, false);
-    const int fire = a.add(synth::crackle("fire", 14, 133), 40, false);
+    const int rim = a.add(panned(synth::knock("rim", 1300, 0.015, 0.5, 131), 108), 26, false);
+    const int shaker = a.add(panned(synth::hat("shaker", {.decay_s = 0.07, .metal = 0.0, .seed = 132}), 164), 18, false);
+    const int fire = a.add(panned(synth::crackle("fire", 14, 133), 100), 40, false);
     const int bs = a.add(bass("upright", 2.2, 7, 1.6, false, 20, 20, 134), 50, true);
     const int pd = a.add(pad("warm pad", 4, 1.8, 0.6, 50, 135), 15, true);
-    const int gtr = a.add(pluck("guitar", 1.0, 0.35, 0.55, 136), 30, true);
+    const int gtr = a.add(panned(pluck("guitar", 1.0, 0.35, 0.55, 136), 84), 30, true);
     const int rec = a.add(lead("recorder", 3, 2.0, true, 0.4, 4, {0, 30, 2, 24}, 137), 34, true);
     const std::vector<int> pads = {PadA, PadB, PadC};
     const Melody tune{{"4c 2+1 2+1 4+1 4-2", "2h 2-1 4-1 4-1 4r", "4c 4+2 2+1 2-1 4-2", "12c 4r", "3c 1+1 4+1 4-1 4-1"},
