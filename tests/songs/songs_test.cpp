@@ -77,7 +77,7 @@ struct SongData {
     bool xmp_loaded = false;
     double xmp_seconds = 0;
     int speed = 0, bpm = 0;
-    std::vector<std::vector<CellKey>> channel_chunks;  // 16 rows of one channel, non-empty ones
+    std::vector<std::vector<CellKey>> channel_chunks;  // 16 rows of one channel that strike two notes or more
     std::vector<std::pair<int, int>> notes;  // (instrument, cell note as libxmp numbers it)
     std::vector<std::pair<int, int>> restart_row_notes;  // the same, on the first row the song loops back to
     std::set<int> effects;  // effect numbers; extended effects as 0xE0 + sub-command, volume column as 0x100 + type
@@ -153,16 +153,16 @@ void read_with_libxmp(SongData& song) {
                 const xmp_track& track = *mod.xxt[pattern.index[ch]];
                 for (int start = 0; start < track.rows; start += 16) {
                     std::vector<CellKey> chunk;
-                    bool any = false;
+                    int struck = 0;
                     for (int row = start; row < std::min(start + 16, track.rows); ++row) {
                         const xmp_event& e = track.event[row];
                         chunk.push_back({e.note, e.ins, e.vol, e.fxt, e.fxp, e.f2t, e.f2p});
-                        any = any || e.note || e.ins || e.vol || e.fxt || e.fxp || e.f2t || e.f2p;
+                        if (e.note && e.note < XMP_MAX_KEYS) ++struck;
                         if (e.note && e.note < XMP_MAX_KEYS && e.ins) song.notes.push_back({e.ins, e.note});
                         if (e.fxt || e.fxp) song.effects.insert(e.fxt == 0x0E ? 0xE0 + (e.fxp >> 4) : e.fxt);
                         if (e.f2t) song.effects.insert(0x100 + e.f2t);
                     }
-                    if (any) song.channel_chunks.push_back(std::move(chunk));
+                    if (struck >= 2) song.channel_chunks.push_back(std::move(chunk));
                 }
             }
         }
@@ -304,8 +304,9 @@ TEST_F(Songs, PitchedNotesKeepToThePlannedKey) {
 }
 
 TEST_F(Songs, NoTwoSongsShareMoreThanAFifthOfTheirPatternData) {
-    // Pattern data is compared in pieces of sixteen rows of one channel; a piece is shared when
-    // the other song holds the same piece on any of its channels.
+    // Pattern data is compared in pieces of sixteen rows of one channel that strike at least two
+    // notes (a single held note or a lone release says little about a song); a piece is shared
+    // when the other song holds the same piece on any of its channels.
     for (std::size_t a = 0; a < all().size(); ++a) {
         const std::set<std::vector<CellKey>> mine(all()[a].channel_chunks.begin(), all()[a].channel_chunks.end());
         ASSERT_FALSE(mine.empty()) << all()[a].file;
