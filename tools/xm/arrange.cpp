@@ -394,6 +394,14 @@ void Arrangement::melody(const Section& s, int channel, int instrument, const Me
                 while (current + tonic_base > m.high) current = nearest_chord_tone(current, tones, -1);
                 while (current + tonic_base < m.low) current = nearest_chord_tone(current, tones, 1);
             }
+            // A line running out of its register turns round rather than jumping an octave.
+            if (current + tonic_base > m.high + 4 || current + tonic_base < m.low - 4) {
+                if (n.move == '+' || n.move == '-') {
+                    current = scale_semitones(step_of(previous) - n.steps);
+                } else {
+                    current = nearest_chord_tone(previous, tones, current > previous ? -1 : 1);
+                }
+            }
             while (current + tonic_base > m.high + 4) current -= 12;
             while (current + tonic_base < m.low - 4) current += 12;
 
