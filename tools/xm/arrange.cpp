@@ -24,6 +24,11 @@ std::vector<std::string_view> tokens_of(std::string_view text) {
     return out;
 }
 
+// Patterns repeat over their section, so an empty one has nothing to repeat.
+void require_pattern(std::string_view pattern) {
+    if (pattern.empty()) throw std::invalid_argument("empty pattern");
+}
+
 std::uint8_t volume_byte(int volume) { return xm::vol::set(std::clamp(volume, 0, 64)); }
 
 struct MotifNote {
@@ -126,6 +131,7 @@ void Arrangement::effect(int row, int channel, int effect, int param, bool force
 
 void Arrangement::write_drums(int first_row, int rows, int channel, int instrument, std::string_view pattern,
                               int second, int note) {
+    require_pattern(pattern);
     const int speed = plan_.speed;
     for (int r = 0; r < rows; ++r) {
         const char c = pattern[r % pattern.size()];
@@ -166,6 +172,7 @@ int Arrangement::next_root(int row) const {
 }
 
 void Arrangement::bass(const Section& s, int channel, int instrument, std::string_view pattern, int octave) {
+    require_pattern(pattern);
     const int first = row_of(s), rows = s.bars * rows_per_bar();
     // Roots within a fourth or fifth of the tonic, so the line moves by small steps.
     auto wrapped = [&](int degree) {
@@ -248,6 +255,7 @@ std::vector<int> Arrangement::voice(int degree, int octave) {
 
 void Arrangement::pads(const Section& s, const std::vector<int>& channels, int instrument, int octave,
                        std::string_view pattern, int volume) {
+    require_pattern(pattern);
     const int first = row_of(s), rows = s.bars * rows_per_bar();
     std::vector<int> sounding;
     int sounding_degree = -1;
@@ -279,6 +287,7 @@ void Arrangement::pads(const Section& s, const std::vector<int>& channels, int i
 
 void Arrangement::arpeggio(const Section& s, int channel, int instrument, int octave, std::string_view pattern,
                            int volume) {
+    require_pattern(pattern);
     const int first = row_of(s), rows = s.bars * rows_per_bar();
     for (int r = 0; r < rows; ++r) {
         const int row = first + r;
@@ -300,6 +309,7 @@ void Arrangement::arpeggio(const Section& s, int channel, int instrument, int oc
 
 void Arrangement::chip_chord(const Section& s, int channel, int instrument, int octave, std::string_view pattern,
                              int volume) {
+    require_pattern(pattern);
     const int first = row_of(s), rows = s.bars * rows_per_bar();
     int sounding_degree = -1;
     for (int r = 0; r < rows; ++r) {
@@ -328,6 +338,7 @@ void Arrangement::chip_chord(const Section& s, int channel, int instrument, int 
 
 void Arrangement::melody(const Section& s, int channel, int instrument, const Melody& m, std::string_view plan,
                          unsigned variation) {
+    require_pattern(plan);
     const int tonic_base = 1 + plan_.tonic;  // cell note of the tonic at octave 0
     int current = (m.low + m.high) / 2 - tonic_base;  // semitones from that tonic
     bool sounding = false;
