@@ -426,6 +426,8 @@ void Arrangement::melody(const Section& s, int channel, int instrument, const Me
                 for (int k = 1; k < std::min(length, 3); ++k) effect(row + k, channel, xm::fx::kTonePorta, 0);
             } else {
                 cl.instrument = static_cast<std::uint8_t>(instrument);
+                // Notes between the beats a little softer, so the line has a pulse.
+                if (row % kRowsPerBeat != 0) cl.volume = volume_byte(volume_of(instrument) * 4 / 5);
             }
             if ((variation & kVibrato) && length >= 6)
                 for (int k = 3; k < length; ++k) effect(row + k, channel, xm::fx::kVibrato, k == 3 ? 0x43 : 0);
