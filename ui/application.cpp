@@ -32,7 +32,8 @@ Application::Application() {
 
 Application::~Application() {
     mainWindow_.reset();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The application goes last, after the playback library: all of SDL goes with it.
+    SDL_Quit();
 }
 
 void Application::AttachWindow(Form& form) {

@@ -14,8 +14,14 @@
 
 namespace ui {
 
+// An event handler in a description: `Invoke<F, &F::Method>` calls the form's method.
 template <class F>
-using FormEvent = void (F::*)(TObject* sender);
+using FormEvent = void (*)(F& form, TObject* sender);
+
+template <class F, auto Method>
+void Invoke(F& form, TObject* sender) {
+    (form.*Method)(sender);
+}
 
 enum class ControlKind { Picture, Label };
 
@@ -115,14 +121,14 @@ void BuildForm(F& form, const FormDescription<F>& description, const DisplayMetr
             control = added;
         }
         if (entry.onClick != nullptr) {
-            control->OnClick = [&form, handler = entry.onClick](TObject* sender) { (form.*handler)(sender); };
+            control->OnClick = [&form, handler = entry.onClick](TObject* sender) { handler(form, sender); };
         }
     }
     if (description.onCreate != nullptr) {
-        form.OnCreate = [&form, handler = description.onCreate](TObject* sender) { (form.*handler)(sender); };
+        form.OnCreate = [&form, handler = description.onCreate](TObject* sender) { handler(form, sender); };
     }
     if (description.onDestroy != nullptr) {
-        form.OnDestroy = [&form, handler = description.onDestroy](TObject* sender) { (form.*handler)(sender); };
+        form.OnDestroy = [&form, handler = description.onDestroy](TObject* sender) { handler(form, sender); };
     }
 
     const int measured = form.Font()->Height();

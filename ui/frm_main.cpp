@@ -7,22 +7,23 @@ TfrmMain* frmMain = nullptr;
 namespace {
 
 using ui::ControlKind;
+using ui::Invoke;
 
 constexpr ui::ControlDescription<TfrmMain> kControls[] = {
     {.name = "imgBack", .kind = ControlKind::Picture, .bounds = {0, 0, 275, 116},
      .picture = &TfrmMain::imgBack, .pictureFormat = "jpg", .pictureData = art::Background},
     {.name = "imgPlay", .kind = ControlKind::Picture, .bounds = {218, 88, 25, 25},
      .picture = &TfrmMain::imgPlay, .pictureFormat = "jpg", .pictureData = art::PlayButton,
-     .onClick = &TfrmMain::imgPlayClick},
+     .onClick = Invoke<TfrmMain, &TfrmMain::imgPlayClick>},
     {.name = "imgStop", .kind = ControlKind::Picture, .bounds = {188, 88, 25, 25},
      .picture = &TfrmMain::imgStop, .pictureFormat = "jpg", .pictureData = art::StopButton,
-     .onClick = &TfrmMain::imgStopClick},
+     .onClick = Invoke<TfrmMain, &TfrmMain::imgStopClick>},
     {.name = "imgFwd", .kind = ControlKind::Picture, .bounds = {248, 88, 25, 25},
      .picture = &TfrmMain::imgFwd, .pictureFormat = "jpg", .pictureData = art::ForwardButton,
-     .onClick = &TfrmMain::imgFwdClick},
+     .onClick = Invoke<TfrmMain, &TfrmMain::imgFwdClick>},
     {.name = "imgBwd", .kind = ControlKind::Picture, .bounds = {158, 88, 25, 25},
      .picture = &TfrmMain::imgBwd, .pictureFormat = "jpg", .pictureData = art::BackButton,
-     .onClick = &TfrmMain::imgBwdClick},
+     .onClick = Invoke<TfrmMain, &TfrmMain::imgBwdClick>},
     {.name = "lblTitle", .kind = ControlKind::Label, .bounds = {9, 96, 0, 13}, .label = &TfrmMain::lblTitle},
 };
 
@@ -38,8 +39,8 @@ const ui::FormDescription<TfrmMain> kDescription{
     .minimizeBox = true,
     .maximizeBox = false,
     .iconPngs = art::IconPngs,
-    .onCreate = &TfrmMain::FormCreate,
-    .onDestroy = &TfrmMain::FormDestroy,
+    .onCreate = Invoke<TfrmMain, &TfrmMain::FormCreate>,
+    .onDestroy = Invoke<TfrmMain, &TfrmMain::FormDestroy>,
     .controls = kControls,
 };
 

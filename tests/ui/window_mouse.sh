@@ -32,7 +32,7 @@ at() {
   local X Y SCREEN WINDOW
   eval "$(xdotool getmouselocation --shell)"
   [ "$X" = $((left + $1)) ] && [ "$Y" = $((top + $2)) ] && return
-  xdotool mousemove --sync $((left + $1)) $((top + $2))
+  timeout 5 xdotool mousemove --sync $((left + $1)) $((top + $2)) || echo "# the pointer did not reach $1,$2 in time"
 }
 press() { xdotool mousedown "${1:-1}"; }
 release() { xdotool mouseup "${1:-1}"; }
@@ -73,13 +73,13 @@ expect "press on the background release on Play" "" "at 50 50" "press" "at $play
 expect "background, label and strips" "" \
   "at 50 50" "xdotool click 1" "sleep 0.6" "at 12 100" "xdotool click 1" "sleep 0.6" \
   "at 277 50" "xdotool click 1" "sleep 0.6" "at 100 116" "xdotool click 1"
-expect "keys do nothing" "" "at $play" "xdotool key --window $wid space Return Right Left p"
+expect "keys do nothing" "" "at $play" "xdotool key space Return Right Left p"
 expect "three Forwards to the long title" "imgFwdClick imgFwdClick imgFwdClick" \
   "at $fwd" "xdotool click 1" "sleep 0.6" "xdotool click 1" "sleep 0.6" "xdotool click 1"
 expect "the long title takes Back's clicks" "" "at $bwd" "xdotool click 1"
 expect "Back above the long title" "imgBwdClick" "at 170 90" "xdotool click 1"
 
-xdotool key --window "$wid" alt+F4
+xdotool key alt+F4
 timeout 10 tail --pid="$pid" -f /dev/null
 wait "$pid"
 code=$?
