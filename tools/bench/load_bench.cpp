@@ -1,6 +1,7 @@
 // load_bench [DIR]: how long the playback library takes to load every module in DIR/data
-// (default: the working folder), as the player does before its window shows. Prints the
-// fastest and the median of several rounds.
+// (default: the working folder), as the player does before its window shows. The first round
+// runs in a fresh process, as at the player's start, where touching new memory costs most;
+// the later rounds reuse memory the earlier ones freed.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -52,10 +53,11 @@ int main(int argc, char** argv) {
     }
     FSOUND_Close();
 
-    std::sort(totals.begin(), totals.end());
     std::printf("loaded %zu modules, %.0f KB in all (%.0f KB each on average)\n", paths.size(), bytes / 1024.0,
                 bytes / 1024.0 / static_cast<double>(paths.size()));
-    std::printf("all loads together: fastest %.2f ms, median %.2f ms over %d rounds\n", totals.front(),
-                totals[totals.size() / 2], kRounds);
+    std::printf("all loads together, first round in a fresh process: %.2f ms\n", totals.front());
+    std::sort(totals.begin() + 1, totals.end());
+    std::printf("all loads together, later rounds: fastest %.2f ms, median %.2f ms over %d rounds\n", totals[1],
+                totals[kRounds / 2 + 1], kRounds - 1);
     return 0;
 }
