@@ -46,34 +46,31 @@ void Label::SetCaption(const std::string& cp1252) {
     AdjustSize();
 }
 
-void Label::SetAppearance(const TextFont* font, Color background, Color textColor) {
-    font_ = font;
-    background_ = background;
-    textColor_ = textColor;
-    Invalidate(Bounds());
-    AdjustSize();
-}
+const TextFont* Label::Font() const { return Parent() != nullptr ? Parent()->Font() : nullptr; }
 
 void Label::AdjustSize() {
-    if (font_ == nullptr) {
+    const TextFont* font = Font();
+    if (font == nullptr) {
         layout_ = {};
         return;
     }
-    layout_ = LayOutLabelText(caption_, *font_);
+    layout_ = LayOutLabelText(caption_, *font);
     SetBounds({Bounds().left, Bounds().top, layout_.width, layout_.height});
 }
 
 void Label::Paint(Canvas& canvas) {
-    canvas.FillRect(Bounds(), background_);
-    if (font_ == nullptr) {
+    const TextFont* font = Font();
+    if (Parent() == nullptr || font == nullptr) {
         return;
     }
+    const FormSettings& form = Parent()->Settings();
+    canvas.FillRect(Bounds(), form.color);
     const Point origin{Bounds().left, Bounds().top};
     for (const TextRun& run : layout_.runs) {
-        font_->DrawText(canvas, {origin.x + run.x, origin.y}, run.utf8, textColor_);
+        font->DrawText(canvas, {origin.x + run.x, origin.y}, run.utf8, form.textColor);
     }
     for (const Rect& line : layout_.underlines) {
-        canvas.FillRect({origin.x + line.left, origin.y + line.top, line.width, line.height}, textColor_);
+        canvas.FillRect({origin.x + line.left, origin.y + line.top, line.width, line.height}, form.textColor);
     }
 }
 

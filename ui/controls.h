@@ -39,6 +39,7 @@ public:
 
 protected:
     void Invalidate(const Rect& area);
+    const Form* Parent() const { return parent_; }
 
 private:
     friend class Form;
@@ -60,7 +61,7 @@ private:
     std::unique_ptr<Graphic> picture_;
 };
 
-// An opaque one-line label sized to its 8-bit text, drawn in its form's font.
+// An opaque one-line label sized to its 8-bit text, in its form's font and colours.
 class Label final : public Control {
 public:
     using Control::Control;
@@ -69,17 +70,13 @@ public:
     // Equal text changes nothing; other text resizes the label and repaints its old and new rectangles.
     void SetCaption(const std::string& cp1252);
 
-    void SetAppearance(const TextFont* font, Color background, Color textColor);
     void AdjustSize() override;
     void Paint(Canvas& canvas) override;
 
-    const LabelTextLayout& Layout() const { return layout_; }
-
 private:
+    const TextFont* Font() const;
+
     std::string caption_;
-    const TextFont* font_ = nullptr;
-    Color background_ = kWhite;
-    Color textColor_ = kBlack;
     LabelTextLayout layout_;
 };
 

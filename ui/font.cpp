@@ -45,6 +45,8 @@ FontFile MatchFontFile(const std::string& family, int pixels) {
 class TtfFont final : public TextFont {
 public:
     explicit TtfFont(TTF_Font* font) : font_(font) {
+        // Ascent plus descent, as Windows measures the height of "0"; not the line skip, which
+        // some fonts make a pixel taller. DejaVu Sans, the usual stand-in, gives 13 at 11 pixels.
         height_ = TTF_FontHeight(font_);
         int w = 0;
         int h = 0;

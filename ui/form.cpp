@@ -6,10 +6,7 @@ namespace ui {
 
 Form::Form() = default;
 
-Form::~Form() {
-    // Controls go before the font their labels point at.
-    controls_.clear();
-}
+Form::~Form() = default;
 
 void Form::SetSettings(FormSettings settings) {
     settings_ = std::move(settings);
@@ -21,17 +18,14 @@ void Form::SetSettings(FormSettings settings) {
 void Form::SetFont(std::unique_ptr<TextFont> font) {
     font_ = std::move(font);
     for (const auto& control : controls_) {
-        if (auto* label = dynamic_cast<Label*>(control.get())) {
-            label->SetAppearance(font_.get(), settings_.color, settings_.textColor);
-        }
+        control->AdjustSize();
     }
+    InvalidateAll();
 }
 
 void Form::Adopt(std::unique_ptr<Control> control) {
     control->parent_ = this;
-    if (auto* label = dynamic_cast<Label*>(control.get())) {
-        label->SetAppearance(font_.get(), settings_.color, settings_.textColor);
-    }
+    control->AdjustSize();
     Invalidate(control->Bounds());
     controls_.push_back(std::move(control));
 }
