@@ -11,6 +11,7 @@ namespace ui {
 Application::Application() {
     // The accelerated default costs about 150 ms before the first frame.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // An ordinary desktop window: the screen saver may run and the compositor stays on.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // A double-click is two presses within 2 pixels of each other, not SDL's 32: quick clicks

@@ -14,6 +14,7 @@
 #include "ui/form_description.h"
 #include "ui/frm_main.h"
 #include "ui/jpeg_picture.h"
+#include "ui/png_image.h"
 
 namespace {
 
@@ -477,6 +478,22 @@ TEST(JpegDecoding, BadDataGivesAnEmptyPicture) {
     const ui::PictureData background = TfrmMain::Description().controls[0].pictureData();
     // Cut off in its header.
     EXPECT_TRUE(ui::DecodeJpeg(background.first(40), ui::JpegOutput::Rgb24).Empty());
+}
+
+TEST(IconDecoding, EverySizeAsArgbAndBadDataAsNothing) {
+    const auto icons = TfrmMain::Description().iconPngs();
+    ASSERT_EQ(icons.size(), 8u);
+    for (const ui::PictureData& png : icons) {
+        const ui::ArgbImage icon = ui::DecodePng(png);
+        ASSERT_GT(icon.width, 0);
+        EXPECT_EQ(icon.width, icon.height);
+        ASSERT_EQ(icon.pixels.size(), static_cast<std::size_t>(icon.width) * icon.height);
+        EXPECT_EQ(icon.pixels.front() >> 24, 0u) << "transparent corner at " << icon.width;
+        EXPECT_GT(icon.pixels[icon.pixels.size() / 2 + icon.width / 2] >> 24, 128u) << "opaque middle at " << icon.width;
+    }
+    const unsigned char notPng[] = {0x89, 'P', 'N', 'G', 0, 0};
+    EXPECT_EQ(ui::DecodePng(notPng).width, 0);
+    EXPECT_EQ(ui::DecodePng(icons[0].first(40)).width, 0);
 }
 
 TEST(PictureFormats, JpegReadableOnlyWhileRegistered) {
