@@ -35,7 +35,8 @@ int Run() {
 int main() {
     try {
         return Run();
-    } catch (const ui::NoDisplayError& e) {
+    } catch (const std::exception& e) {
+        // No display, or the window could not be built (no font at all, damaged picture data).
         std::fprintf(stderr, "zoq-sonavell: %s\n", e.what());
         return 1;
     }
