@@ -99,7 +99,12 @@ control_word_masked_at_every_call() {
 # --- start and close -------------------------------------------------------------------------
 if start "$build"; then
   geometry=$("$probe" geometry "$wid")
-  actions=$("$probe" actions "$wid")
+  # The window manager sets the allowed actions once it has managed the window.
+  for _ in $(seq 40); do
+    actions=$("$probe" actions "$wid")
+    grep -q _NET_WM_ACTION_CLOSE <<<"$actions" && break
+    sleep 0.1
+  done
   close_window
   check "closing the window ends the program with exit code 0" [ "$code" = 0 ]
   check "start and close make exactly the library's start and shutdown calls" \

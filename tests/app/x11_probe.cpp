@@ -96,11 +96,16 @@ int Geometry(Display* display, Window window) {
     XWindowAttributes attributes;
     XGetWindowAttributes(display, window, &attributes);
     // The outermost ancestor below the root is the frame a window manager put around it.
-    Window frame = window, root, parent, *children;
-    unsigned int n;
-    while (XQueryTree(display, frame, &root, &parent, &children, &n) && parent != root) {
+    Window frame = window;
+    for (;;) {
+        Window root, parent, *children = nullptr;
+        unsigned int n;
+        const bool queried = XQueryTree(display, frame, &root, &parent, &children, &n) != 0;
         if (children != nullptr) {
             XFree(children);
+        }
+        if (!queried || parent == root) {
+            break;
         }
         frame = parent;
     }
