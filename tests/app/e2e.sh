@@ -99,11 +99,14 @@ control_word_masked_at_every_call() {
 # --- start and close -------------------------------------------------------------------------
 if start "$build"; then
   geometry=$("$probe" geometry "$wid")
-  # The window manager sets the allowed actions once it has managed the window.
-  for _ in $(seq 40); do
+  # The window manager sets the allowed actions once it has managed the window, and may
+  # revise them as the window's size hints arrive: wait until they hold still.
+  actions=
+  for _ in $(seq 50); do
+    sleep 0.2
+    previous=$actions
     actions=$("$probe" actions "$wid")
-    grep -q _NET_WM_ACTION_CLOSE <<<"$actions" && break
-    sleep 0.1
+    [ -n "$actions" ] && [ "$actions" = "$previous" ] && break
   done
   close_window
   check "closing the window ends the program with exit code 0" [ "$code" = 0 ]
@@ -112,6 +115,7 @@ if start "$build"; then
   check "all exceptions are masked at every library call" control_word_masked_at_every_call
   check "client area is 280 x 117" grep -qx 'client 280 117' <<<"$geometry"
   check "outer top-left corner is at (763, 448)" grep -qx 'outer 763 448' <<<"$geometry"
+  echo "# allowed actions: $(tr '\n' ' ' <<<"$actions")"
   check "the window can be minimized and closed" \
     bash -c 'grep -qx _NET_WM_ACTION_MINIMIZE <<<"$1" && grep -qx _NET_WM_ACTION_CLOSE <<<"$1"' _ "$actions"
   check "the window can be neither maximized nor resized" \
