@@ -50,9 +50,14 @@ start() {
 
 # finish: waits for the program to end and sets code to its exit code.
 finish() {
-  timeout 20 tail --pid="$pid" -f /dev/null
-  wait "$pid"
-  code=$?
+  if timeout 20 tail --pid="$pid" -f /dev/null; then
+    wait "$pid"
+    code=$?
+  else
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    code="none (still running)"
+  fi
   pid=
 }
 

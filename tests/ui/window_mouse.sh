@@ -79,10 +79,17 @@ expect "three Forwards to the long title" "imgFwdClick imgFwdClick imgFwdClick" 
 expect "the long title takes Back's clicks" "" "at $bwd" "xdotool click 1"
 expect "Back above the long title" "imgBwdClick" "at 170 90" "xdotool click 1"
 
-xdotool key alt+F4
-timeout 10 tail --pid="$pid" -f /dev/null
-wait "$pid"
-code=$?
+# The keys go to the focused window: make sure that is ours before pressing them.
+xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid" 2>/dev/null
+xdotool key --clearmodifiers alt+F4
+if timeout 10 tail --pid="$pid" -f /dev/null; then
+  wait "$pid"
+  code=$?
+else
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  code="none (still running after Alt+F4)"
+fi
 pid=
 if [ "$code" = 0 ] && [ "$(tail -n 1 "$log")" = "FormDestroy" ]; then
   echo "ok - Alt+F4 closes: FormDestroy, exit code 0"
