@@ -18,35 +18,60 @@ done
 tmp=$(mktemp -d)
 xvfb_pid=
 wm_pid=
-cleanup() {
+stop_servers() {
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
-  rm -rf "$tmp"
+  wm_pid=
+  xvfb_pid=
 }
-trap cleanup EXIT
+trap 'stop_servers; rm -rf "$tmp"' EXIT
 
-# Xvfb picks a free display number itself and writes it to the fd given by -displayfd.
-mkfifo "$tmp/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi "$dpi" -nolisten tcp 3>"$tmp/displayfd" 2>"$tmp/xvfb.log" &
-xvfb_pid=$!
-if ! read -r -t 20 display <"$tmp/displayfd"; then
-  echo "with-xvfb.sh: Xvfb did not start" >&2
-  cat "$tmp/xvfb.log" >&2
-  exit 1
-fi
-export DISPLAY=":$display"
-# Xft.dpi is where desktop programs read the resolution from.
-echo "Xft.dpi: $dpi" | xrdb -merge -
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
-if [ "$wm" = 1 ]; then
-  openbox --sm-disable >/dev/null 2>&1 &
+# start_servers: one attempt at a server that answers (and a window manager on it).
+start_servers() {
+  rm -f "$tmp/displayfd"
+  mkfifo "$tmp/displayfd"
+  # Xvfb picks a free display number itself and writes it to the fd given by -displayfd.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi "$dpi" -nolisten tcp 3>"$tmp/displayfd" 2>"$tmp/xvfb.log" &
+  xvfb_pid=$!
+  local display
+  if ! read -r -t 20 display <"$tmp/displayfd"; then
+    echo "with-xvfb.sh: Xvfb did not start" >&2
+    return 1
+  fi
+  export DISPLAY=":$display"
+  if ! timeout 10 xdpyinfo >/dev/null 2>&1; then
+    echo "with-xvfb.sh: Xvfb on $DISPLAY does not answer" >&2
+    return 1
+  fi
+  # Xft.dpi is where desktop programs read the resolution from.
+  echo "Xft.dpi: $dpi" | xrdb -merge -
+  [ "$wm" = 1 ] || return 0
+
+  # Its own config and cache folders, so parallel runs do not share openbox's files.
+  XDG_CONFIG_HOME="$tmp/config" XDG_CACHE_HOME="$tmp/cache" openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
   wm_pid=$!
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  for _ in $(seq 400); do
+    wm_running && return 0
     sleep 0.05
   done
-fi
+  echo "with-xvfb.sh: the window manager did not start on $DISPLAY" >&2
+  return 1
+}
+
+started=0
+for attempt in 1 2 3; do
+  if start_servers; then
+    started=1
+    break
+  fi
+  cat "$tmp/xvfb.log" "$tmp/openbox.log" 2>/dev/null >&2 || true
+  stop_servers
+  echo "with-xvfb.sh: attempt $attempt failed, trying again" >&2
+done
+[ "$started" = 1 ] || exit 1
 
 set +e
 "$@"

@@ -121,6 +121,7 @@ if start "$build"; then
   check "client area is 280 x 117" grep -qx 'client 280 117' <<<"$geometry"
   check "outer top-left corner is at (763, 448)" grep -qx 'outer 763 448' <<<"$geometry"
   echo "# allowed actions: $(tr '\n' ' ' <<<"$actions")"
+  [ -n "$actions" ] || echo "# window manager: $(xprop -root _NET_SUPPORTING_WM_CHECK 2>&1)"
   check "the window can be minimized and closed" \
     bash -c 'grep -qx _NET_WM_ACTION_MINIMIZE <<<"$1" && grep -qx _NET_WM_ACTION_CLOSE <<<"$1"' _ "$actions"
   check "the window can be neither maximized nor resized" \
