@@ -4,6 +4,8 @@
 # shim, and capture its sound with SDL's disk audio driver.
 #   e2e.sh BUILD_DIR
 set -uo pipefail
+# shellcheck source=../program.sh
+. "$(dirname "$0")/../program.sh"
 
 build=$(cd "$1" && pwd)
 bin=$build/zoq-sonavell
@@ -42,24 +44,13 @@ start() {
   (cd "$1" && exec env ZOQ_CALL_LOG="$work/calls.log" LD_PRELOAD="$preload" \
       SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/capture.raw" "$bin") 2>"$work/stderr" &
   pid=$!
-  wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^ZOQ Sonavell #1$' 2>/dev/null | head -n 1)
-  [ -n "$wid" ] || { echo "# no window appeared"; cat "$work/stderr"; return 1; }
+  wait_for_window || { echo "# no window appeared"; cat "$work/stderr"; return 1; }
   # Let the first frame reach the screen.
   sleep 0.3
 }
 
 # finish: waits for the program to end and sets code to its exit code.
-finish() {
-  if timeout 20 tail --pid="$pid" -f /dev/null; then
-    wait "$pid"
-    code=$?
-  else
-    kill -KILL "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-    code="none (still running)"
-  fi
-  pid=
-}
+finish() { wait_for_exit 20; }
 
 close_window() {
   "$probe" close "$wid"

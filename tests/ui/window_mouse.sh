@@ -3,6 +3,8 @@
 # into window_demo, whose player prints each handler it runs. Run it under with-xvfb.sh --wm.
 #   window_mouse.sh BUILD_DIR
 set -uo pipefail
+# shellcheck source=../program.sh
+. "$(dirname "$0")/../program.sh"
 
 demo=$1/tests/ui/window_demo
 log=$(mktemp)
@@ -15,8 +17,7 @@ trap cleanup EXIT
 
 "$demo" >"$log" 2>/dev/null &
 pid=$!
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^ZOQ Sonavell #1$' 2>/dev/null | head -n 1)
-if [ -z "$wid" ]; then
+if ! wait_for_window; then
   echo "not ok - no window appeared"
   exit 1
 fi
@@ -82,15 +83,7 @@ expect "Back above the long title" "imgBwdClick" "at 170 90" "xdotool click 1"
 # The keys go to the focused window: make sure that is ours before pressing them.
 xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid" 2>/dev/null
 xdotool key --clearmodifiers alt+F4
-if timeout 10 tail --pid="$pid" -f /dev/null; then
-  wait "$pid"
-  code=$?
-else
-  kill -KILL "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-  code="none (still running after Alt+F4)"
-fi
-pid=
+wait_for_exit 10
 if [ "$code" = 0 ] && [ "$(tail -n 1 "$log")" = "FormDestroy" ]; then
   echo "ok - Alt+F4 closes: FormDestroy, exit code 0"
   passed=$((passed + 1))
