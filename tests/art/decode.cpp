@@ -6,7 +6,9 @@
 
 // jpeglib.h needs FILE declared first.
 #include <jpeglib.h>
-#include <png.h>
+
+#include "ui/jpeg_picture.h"
+#include "ui/png_image.h"
 
 namespace art_test {
 namespace {
@@ -20,7 +22,7 @@ void OnJpegError(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegFailure
 void Quiet(j_common_ptr, int) {}
 
 // Kept free of objects with destructors, since libjpeg reports errors by longjmp.
-bool Decode(art::Bytes data, Image* image, JpegLayout* layout) {
+bool ReadHeader(art::Bytes data, JpegLayout* layout) {
   jpeg_decompress_struct cinfo;
   JpegFailure failure;
   cinfo.err = jpeg_std_error(&failure.manager);
@@ -34,44 +36,21 @@ bool Decode(art::Bytes data, Image* image, JpegLayout* layout) {
   jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
   jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xffff);
   jpeg_read_header(&cinfo, TRUE);
-  if (layout != nullptr) {
-    layout->jfif = cinfo.saw_JFIF_marker;
-    layout->progressive = cinfo.progressive_mode;
-    layout->components = cinfo.num_components;
-    layout->all_sampling_1x1 = true;
-    for (int c = 0; c < cinfo.num_components; ++c) {
-      if (cinfo.comp_info[c].h_samp_factor != 1 || cinfo.comp_info[c].v_samp_factor != 1) {
-        layout->all_sampling_1x1 = false;
-      }
-    }
-    layout->restart_interval = cinfo.restart_interval;
-    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next) {
-      if (m->marker == JPEG_APP0 + 1 && m->data_length >= 14 && std::memcmp(m->data, "Exif\0\0", 6) == 0 &&
-          (std::memcmp(m->data + 6, "II*\0", 4) == 0 || std::memcmp(m->data + 6, "MM\0*", 4) == 0)) {
-        layout->exif = true;
-      }
+  layout->jfif = cinfo.saw_JFIF_marker;
+  layout->progressive = cinfo.progressive_mode;
+  layout->components = cinfo.num_components;
+  layout->all_sampling_1x1 = true;
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    if (cinfo.comp_info[c].h_samp_factor != 1 || cinfo.comp_info[c].v_samp_factor != 1) {
+      layout->all_sampling_1x1 = false;
     }
   }
-  if (image != nullptr) {
-    cinfo.scale_num = 1;
-    cinfo.scale_denom = 1;
-    cinfo.out_color_space = JCS_RGB;
-    cinfo.dct_method = JDCT_FLOAT;
-    cinfo.do_block_smoothing = TRUE;
-    cinfo.quantize_colors = FALSE;
-    cinfo.buffered_image = FALSE;
-    jpeg_start_decompress(&cinfo);
-    image->width = static_cast<int>(cinfo.output_width);
-    image->height = static_cast<int>(cinfo.output_height);
-    image->channels = cinfo.output_components;
-    image->pixels.resize(static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height) *
-                         static_cast<std::size_t>(image->channels));
-    while (cinfo.output_scanline < cinfo.output_height) {
-      JSAMPROW row = &image->pixels[static_cast<std::size_t>(cinfo.output_scanline) *
-                                    static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->channels)];
-      jpeg_read_scanlines(&cinfo, &row, 1);
+  layout->restart_interval = cinfo.restart_interval;
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next) {
+    if (m->marker == JPEG_APP0 + 1 && m->data_length >= 14 && std::memcmp(m->data, "Exif\0\0", 6) == 0 &&
+        (std::memcmp(m->data + 6, "II*\0", 4) == 0 || std::memcmp(m->data + 6, "MM\0*", 4) == 0)) {
+      layout->exif = true;
     }
-    jpeg_finish_decompress(&cinfo);
   }
   jpeg_destroy_decompress(&cinfo);
   return true;
@@ -80,14 +59,22 @@ bool Decode(art::Bytes data, Image* image, JpegLayout* layout) {
 }  // namespace
 
 std::optional<Image> DecodeJpeg(art::Bytes data) {
-  Image image;
-  if (!Decode(data, &image, nullptr)) return std::nullopt;
+  const ui::Bitmap bitmap = ui::DecodeJpeg(data, ui::JpegOutput::Rgb24);
+  if (bitmap.Empty()) return std::nullopt;
+  Image image{bitmap.Width(), bitmap.Height(), 3, {}};
+  image.pixels.reserve(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const ui::Color c = bitmap.Pixel(x, y);
+      image.pixels.insert(image.pixels.end(), {ui::Red(c), ui::Green(c), ui::Blue(c)});
+    }
+  }
   return image;
 }
 
 std::optional<JpegLayout> ReadJpegLayout(art::Bytes data) {
   JpegLayout layout;
-  if (!Decode(data, nullptr, &layout)) return std::nullopt;
+  if (!ReadHeader(data, &layout)) return std::nullopt;
   return layout;
 }
 
@@ -106,16 +93,13 @@ std::vector<int> JpegMarkers(art::Bytes data) {
 }
 
 std::optional<Image> DecodePng(art::Bytes data) {
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&png, data.data(), data.size())) return std::nullopt;
-  png.format = PNG_FORMAT_RGBA;
-  Image image{static_cast<int>(png.width), static_cast<int>(png.height), 4, {}};
-  image.pixels.resize(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
-    png_image_free(&png);
-    return std::nullopt;
+  const ui::ArgbImage argb = ui::DecodePng(data);
+  if (argb.pixels.empty()) return std::nullopt;
+  Image image{argb.width, argb.height, 4, {}};
+  image.pixels.reserve(argb.pixels.size() * 4);
+  for (const std::uint32_t p : argb.pixels) {
+    image.pixels.insert(image.pixels.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                                             static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 24)});
   }
   return image;
 }

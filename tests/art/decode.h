@@ -1,4 +1,5 @@
-// Decoding helpers for the art tests: the program's JPEG decoder settings, a marker walk, and PNG reading.
+// Decoding helpers for the art tests: pictures through the program's own decoders, and a walk of
+// the JPEG headers.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,7 @@ struct JpegLayout {
   bool exif = false;
 };
 
-// Full scale, RGB, floating-point inverse DCT, block smoothing on. Empty if the data does not decode.
+// As the window decodes it for a 24-bit display. Empty if the data does not decode.
 std::optional<Image> DecodeJpeg(art::Bytes data);
 std::optional<JpegLayout> ReadJpegLayout(art::Bytes data);
 
