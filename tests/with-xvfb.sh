@@ -34,7 +34,10 @@ start_servers() {
   rm -f "$tmp/displayfd"
   mkfifo "$tmp/displayfd"
   # Xvfb picks a free display number itself and writes it to the fd given by -displayfd.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi "$dpi" -nolisten tcp 3>"$tmp/displayfd" 2>"$tmp/xvfb.log" &
+  # -noreset: by default the server resets whenever its last client leaves, and a client
+  # that connects during the reset is refused, so one test's window following another's
+  # (or the checks below) would now and then find no display at all.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi "$dpi" -nolisten tcp -noreset 3>"$tmp/displayfd" 2>"$tmp/xvfb.log" &
   xvfb_pid=$!
   local display
   if ! read -r -t 20 display <"$tmp/displayfd"; then
