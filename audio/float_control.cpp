@@ -45,9 +45,8 @@ FloatControlScope::~FloatControlScope() {
 #else
 
 FloatControlScope::FloatControlScope() {
-    std::fegetenv(&savedEnv_);
-    std::fenv_t masked;
-    std::feholdexcept(&masked);
+    // Saves the environment, clears the flags and switches to non-stop mode in one call.
+    std::feholdexcept(&savedEnv_);
 }
 
 FloatControlScope::~FloatControlScope() {
