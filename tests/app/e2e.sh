@@ -44,7 +44,15 @@ start() {
   (cd "$1" && exec env ZOQ_CALL_LOG="$work/calls.log" LD_PRELOAD="$preload" \
       SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/capture.raw" "$bin") 2>"$work/stderr" &
   pid=$!
-  wait_for_window || { echo "# no window appeared"; cat "$work/stderr"; return 1; }
+  if ! wait_for_window; then
+    # Counted as a failure here, so that a section skipped for it cannot pass unnoticed.
+    check "a window appears (working folder $1)" false
+    cat "$work/stderr"
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    pid=
+    return 1
+  fi
   # Let the first frame reach the screen.
   sleep 0.3
 }
@@ -117,8 +125,6 @@ if start "$build"; then
     bash -c 'grep -qx _NET_WM_ACTION_MINIMIZE <<<"$1" && grep -qx _NET_WM_ACTION_CLOSE <<<"$1"' _ "$actions"
   check "the window can be neither maximized nor resized" \
     bash -c '! grep -qE "_NET_WM_ACTION_(MAXIMIZE|RESIZE)" <<<"$1"' _ "$actions"
-else
-  check "the window appears" false
 fi
 
 # --- SIGTERM -----------------------------------------------------------------------------------
