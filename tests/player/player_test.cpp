@@ -81,7 +81,7 @@ TEST_F(PlayerTest, StartUpInitsLoadsEverySongInOrderAndShowsSongOneWithoutPlayin
     EXPECT_EQ(recording_fmod::calls, expected);
 
     EXPECT_EQ(Main::CurrentSong, 1);
-    EXPECT_EQ(window.lblTitle.captions, Calls{kTitles[0]});
+    ASSERT_EQ(window.lblTitle.captions, Calls{kTitles[0]});
     EXPECT_EQ(window.lblTitle.captions[0][17], '\xE4');
     for (int n = 1; n <= Main::SongCount; ++n) {
         EXPECT_EQ(Main::SongTitles[n], kTitles[n - 1]) << "song " << n;
@@ -95,11 +95,13 @@ struct CommandCase {
     Calls expectedCalls;
     int expectedSong;
     Calls expectedCaptions;
+    // Clicks that get into position first; what they do is not part of what the case checks.
+    std::string setup = {};
 };
 
 // Twelve steps in one direction: "stop n, play n±1" each, with the new title each time.
-CommandCase Walk(const char* name, std::string before, int from, int step) {
-    CommandCase c{name, before, {}, from, {}};
+CommandCase Walk(const char* name, int from, int step) {
+    CommandCase c{name, "", {}, from, {}};
     for (int i = 0; i < 12; ++i) {
         c.clicks += step > 0 ? 'F' : 'B';
         c.expectedCalls.push_back("stop " + std::to_string(c.expectedSong));
@@ -121,33 +123,32 @@ TEST_F(PlayerTest, CommandsMakeExactlyTheirCallsAndTitles) {
         {"forward without play starts song 2", "F", {"stop 1", "play 2"}, 2, {kTitles[1]}},
         {"stop then forward", "PSF", {"play 1", "stop 1", "stop 1", "play 2"}, 2, {kTitles[1]}},
         {"forward then back", "FB", {"stop 1", "play 2", "stop 2", "play 1"}, 1, {kTitles[1], kTitles[0]}},
-        Walk("twelve forwards reach song 13", "", 1, +1),
+        Walk("twelve forwards reach song 13", 1, +1),
     };
-    CommandCase atEnd = Walk("forward at song 13 does nothing", "", 1, +1);
+    CommandCase atEnd = Walk("forward at song 13 does nothing", 1, +1);
     atEnd.clicks += "SF";
     atEnd.expectedCalls.push_back("stop 13");
     cases.push_back(atEnd);
 
-    CommandCase backFromEnd = Walk("twelve backs return to song 1", toSong13, 13, -1);
+    CommandCase backFromEnd = Walk("twelve backs return to song 1", 13, -1);
+    backFromEnd.setup = toSong13;
     cases.push_back(backFromEnd);
 
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(c.name);
         recording_fmod::Reset();
         Start();
+        for (char command : c.setup) {
+            window.Click(command);
+        }
+        recording_fmod::calls.clear();
+        window.lblTitle.captions.clear();
         for (char command : c.clicks) {
             window.Click(command);
         }
-        // Clicks made only to get into position are not part of what the case checks.
-        Calls calls = recording_fmod::calls;
-        Calls captions = window.lblTitle.captions;
-        if (c.name == backFromEnd.name) {
-            calls.erase(calls.begin(), calls.begin() + 24);
-            captions.erase(captions.begin(), captions.begin() + 12);
-        }
-        EXPECT_EQ(calls, c.expectedCalls);
+        EXPECT_EQ(recording_fmod::calls, c.expectedCalls);
         EXPECT_EQ(Main::CurrentSong, c.expectedSong);
-        EXPECT_EQ(captions, c.expectedCaptions);
+        EXPECT_EQ(window.lblTitle.captions, c.expectedCaptions);
         window.FormDestroy(nullptr);
     }
 }
