@@ -3,35 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <libopenmpt/libopenmpt.hpp>
 
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <vector>
 
 #include "audio/fmod.h"
 #include "tests/audio/fixtures.h"
 
 namespace {
-
-std::vector<float> ReadFloats(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<float> floats(bytes.size() / sizeof(float));
-    std::memcpy(floats.data(), bytes.data(), floats.size() * sizeof(float));
-    return floats;
-}
-
-std::size_t FirstSound(const std::vector<float>& samples) {
-    std::size_t i = 0;
-    while (i < samples.size() && samples[i] == 0.0f) {
-        ++i;
-    }
-    return i - i % 2;
-}
 
 class DeviceTest : public ::testing::Test {
 protected:
@@ -55,15 +35,12 @@ TEST_F(DeviceTest, DeviceReceivesTheSongSampleForSample) {
     SDL_Delay(400);
     FSOUND_Close();
 
-    const std::vector<float> captured = ReadFloats(capture);
-    std::ostringstream log;
-    openmpt::module reference(song, log);
-    std::vector<float> expected(44100 * 2);
-    reference.read_interleaved_stereo(44100, 44100, expected.data());
+    const std::vector<float> captured = fixtures::ReadFloats(capture);
+    const std::vector<float> expected = fixtures::Reference(song).Render(44100);
 
     // The song starts at a device buffer boundary after some silence; line the two up by their
     // first sound.
-    const std::size_t start = FirstSound(captured), expectedStart = FirstSound(expected);
+    const std::size_t start = fixtures::FirstSound(captured), expectedStart = fixtures::FirstSound(expected);
     ASSERT_LT(start, captured.size()) << "nothing was heard";
     ASSERT_GE(start, expectedStart);
     const std::size_t compared = std::min<std::size_t>(captured.size() - start, 8000 * 2);
@@ -95,7 +72,7 @@ TEST_F(DeviceTest, CommandsWhileTheDeviceRendersAreSafe) {
     FMUSIC_FreeSong(a);  // frees a playing song
     FMUSIC_FreeSong(b);
     FSOUND_Close();
-    EXPECT_FALSE(ReadFloats(capture).empty());
+    EXPECT_FALSE(fixtures::ReadFloats(capture).empty());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "tests/audio/fixtures.h"
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 
@@ -43,13 +45,13 @@ xm::Instrument LoopedWave(const char* name, bool square) {
 
 }  // namespace
 
-std::vector<std::uint8_t> TinyModule(int seed, int restart) {
+std::vector<std::uint8_t> TinyModule(int seed) {
     xm::Module module;
     module.name = "fixture " + std::to_string(seed);
     module.channels = 4;
     module.speed = kSpeed;
     module.bpm = kBpm;
-    module.restart_position = static_cast<std::uint16_t>(restart);
+    module.restart_position = 1;
     module.orders = {0, 1};
     module.instruments = {LoopedWave("sine", false), LoopedWave("square", true)};
 
@@ -94,6 +96,45 @@ std::string TempDir::Write(const std::string& name, const std::vector<std::uint8
     std::ofstream out(file, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return file.string();
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<float> ReadFloats(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = ReadBytes(path);
+    std::vector<float> floats(bytes.size() / sizeof(float));
+    std::memcpy(floats.data(), bytes.data(), floats.size() * sizeof(float));
+    return floats;
+}
+
+std::size_t FirstSound(const std::vector<float>& samples) {
+    std::size_t i = 0;
+    while (i < samples.size() && samples[i] == 0.0f) {
+        ++i;
+    }
+    return i - i % 2;
+}
+
+Reference::Reference(const std::vector<std::uint8_t>& bytes) : module_(bytes, log_) {
+    module_.set_repeat_count(-1);
+}
+
+std::vector<float> Reference::Render(int frames) {
+    constexpr int kBlockFrames = 512;
+    const std::size_t samples = static_cast<std::size_t>(frames) * 2;
+    while (buffered_.size() < samples) {
+        float block[kBlockFrames * 2];
+        if (module_.read_interleaved_stereo(44100, kBlockFrames, block) != kBlockFrames) {
+            throw std::runtime_error("the reference decoder stopped");
+        }
+        buffered_.insert(buffered_.end(), std::begin(block), std::end(block));
+    }
+    std::vector<float> out(buffered_.begin(), buffered_.begin() + static_cast<std::ptrdiff_t>(samples));
+    buffered_.erase(buffered_.begin(), buffered_.begin() + static_cast<std::ptrdiff_t>(samples));
+    return out;
 }
 
 }  // namespace fixtures

@@ -1,17 +1,22 @@
-// Small modules and bad files the playback tests write for themselves.
+// Small modules and bad files the playback tests write for themselves, and the decoder's own
+// rendering that the library's output is compared with.
 #pragma once
 
+#include <libopenmpt/libopenmpt.hpp>
+
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace fixtures {
 
 // A short, always audible Extended Module: four channels, two instruments with looped samples,
-// patterns 0 and 1 played in order, restarting at order `restart` when it ends.
+// patterns 0 and 1 played in order, restarting at order 1 when it ends.
 // `seed` varies the notes, so two fixtures with different seeds sound different.
-std::vector<std::uint8_t> TinyModule(int seed = 0, int restart = 1);
+std::vector<std::uint8_t> TinyModule(int seed = 0);
 
 // Seconds TinyModule plays before it loops.
 double TinyModuleSeconds();
@@ -30,6 +35,28 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// The whole content of a file; empty for one that cannot be read.
+std::vector<std::uint8_t> ReadBytes(const std::string& path);
+// A file of native floats, such as SDL's disk audio driver writes.
+std::vector<float> ReadFloats(const std::string& path);
+// The index of the first non-zero sample, rounded down to a whole stereo frame.
+std::size_t FirstSound(const std::vector<float>& samples);
+
+// The decoder's own rendering of a module at default settings, looping forever, as 44.1 kHz
+// interleaved stereo. It is read in whole blocks of 512 frames: the decoder's last bits depend on
+// the size of each read, and the library reads in those blocks whatever its callers ask for.
+class Reference {
+public:
+    explicit Reference(const std::vector<std::uint8_t>& bytes);
+    // The next `frames` frames; throws if the decoder stops, which a looping song never should.
+    std::vector<float> Render(int frames);
+
+private:
+    std::ostringstream log_;
+    openmpt::module module_;
+    std::vector<float> buffered_;
 };
 
 }  // namespace fixtures

@@ -1,14 +1,11 @@
 // The playback library through its C interface, rendering without a sound device.
 #include <gtest/gtest.h>
 
-#include <libopenmpt/libopenmpt.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <sstream>
 #include <vector>
 
 #include "audio/fmod.h"
@@ -36,28 +33,7 @@ float Peak(const Samples& s, std::size_t from = 0, std::size_t to = SIZE_MAX) {
     return peak;
 }
 
-// The decoder's own rendering of the same bytes at default settings, looping forever. It is read
-// in whole blocks of 512 frames: the decoder's last bits depend on the size of each read, and
-// the library reads in those blocks whatever its callers ask for.
-class Reference {
-public:
-    explicit Reference(const std::vector<std::uint8_t>& bytes) : module_(bytes, log_) { module_.set_repeat_count(-1); }
-    Samples Render(int frames) {
-        while (buffered_.size() < static_cast<std::size_t>(frames) * 2) {
-            Samples block(512 * 2);
-            EXPECT_EQ(module_.read_interleaved_stereo(kRate, 512, block.data()), 512u);
-            buffered_.insert(buffered_.end(), block.begin(), block.end());
-        }
-        Samples out(buffered_.begin(), buffered_.begin() + frames * 2);
-        buffered_.erase(buffered_.begin(), buffered_.begin() + frames * 2);
-        return out;
-    }
-
-private:
-    std::ostringstream log_;
-    openmpt::module module_;
-    Samples buffered_;
-};
+using fixtures::Reference;
 
 class LibraryTest : public ::testing::Test {
 protected:
