@@ -3,11 +3,13 @@
 // the call on to the real library.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
+#include "audio/float_control.h"
 #include "audio/fmod.h"
 
 namespace {
@@ -33,11 +35,8 @@ void Log(const char* format, ...) {
     std::vfprintf(file, format, args);
     va_end(args);
 #if defined(__i386__) || defined(__x86_64__)
-    std::uint16_t x87 = 0;
-    std::uint32_t mxcsr = 0;
-    asm volatile("fnstcw %0" : "=m"(x87));
-    asm volatile("stmxcsr %0" : "=m"(mxcsr));
-    std::fprintf(file, " | x87=%04" PRIX16 " mxcsr_masks=%04" PRIX32 "\n", x87, mxcsr & 0x1F80u);
+    std::fprintf(file, " | x87=%04" PRIX16 " mxcsr_masks=%04" PRIX32 "\n", audio::ReadX87ControlWord(),
+                 audio::ReadMxcsr() & 0x1F80u);
 #else
     std::fprintf(file, "\n");
 #endif
@@ -45,7 +44,8 @@ void Log(const char* format, ...) {
 }
 
 // Songs are named by load order, so the log reads the same on every run.
-FMUSIC_MODULE* loaded[64];
+constexpr int kMaxLoads = 64;
+FMUSIC_MODULE* loaded[kMaxLoads];
 int loadCount = 0;
 
 void Name(FMUSIC_MODULE* mod, char (&out)[16]) {
@@ -53,7 +53,7 @@ void Name(FMUSIC_MODULE* mod, char (&out)[16]) {
         std::snprintf(out, sizeof out, "null");
         return;
     }
-    for (int i = 0; i < loadCount; ++i) {
+    for (int i = 0; i < std::min(loadCount, kMaxLoads); ++i) {
         if (loaded[i] == mod) {
             std::snprintf(out, sizeof out, "song%d", i + 1);
             return;
@@ -74,7 +74,7 @@ FMOD_BOOL F_API FSOUND_Init(int32_t mixrate, int32_t channels, uint32_t flags) {
 FMUSIC_MODULE* F_API FMUSIC_LoadSong(const char* name) {
     Log("FMUSIC_LoadSong %s", name);
     FMUSIC_MODULE* mod = Next<decltype(&FMUSIC_LoadSong)>("FMUSIC_LoadSong")(name);
-    if (mod != nullptr && loadCount < 64) {
+    if (mod != nullptr && loadCount < kMaxLoads) {
         loaded[loadCount] = mod;
     }
     ++loadCount;

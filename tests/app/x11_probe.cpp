@@ -44,6 +44,10 @@ int Shot(Display* display, Window window, const char* path) {
         return 1;
     }
     FILE* out = std::fopen(path, "wb");
+    if (out == nullptr) {
+        XDestroyImage(image);
+        return 1;
+    }
     std::fprintf(out, "P6\n%d %d\n255\n", attributes.width, attributes.height);
     for (int y = 0; y < attributes.height; ++y) {
         for (int x = 0; x < attributes.width; ++x) {
@@ -118,6 +122,11 @@ int Geometry(Display* display, Window window) {
 int Differ(const char* a, const char* b, int x0, int y0, int w, int h) {
     Image first, second;
     if (!ReadPpm(a, first) || !ReadPpm(b, second)) {
+        return 2;
+    }
+    // Two screenshots of different sizes, or a rectangle outside them, cannot be compared.
+    if (first.width != second.width || first.height != second.height || x0 < 0 || y0 < 0 || w < 0 || h < 0 ||
+        x0 + w > first.width || y0 + h > first.height) {
         return 2;
     }
     int differing = 0;
