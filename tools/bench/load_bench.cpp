@@ -18,7 +18,13 @@ int main(int argc, char** argv) {
     const fs::path dir = fs::path(argc > 1 ? argv[1] : ".") / "data";
     std::vector<std::string> paths;
     std::uintmax_t bytes = 0;
-    for (const auto& entry : fs::directory_iterator(dir)) {
+    std::error_code error;
+    fs::directory_iterator entries(dir, error);
+    if (error) {
+        std::fprintf(stderr, "load_bench: cannot read %s: %s\n", dir.c_str(), error.message().c_str());
+        return 1;
+    }
+    for (const auto& entry : entries) {
         if (entry.is_regular_file() && entry.path().extension() == ".xm") {
             paths.push_back(entry.path().string());
             bytes += entry.file_size();
