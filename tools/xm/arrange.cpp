@@ -220,7 +220,7 @@ void Arrangement::bass(const Section& s, int channel, int instrument, std::strin
     }
 }
 
-std::vector<int> Arrangement::voice(int degree, int octave) {
+std::vector<int> Arrangement::voice(int degree, int octave, const std::vector<int>& previous) const {
     std::vector<int> tones = chord_semitones(degree);
     if (tones.size() > 3) tones.erase(tones.begin());  // third, fifth, seventh: the root is the bass's
     const int centre = 12 * octave;  // the middle voice near the tonic, under the melody
@@ -237,8 +237,8 @@ std::vector<int> Arrangement::voice(int degree, int octave) {
             std::vector<int> candidate = v;
             for (int& t : candidate) t += shift;
             int cost = 0;
-            if (last_voicing_.size() == candidate.size()) {
-                for (std::size_t k = 0; k < candidate.size(); ++k) cost += std::abs(candidate[k] - last_voicing_[k]);
+            if (previous.size() == candidate.size()) {
+                for (std::size_t k = 0; k < candidate.size(); ++k) cost += std::abs(candidate[k] - previous[k]);
                 cost += std::abs(candidate[1] - centre) / 2;  // and do not wander off
             } else {
                 cost = std::abs(candidate[1] - centre);
@@ -249,17 +249,16 @@ std::vector<int> Arrangement::voice(int degree, int octave) {
             }
         }
     }
-    last_voicing_ = best;
     return best;
 }
 
 void Arrangement::pads(const Section& s, const std::vector<int>& channels, int instrument, int octave,
-                       std::string_view pattern, int volume) {
+                       std::string_view pattern) {
     require_pattern(pattern);
     const int first = row_of(s), rows = s.bars * rows_per_bar();
     std::vector<int> sounding;
     int sounding_degree = -1;
-    last_voicing_.clear();
+    std::vector<int> last_voicing;  // the chord voiced last, even one released since
     for (int r = 0; r < rows; ++r) {
         const int row = first + r;
         char c = pattern[r % pattern.size()];
@@ -272,21 +271,20 @@ void Arrangement::pads(const Section& s, const std::vector<int>& channels, int i
         }
         const bool strike = c == 'x';
         if (!strike && (sounding.empty() || degree == sounding_degree)) continue;
-        const std::vector<int> voicing = voice(degree, octave);
+        const std::vector<int> voicing = voice(degree, octave, last_voicing);
+        last_voicing = voicing;
         for (std::size_t k = 0; k < channels.size() && k < voicing.size(); ++k) {
             if (!strike && sounding.size() > k && sounding[k] == voicing[k]) continue;
             xm::Cell& cl = cell(row, channels[k]);
             cl.note = static_cast<std::uint8_t>(note_for(voicing[k], 0));
             cl.instrument = static_cast<std::uint8_t>(instrument);
-            if (volume >= 0) cl.volume = volume_byte(volume);
         }
         sounding = voicing;
         sounding_degree = degree;
     }
 }
 
-void Arrangement::arpeggio(const Section& s, int channel, int instrument, int octave, std::string_view pattern,
-                           int volume) {
+void Arrangement::arpeggio(const Section& s, int channel, int instrument, int octave, std::string_view pattern) {
     require_pattern(pattern);
     const int first = row_of(s), rows = s.bars * rows_per_bar();
     for (int r = 0; r < rows; ++r) {
@@ -303,12 +301,10 @@ void Arrangement::arpeggio(const Section& s, int channel, int instrument, int oc
         const int n = static_cast<int>(tones.size());
         const int semis = tones[index % n] % 12 + 12 * (index / n) + (tones[index % n] >= 12 ? 12 : 0);
         cl = {static_cast<std::uint8_t>(note_for(semis, octave)), static_cast<std::uint8_t>(instrument), 0, 0, 0};
-        if (volume >= 0) cl.volume = volume_byte(volume);
     }
 }
 
-void Arrangement::chip_chord(const Section& s, int channel, int instrument, int octave, std::string_view pattern,
-                             int volume) {
+void Arrangement::chip_chord(const Section& s, int channel, int instrument, int octave, std::string_view pattern) {
     require_pattern(pattern);
     const int first = row_of(s), rows = s.bars * rows_per_bar();
     int sounding_degree = -1;
@@ -328,7 +324,6 @@ void Arrangement::chip_chord(const Section& s, int channel, int instrument, int 
         if (c == 'x' || degree != sounding_degree) {
             cl.note = static_cast<std::uint8_t>(note_for(tones[0] % 12, octave));
             cl.instrument = static_cast<std::uint8_t>(instrument);
-            if (volume >= 0) cl.volume = volume_byte(volume);
             sounding_degree = degree;
         }
         cl.effect = xm::fx::kArpeggio;

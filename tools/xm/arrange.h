@@ -90,14 +90,12 @@ public:
     // Chords on three channels, voiced close to the previous chord. pattern: x strike, - release,
     // . hold (a held chord is struck again where the harmony changes).
     void pads(const Section& s, const std::vector<int>& channels, int instrument, int octave,
-              std::string_view pattern, int volume = -1);
+              std::string_view pattern);
     // Broken chords: digits index the chord's tones upwards over the octaves, - release, . hold.
-    void arpeggio(const Section& s, int channel, int instrument, int octave, std::string_view pattern,
-                  int volume = -1);
+    void arpeggio(const Section& s, int channel, int instrument, int octave, std::string_view pattern);
     // The tracker's own arpeggio: the chord's root with the effect cycling third and fifth.
     // x strike, . keep cycling, - release.
-    void chip_chord(const Section& s, int channel, int instrument, int octave, std::string_view pattern,
-                    int volume = -1);
+    void chip_chord(const Section& s, int channel, int instrument, int octave, std::string_view pattern);
     // A melody: plan holds one motif index per bar ('.' a silent bar), repeated over the section.
     void melody(const Section& s, int channel, int instrument, const Melody& m, std::string_view plan,
                 unsigned variation = kPlain);
@@ -125,11 +123,11 @@ private:
     std::vector<xm::Instrument> instruments_;
     std::vector<int> volumes_;
     int restart_bar_ = 0;
-    std::vector<int> last_voicing_;
 
     void write_drums(int first_row, int rows, int channel, int instrument, std::string_view pattern, int second,
                      int note);
-    std::vector<int> voice(int degree, int octave);
+    // The chord's voicing nearest to previous (or, with none, centred on octave).
+    std::vector<int> voice(int degree, int octave, const std::vector<int>& previous) const;
     int next_root(int row) const;
 };
 

@@ -20,19 +20,6 @@ std::array<int, 7> scale_of(Mode mode) {
     return {0, 2, 4, 5, 7, 9, 11};
 }
 
-std::string_view mode_name(Mode mode) {
-    switch (mode) {
-        case Mode::Major: return "major";
-        case Mode::Minor: return "minor";
-        case Mode::Dorian: return "dorian";
-        case Mode::Mixolydian: return "mixolydian";
-        case Mode::Lydian: return "lydian";
-        case Mode::Phrygian: return "phrygian";
-        case Mode::HarmonicMinor: return "harmonic minor";
-    }
-    return "?";
-}
-
 std::string module_name(std::string_view title) {
     // Latin-1 letters U+00C0..U+00FF without their accents.
     static constexpr char kFolded[] = "AAAAAAACEEEEIIII" "DNOOOOOxOUUUUYTs" "aaaaaaaceeeeiiii" "dnooooo/ouuuuyty";
@@ -110,21 +97,11 @@ xm::Instrument organ(const std::string& name, std::vector<double> drawbars, xm::
 }
 
 xm::Instrument pluck(const std::string& name, double seconds, double damping, double brightness, std::uint32_t seed) {
-    xm::Instrument ins;
-    ins.name = name;
-    ins.samples = {synth::pluck_sample(name, seconds, damping, brightness, seed)};
-    ins.volume_envelope = synth::adsr(0, 10, 56);
-    ins.fadeout = 0x400;
-    return ins;
+    return synth::tonal(name, synth::pluck_sample(name, seconds, damping, brightness, seed), synth::adsr(0, 10, 56), 0x400);
 }
 
 xm::Instrument bell(const std::string& name, std::vector<double> body, double strike, int length, std::uint32_t seed) {
-    xm::Instrument ins;
-    ins.name = name;
-    ins.samples = {synth::bell_sample(name, body, strike, seed)};
-    ins.volume_envelope = synth::percussive(0, length);
-    ins.fadeout = 0x200;
-    return ins;
+    return synth::tonal(name, synth::bell_sample(name, body, strike, seed), synth::percussive(length), 0x200);
 }
 
 // Places an instrument in the stereo field: 0 left, 128 centre, 255 right.

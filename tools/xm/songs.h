@@ -17,7 +17,6 @@ enum class Mode { Major, Minor, Dorian, Mixolydian, Lydian, Phrygian, HarmonicMi
 
 // Semitones above the tonic of the seven steps of mode.
 std::array<int, 7> scale_of(Mode mode);
-std::string_view mode_name(Mode mode);
 
 struct SongPlan {
     std::string file_name;  // as saved under data/

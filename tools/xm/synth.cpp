@@ -51,6 +51,17 @@ xm::Instrument one_shot(const std::string& name, std::vector<double> wave, bool 
     return ins;
 }
 
+// An instrument of one sample that loops whole (a bed of noise that plays on by itself).
+xm::Instrument looped_bed(const std::string& name, std::vector<double> wave, bool sixteen_bit) {
+    xm::Instrument ins;
+    ins.name = name;
+    xm::Sample s = make_sample(name, std::move(wave), sixteen_bit);
+    s.loop = xm::LoopType::Forward;
+    s.loop_length = static_cast<std::uint32_t>(s.frames.size());
+    ins.samples = {std::move(s)};
+    return ins;
+}
+
 class OnePole {
 public:
     explicit OnePole(double coefficient) : a_(coefficient) {}
@@ -175,13 +186,7 @@ xm::Instrument crackle(const std::string& name, double density, std::uint32_t se
         v = pop * noise.next() + 0.03 * hiss.lowpass(noise.next());
         pop *= pop_decay;
     }
-    xm::Instrument ins;
-    ins.name = name;
-    xm::Sample s = make_sample(name, seamless_loop(wave, loop, fade), false);
-    s.loop = xm::LoopType::Forward;
-    s.loop_length = static_cast<std::uint32_t>(s.frames.size());
-    ins.samples = {s};
-    return ins;
+    return looped_bed(name, seamless_loop(wave, loop, fade), false);
 }
 
 xm::Instrument wind(const std::string& name, double smoothness, std::uint32_t seed) {
@@ -191,16 +196,10 @@ xm::Instrument wind(const std::string& name, double smoothness, std::uint32_t se
     const double a = 0.5 / (1 + 8 * smoothness);
     OnePole first(a), second(a);
     for (double& v : wave) v = second.lowpass(first.lowpass(noise.next()));
-    xm::Instrument ins;
-    ins.name = name;
-    xm::Sample s = make_sample(name, seamless_loop(wave, loop, fade), true);
-    s.loop = xm::LoopType::Forward;
-    s.loop_length = static_cast<std::uint32_t>(s.frames.size());
-    ins.samples = {s};
-    return ins;
+    return looped_bed(name, seamless_loop(wave, loop, fade), true);
 }
 
-xm::Sample tone_sample(const std::string& name, const ToneSpec& spec, bool sixteen_bit) {
+xm::Sample tone_sample(const std::string& name, const ToneSpec& spec) {
     Noise noise(spec.seed);
     const int cycles = std::max(spec.loop_cycles, 1);
     const int loop = kPeriod * cycles;
@@ -236,7 +235,7 @@ xm::Sample tone_sample(const std::string& name, const ToneSpec& spec, bool sixte
         if (i < attack) v += spec.breath * breath_filter.lowpass(noise.next()) * (1 - static_cast<double>(i) / attack);
         wave[i] = v;
     }
-    xm::Sample s = make_sample(name, std::move(wave), sixteen_bit);
+    xm::Sample s = make_sample(name, std::move(wave), true);
     s.loop = xm::LoopType::Forward;
     s.loop_start = static_cast<std::uint32_t>(attack);
     s.loop_length = static_cast<std::uint32_t>(loop);
@@ -305,19 +304,12 @@ xm::Envelope adsr(int attack, int decay, int sustain) {
     return env;
 }
 
-xm::Envelope percussive(int attack, int length, int mid_level) {
+xm::Envelope percussive(int length) {
     xm::Envelope env;
     env.enabled = true;
-    const auto a = static_cast<std::uint16_t>(std::max(attack, 0));
     const int l = std::max(length, 8);
-    auto at = [&](int fraction_of_8) { return static_cast<std::uint16_t>(a + l * fraction_of_8 / 8); };
-    const auto mid = static_cast<std::uint8_t>(std::clamp(mid_level, 1, 63));
-    env.points = {{0, static_cast<std::uint8_t>(a ? 0 : 64)}};
-    if (a) env.points.push_back({a, 64});
-    env.points.push_back({at(1), static_cast<std::uint8_t>((64 + mid) / 2)});
-    env.points.push_back({at(3), mid});
-    env.points.push_back({at(6), static_cast<std::uint8_t>(mid / 3)});
-    env.points.push_back({at(8), 0});
+    auto at = [&](int fraction_of_8) { return static_cast<std::uint16_t>(l * fraction_of_8 / 8); };
+    env.points = {{0, 64}, {at(1), 44}, {at(3), 24}, {at(6), 8}, {at(8), 0}};
     return env;
 }
 

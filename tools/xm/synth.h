@@ -91,7 +91,7 @@ struct ToneSpec {
 };
 
 // A looped tonal sample following spec.
-xm::Sample tone_sample(const std::string& name, const ToneSpec& spec, bool sixteen_bit = true);
+xm::Sample tone_sample(const std::string& name, const ToneSpec& spec);
 
 // A plucked string (Karplus-Strong), unlooped. damping 0..1: higher dies faster and darker.
 xm::Sample pluck_sample(const std::string& name, double seconds, double damping, double brightness,
@@ -106,8 +106,8 @@ xm::Sample bell_sample(const std::string& name, const std::vector<double>& body,
 // Rises in attack ticks, falls to sustain (0..64) over decay ticks and holds there until the note
 // is released; the instrument's fadeout then ends it.
 xm::Envelope adsr(int attack, int decay, int sustain);
-// Rises in attack ticks and dies away over length ticks (no sustain).
-xm::Envelope percussive(int attack, int length, int mid_level = 24);
+// Falls from full volume to silence over length ticks (no sustain).
+xm::Envelope percussive(int length);
 
 // An instrument of one sample with a volume envelope, fadeout and optional auto-vibrato.
 xm::Instrument tonal(const std::string& name, xm::Sample sample, xm::Envelope volume,
