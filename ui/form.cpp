@@ -1,6 +1,7 @@
 #include "ui/form.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ui {
 
@@ -92,28 +93,22 @@ void Form::MouseDown(Point p, MouseButton button, int clicks) {
     if (button != MouseButton::Left) {
         return;
     }
-    captured_ = true;
-    captureTarget_ = ControlAt(p);
     // The second press of a double-click raises a double-click, which nothing handles.
-    clickPending_ = clicks % 2 != 0;
+    pressed_ = clicks % 2 != 0 ? ControlAt(p) : nullptr;
 }
 
 void Form::MouseUp(Point p, MouseButton button) {
-    if (button != MouseButton::Left || !captured_) {
+    if (button != MouseButton::Left) {
         return;
     }
-    Control* target = captureTarget_;
-    const bool click = clickPending_ && target != nullptr && target->Bounds().Contains(p);
-    CancelMouseCapture();
-    if (click) {
+    Control* target = std::exchange(pressed_, nullptr);
+    if (target != nullptr && target->Bounds().Contains(p)) {
         target->Click();
     }
 }
 
 void Form::CancelMouseCapture() {
-    captured_ = false;
-    captureTarget_ = nullptr;
-    clickPending_ = false;
+    pressed_ = nullptr;
 }
 
 void Form::DoCreate() {

@@ -90,11 +90,8 @@ private:
     Bitmap framebuffer_;
     std::vector<Rect> damage_;
 
-    // The press being held: the control it went down on (null for the form) and whether
-    // its release may still be a click.
-    bool captured_ = false;
-    Control* captureTarget_ = nullptr;
-    bool clickPending_ = false;
+    // The control a held left press went down on, while its release may still be a click.
+    Control* pressed_ = nullptr;
 
     bool created_ = false;
 };
