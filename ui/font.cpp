@@ -18,10 +18,13 @@ struct FontFile {
 
 FontFile MatchFontFile(const std::string& family, int pixels) {
     FontFile found;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()));
+    // The family as a plain name: parsed as a font name, "sans-serif" would be read as "sans"
+    // with a style.
+    FcPattern* pattern = FcPatternCreate();
     if (pattern == nullptr) {
         return found;
     }
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddDouble(pattern, FC_PIXEL_SIZE, pixels);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
