@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 
+#include "ui/display.h"
 #include "ui/jpeg_picture.h"
 
 namespace ui {
@@ -26,9 +27,9 @@ Application::Application() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         throw NoDisplayError("Cannot open the display: the video driver \"" + name + "\" shows nothing");
     }
-    display_ = QueryDisplay();
-    metrics_.pixelsPerInch = display_.pixelsPerInch;
-    SetJpegOutput(display_.bitsPerPixel <= 8 ? JpegOutput::Palette8 : JpegOutput::Rgb24);
+    const DisplayInfo display = QueryDisplay();
+    metrics_.pixelsPerInch = display.pixelsPerInch;
+    SetJpegOutput(display.bitsPerPixel <= 8 ? JpegOutput::Palette8 : JpegOutput::Rgb24);
 }
 
 Application::~Application() {

@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "ui/display.h"
 #include "ui/form.h"
 #include "ui/form_description.h"
 #include "ui/window.h"
@@ -42,8 +41,6 @@ public:
 
     // The title is the caption of the error box.
     void SetTitle(std::string title) { title_ = std::move(title); }
-    const std::string& Title() const { return title_; }
-    const DisplayInfo& Display() const { return display_; }
     // The main form's system window, null before it is created.
     SDL_Window* MainWindowHandle() const { return mainWindow_ ? mainWindow_->Handle() : nullptr; }
 
@@ -70,7 +67,6 @@ private:
     void Dispatch(const SDL_Event& event);
 
     std::string title_;
-    DisplayInfo display_;
     DisplayMetrics metrics_;
     Form* mainForm_ = nullptr;
     std::unique_ptr<Window> mainWindow_;

@@ -19,7 +19,6 @@ public:
     bool Empty() const { return width_ == 0 || height_ == 0; }
 
     Color Pixel(int x, int y) const { return pixels_[Index(x, y)]; }
-    void SetPixel(int x, int y, Color c) { pixels_[Index(x, y)] = c; }
     Color* Row(int y) { return pixels_.data() + Index(0, y); }
     const Color* Row(int y) const { return pixels_.data() + Index(0, y); }
 

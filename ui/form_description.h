@@ -92,10 +92,7 @@ void BuildForm(F& form, const FormDescription<F>& description, const DisplayMetr
     form.SetSettings(std::move(settings));
 
     const FontDescription& font = description.font;
-    int fontPixels = font.pixelHeight;
-    if (display.pixelsPerInch != font.designPixelsPerInch) {
-        fontPixels = MulDiv(font.pixelHeight, display.pixelsPerInch, font.designPixelsPerInch);
-    }
+    const int fontPixels = MulDiv(font.pixelHeight, display.pixelsPerInch, font.designPixelsPerInch);
     form.SetFont(display.openFont(font.family, fontPixels));
 
     for (const ControlDescription<F>& entry : description.controls) {
