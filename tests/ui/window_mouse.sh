@@ -36,6 +36,8 @@ at() {
   timeout 5 xdotool mousemove --sync $((left + $1)) $((top + $2)) || echo "# the pointer did not reach $1,$2 in time"
 }
 press() { xdotool mousedown "${1:-1}"; }
+# focus: keys go to the focused window; make sure that is ours before pressing any.
+focus() { xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid" 2>/dev/null; }
 release() { xdotool mouseup "${1:-1}"; }
 # expect NAME "HANDLERS" STEPS...: runs the steps (each one shell command) and compares the
 # handlers they ran, in order, with HANDLERS.
@@ -74,14 +76,13 @@ expect "press on the background release on Play" "" "at 50 50" "press" "at $play
 expect "background, label and strips" "" \
   "at 50 50" "xdotool click 1" "sleep 0.6" "at 12 100" "xdotool click 1" "sleep 0.6" \
   "at 277 50" "xdotool click 1" "sleep 0.6" "at 100 116" "xdotool click 1"
-expect "keys do nothing" "" "at $play" "xdotool key space Return Right Left p"
+expect "keys do nothing" "" "focus" "at $play" "xdotool key space Return Right Left p"
 expect "three Forwards to the long title" "imgFwdClick imgFwdClick imgFwdClick" \
   "at $fwd" "xdotool click 1" "sleep 0.6" "xdotool click 1" "sleep 0.6" "xdotool click 1"
 expect "the long title takes Back's clicks" "" "at $bwd" "xdotool click 1"
 expect "Back above the long title" "imgBwdClick" "at 170 90" "xdotool click 1"
 
-# The keys go to the focused window: make sure that is ours before pressing them.
-xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid" 2>/dev/null
+focus
 xdotool key --clearmodifiers alt+F4
 wait_for_exit 10
 if [ "$code" = 0 ] && [ "$(tail -n 1 "$log")" = "FormDestroy" ]; then
