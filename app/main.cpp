@@ -6,8 +6,8 @@
 #include "audio/float_control.h"
 #include "ui/frm_main.h"
 #include "player/main.h"
-#include "ui/application.h"
-#include "ui/jpeg_picture.h"
+#include "ui/toolkit/application.h"
+#include "ui/toolkit/jpeg_picture.h"
 
 namespace {
 

@@ -8,11 +8,9 @@
 
 #include "audio/fmod.h"
 
-// Whatever raised an event. Handlers receive it and ignore it.
-class TObject {
-public:
-    virtual ~TObject() = default;
-};
+// Whatever raised an event: a form or one of its controls, defined by the window layer.
+// The handlers here receive it and ignore it, so they never need its definition.
+class TObject;
 
 // A song number runs from 1 to SongCount; these tables have no slot 0.
 template <typename T, std::int32_t Count>

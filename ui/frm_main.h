@@ -2,9 +2,9 @@
 #pragma once
 
 #include "player/main.h"
-#include "ui/controls.h"
-#include "ui/form.h"
-#include "ui/form_description.h"
+#include "ui/toolkit/controls.h"
+#include "ui/toolkit/form.h"
+#include "ui/toolkit/form_description.h"
 
 class TfrmMain : public ui::Form, public TfrmMainEvents {
 public:

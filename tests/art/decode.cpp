@@ -7,8 +7,8 @@
 // jpeglib.h needs FILE declared first.
 #include <jpeglib.h>
 
-#include "ui/jpeg_picture.h"
-#include "ui/png_image.h"
+#include "ui/toolkit/jpeg_picture.h"
+#include "ui/toolkit/png_image.h"
 
 namespace art_test {
 namespace {

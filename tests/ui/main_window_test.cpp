@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/fixed_font.h"
+#include "tests/ui/toolkit/fixed_font.h"
 #include "tests/ui/recording_player.h"
 #include "tools/art/button_art.h"
-#include "ui/cp1252.h"
-#include "ui/form_description.h"
+#include "ui/toolkit/cp1252.h"
+#include "ui/toolkit/form_description.h"
 #include "ui/frm_main.h"
-#include "ui/jpeg_picture.h"
-#include "ui/png_image.h"
+#include "ui/toolkit/jpeg_picture.h"
+#include "ui/toolkit/png_image.h"
 
 namespace {
 

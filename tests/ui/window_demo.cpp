@@ -1,9 +1,9 @@
 // The main window with a player that only reports its handlers: for the mouse tests on a real X server.
 #include <cstdio>
 
-#include "ui/application.h"
+#include "ui/toolkit/application.h"
 #include "ui/frm_main.h"
-#include "ui/jpeg_picture.h"
+#include "ui/toolkit/jpeg_picture.h"
 
 int main() {
     try {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "tests/ui/recording_player.h"
-#include "ui/application.h"
+#include "ui/toolkit/application.h"
 #include "ui/frm_main.h"
-#include "ui/jpeg_picture.h"
+#include "ui/toolkit/jpeg_picture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <SDL.h>
 
-#include "ui/form.h"
+#include "ui/toolkit/form.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "ui/display.h"
+#include "ui/toolkit/display.h"
 
 #include <SDL.h>
 #include <X11/Xlib.h>

@@ -1,8 +1,8 @@
-#include "ui/label_text.h"
+#include "ui/toolkit/label_text.h"
 
 #include <algorithm>
 
-#include "ui/cp1252.h"
+#include "ui/toolkit/cp1252.h"
 
 namespace ui {
 

@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "ui/form.h"
-#include "ui/form_description.h"
-#include "ui/window.h"
+#include "ui/toolkit/form.h"
+#include "ui/toolkit/form_description.h"
+#include "ui/toolkit/window.h"
 
 namespace ui {
 

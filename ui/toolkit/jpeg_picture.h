@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "ui/picture.h"
+#include "ui/toolkit/picture.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "ui/jpeg_picture.h"
+#include "ui/toolkit/jpeg_picture.h"
 
 #include <csetjmp>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "ui/png_image.h"
+#include "ui/toolkit/png_image.h"
 
 #include <png.h>
 

@@ -6,11 +6,11 @@
 #include <span>
 #include <string>
 
-#include "ui/controls.h"
-#include "ui/font.h"
-#include "ui/form.h"
-#include "ui/geometry.h"
-#include "ui/picture.h"
+#include "ui/toolkit/controls.h"
+#include "ui/toolkit/font.h"
+#include "ui/toolkit/form.h"
+#include "ui/toolkit/geometry.h"
+#include "ui/toolkit/picture.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "ui/font.h"
+#include "ui/toolkit/font.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>

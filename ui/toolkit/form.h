@@ -1,18 +1,18 @@
 // A form: the client area of one window, its settings and its controls in creation order.
 // It paints damaged areas into its own framebuffer and routes mouse input to its controls;
-// the window that shows it (ui/window.h) only feeds it events and presents what it painted.
+// the window that shows it (ui/toolkit/window.h) only feeds it events and presents what it painted.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "player/main.h"
-#include "ui/bitmap.h"
-#include "ui/controls.h"
-#include "ui/font.h"
-#include "ui/geometry.h"
-#include "ui/picture.h"
+#include "ui/toolkit/bitmap.h"
+#include "ui/toolkit/controls.h"
+#include "ui/toolkit/font.h"
+#include "ui/toolkit/geometry.h"
+#include "ui/toolkit/object.h"
+#include "ui/toolkit/picture.h"
 
 namespace ui {
 
@@ -31,7 +31,7 @@ struct FormSettings {
 
 enum class MouseButton { Left, Middle, Right, Other };
 
-class Form : public TObject {
+class Form : public TObject, public ControlParent {
 public:
     Form();
     ~Form() override;
@@ -44,7 +44,9 @@ public:
 
     // The window's font; labels draw in it.
     void SetFont(std::unique_ptr<TextFont> font);
-    const TextFont* Font() const { return font_.get(); }
+    const TextFont* Font() const override { return font_.get(); }
+    Color BackgroundColor() const override { return settings_.color; }
+    Color TextColor() const override { return settings_.textColor; }
 
     // Adds a control on top of those already there.
     template <class C>
@@ -60,7 +62,7 @@ public:
     // Multiplies the client size and every control's edges by numerator / denominator.
     void ScaleBy(int numerator, int denominator);
 
-    void Invalidate(const Rect& area);
+    void Invalidate(const Rect& area) override;
     void InvalidateAll() { Invalidate(ClientRect()); }
     const std::vector<Rect>& Damage() const { return damage_; }
     // Paints the damaged areas: the form's colour, then each control in creation order, clipped.

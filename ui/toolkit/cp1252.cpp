@@ -1,4 +1,4 @@
-#include "ui/cp1252.h"
+#include "ui/toolkit/cp1252.h"
 
 #include <array>
 

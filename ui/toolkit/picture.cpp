@@ -1,4 +1,4 @@
-#include "ui/picture.h"
+#include "ui/toolkit/picture.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "ui/form.h"
+#include "ui/toolkit/form.h"
 
 #include <algorithm>
 #include <utility>

@@ -5,18 +5,29 @@
 #include <memory>
 #include <string>
 
-#include "player/main.h"
-#include "ui/bitmap.h"
-#include "ui/font.h"
-#include "ui/geometry.h"
-#include "ui/label_text.h"
-#include "ui/picture.h"
+#include "ui/toolkit/bitmap.h"
+#include "ui/toolkit/font.h"
+#include "ui/toolkit/geometry.h"
+#include "ui/toolkit/label_text.h"
+#include "ui/toolkit/object.h"
+#include "ui/toolkit/picture.h"
 
 namespace ui {
 
-class Form;
-
 using EventHandler = std::function<void(TObject* sender)>;
+
+// What a control needs of the form that holds it: where to report damage, and the font and
+// colours it inherits.
+class ControlParent {
+public:
+    virtual void Invalidate(const Rect& area) = 0;
+    virtual const TextFont* Font() const = 0;
+    virtual Color BackgroundColor() const = 0;
+    virtual Color TextColor() const = 0;
+
+protected:
+    ~ControlParent() = default;
+};
 
 class Control : public TObject {
 public:
@@ -39,13 +50,13 @@ public:
 
 protected:
     void Invalidate(const Rect& area);
-    const Form* Parent() const { return parent_; }
+    const ControlParent* Parent() const { return parent_; }
 
 private:
     friend class Form;
     std::string name_;
     Rect bounds_;
-    Form* parent_ = nullptr;
+    ControlParent* parent_ = nullptr;
 };
 
 // Draws its picture at the picture's own size at its top-left corner, and nothing else.

@@ -1,4 +1,4 @@
-#include "ui/bitmap.h"
+#include "ui/toolkit/bitmap.h"
 
 namespace ui {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ui/picture.h"
+#include "ui/toolkit/picture.h"
 
 namespace ui {
 

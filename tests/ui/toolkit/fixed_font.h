@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "ui/font.h"
+#include "ui/toolkit/font.h"
 
 namespace ui_test {
 

@@ -1,11 +1,11 @@
-#include "ui/application.h"
+#include "ui/toolkit/application.h"
 
 #include <cstdio>
 #include <cstring>
 #include <exception>
 
-#include "ui/display.h"
-#include "ui/jpeg_picture.h"
+#include "ui/toolkit/display.h"
+#include "ui/toolkit/jpeg_picture.h"
 
 namespace ui {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ui/geometry.h"
+#include "ui/toolkit/geometry.h"
 
 namespace ui {
 

@@ -1,6 +1,4 @@
-#include "ui/controls.h"
-
-#include "ui/form.h"
+#include "ui/toolkit/controls.h"
 
 namespace ui {
 
@@ -63,14 +61,15 @@ void Label::Paint(Canvas& canvas) {
     if (Parent() == nullptr || font == nullptr) {
         return;
     }
-    const FormSettings& form = Parent()->Settings();
-    canvas.FillRect(Bounds(), form.color);
+    const Color background = Parent()->BackgroundColor();
+    const Color text = Parent()->TextColor();
+    canvas.FillRect(Bounds(), background);
     const Point origin{Bounds().left, Bounds().top};
     for (const TextRun& run : layout_.runs) {
-        font->DrawText(canvas, {origin.x + run.x, origin.y}, run.utf8, form.textColor);
+        font->DrawText(canvas, {origin.x + run.x, origin.y}, run.utf8, text);
     }
     for (const Rect& line : layout_.underlines) {
-        canvas.FillRect({origin.x + line.left, origin.y + line.top, line.width, line.height}, form.textColor);
+        canvas.FillRect({origin.x + line.left, origin.y + line.top, line.width, line.height}, text);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "ui/window.h"
+#include "ui/toolkit/window.h"
 
 #include <SDL_syswm.h>
 
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "ui/png_image.h"
+#include "ui/toolkit/png_image.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "ui/bitmap.h"
+#include "ui/toolkit/bitmap.h"
 
 namespace ui {
 

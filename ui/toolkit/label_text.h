@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/font.h"
-#include "ui/geometry.h"
+#include "ui/toolkit/font.h"
+#include "ui/toolkit/geometry.h"
 
 namespace ui {
 

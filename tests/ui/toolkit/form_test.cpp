@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "ui/controls.h"
-#include "ui/form.h"
+#include "ui/toolkit/controls.h"
+#include "ui/toolkit/form.h"
 
 namespace {
 

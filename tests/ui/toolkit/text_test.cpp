@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/fixed_font.h"
-#include "ui/cp1252.h"
-#include "ui/display.h"
-#include "ui/geometry.h"
-#include "ui/label_text.h"
+#include "tests/ui/toolkit/fixed_font.h"
+#include "ui/toolkit/cp1252.h"
+#include "ui/toolkit/display.h"
+#include "ui/toolkit/geometry.h"
+#include "ui/toolkit/label_text.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/bitmap.h"
+#include "ui/toolkit/bitmap.h"
 
 namespace ui {
 
