@@ -9,6 +9,9 @@ packages=(
   googletest libgtest-dev
   libx11-dev xvfb xauth xdotool x11-utils x11-xserver-utils openbox
   xmp libxmp-dev
+  pulseaudio pulseaudio-utils sox openmpt123
+  clang-14 libclang-rt-14-dev
+  desktop-file-utils appstream dex dpkg-dev
 )
 
 sudo_cmd=()
