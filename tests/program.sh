@@ -1,4 +1,20 @@
-# Sourced by the scripts that drive the real window: finding it, and waiting for its end.
+# Sourced by the scripts that drive the real window: finding it, clicking its buttons, waiting for
+# its end, and counting checks.
+
+passed=0
+failed=0
+# check NAME COMMAND...: runs COMMAND and counts it as passed or failed under NAME.
+check() {
+  local name=$1
+  shift
+  if "$@"; then
+    echo "ok - $name"
+    passed=$((passed + 1))
+  else
+    echo "not ok - $name"
+    failed=$((failed + 1))
+  fi
+}
 
 # wait_for_window: sets wid to the program's visible window; fails if none appears in time.
 wait_for_window() {
@@ -18,4 +34,15 @@ wait_for_exit() {
     code="none (still running after $1 s)"
   fi
   pid=
+}
+
+# Buttons by their centres in the client area.
+declare -A button=([back]="170 100" [stop]="200 100" [play]="230 100" [forward]="260 100")
+
+# click BUTTON: clicks a button of window $wid. Clicks are spaced wider than the double-click
+# time, so each one counts on its own.
+click() {
+  # shellcheck disable=SC2086
+  xdotool mousemove --window "$wid" ${button[$1]} click 1
+  sleep 0.7
 }

@@ -11,7 +11,7 @@ packages=(
   xmp libxmp-dev
   pulseaudio pulseaudio-utils sox openmpt123
   clang-14 libclang-rt-14-dev
-  desktop-file-utils appstream dex dpkg-dev
+  desktop-file-utils appstream dex dpkg-dev man-db groff-base
 )
 
 sudo_cmd=()

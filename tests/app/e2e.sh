@@ -24,20 +24,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-passed=0
-failed=0
-check() {
-  local name=$1
-  shift
-  if "$@"; then
-    echo "ok - $name"
-    passed=$((passed + 1))
-  else
-    echo "not ok - $name"
-    failed=$((failed + 1))
-  fi
-}
-
 # start DIR: runs the program with DIR as its working folder and waits for its window.
 start() {
   rm -f "$work/calls.log" "$work/capture.raw" "$work/stderr"
@@ -63,16 +49,6 @@ finish() { wait_for_exit 20; }
 close_window() {
   "$probe" close "$wid"
   finish
-}
-
-# Buttons by their centres in the client area.
-declare -A button=([back]="170 100" [stop]="200 100" [play]="230 100" [forward]="260 100")
-
-# Clicks spaced wider than the double-click time, so each one counts on its own.
-click() {
-  # shellcheck disable=SC2086
-  xdotool mousemove --window "$wid" ${button[$1]} click 1
-  sleep 0.7
 }
 
 calls() { sed 's/ | .*//' "$work/calls.log"; }
