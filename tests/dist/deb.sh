@@ -9,8 +9,8 @@ here=$(dirname "$0")
 # shellcheck source=tree.sh
 . "$here/tree.sh"
 
-build=$1
-out=$2
+build=$(cd "$1" && pwd)
+out=$(realpath -m "$2")
 program_dir=$3
 id=$4
 

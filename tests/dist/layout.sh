@@ -10,8 +10,8 @@ here=$(dirname "$0")
 # shellcheck source=tree.sh
 . "$here/tree.sh"
 
-build=$1
-prefix=$2
+build=$(cd "$1" && pwd)
+prefix=$(cd "$2" && pwd)
 program_dir=$3
 id=$4
 entry=$prefix/share/applications/$id.desktop
