@@ -91,10 +91,13 @@ FMUSIC_MODULE* Mixer::Load(const char* path) noexcept {
             std::lock_guard guard(lock_);
             playing_.reserve(songs_.size() + 1);
         }
-        const std::uintptr_t handle = nextHandle.fetch_add(1);
-        if (handle == 0) {
-            return nullptr;  // every handle has been given out once
-        }
+        // After the last value the counter stays at 0, and no more songs load.
+        std::uintptr_t handle = nextHandle.load();
+        do {
+            if (handle == 0) {
+                return nullptr;
+            }
+        } while (!nextHandle.compare_exchange_weak(handle, handle + 1));
         songs_.push_back({handle, std::move(song)});
         return reinterpret_cast<FMUSIC_MODULE*>(handle);
     } catch (...) {
