@@ -28,8 +28,11 @@ F_EXPORT FMOD_BOOL F_API FSOUND_Init(int32_t mixrate, int32_t maxsoftwarechannel
 
 /*
  * Reads the whole module file at name (a zero-terminated path; '\' also separates folders).
- * Returns a stopped song, or null for a file that is missing, unreadable, empty, a folder,
- * cut short, or not a module, and before FSOUND_Init or after FSOUND_Close.
+ * Returns a stopped song, or null for a file that is missing, unreadable, empty, not a regular
+ * file, larger than 64 MiB, or not a module the decoder reads, for an XM or MOD file that its own
+ * header shows to be cut short, and before FSOUND_Init or after FSOUND_Close. A cut-short file of
+ * another format plays as far as the decoder can read it. Each song's handle is new: a freed
+ * song's handle never names a later one.
  */
 F_EXPORT FMUSIC_MODULE* F_API FMUSIC_LoadSong(const char* name);
 

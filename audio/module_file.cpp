@@ -1,12 +1,12 @@
 #include "audio/module_file.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <system_error>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace audio {
 
@@ -18,21 +18,51 @@ std::string NativePath(const char* path) {
     return native;
 }
 
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
 std::optional<std::vector<std::byte>> ReadModuleFile(const std::string& path) {
-    // Checked before opening: a FIFO or device named like a song must not block or stream forever.
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
+    // Opened without blocking and checked afterwards: whatever sits under the name at the moment
+    // of the open is what gets checked, so a FIFO or device swapped in can neither block nor
+    // stream forever.
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0) {
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
+        static_cast<std::uint64_t>(info.st_size) > kMaxModuleFileBytes) {
         return std::nullopt;
     }
     std::vector<std::byte> data(static_cast<std::size_t>(info.st_size));
-    in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    // A file that shrank between stat and read is as good as truncated.
-    if (in.gcount() != static_cast<std::streamsize>(data.size())) {
-        return std::nullopt;
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t got = ::read(file.get(), data.data() + done, data.size() - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        // A file that shrank between fstat and read is as good as truncated.
+        if (got <= 0) {
+            return std::nullopt;
+        }
+        done += static_cast<std::size_t>(got);
     }
     return data;
 }
@@ -43,59 +73,82 @@ class Reader {
 public:
     explicit Reader(std::span<const std::byte> data) : data_(data) {}
 
+    std::uint64_t Size() const { return data_.size(); }
     bool Has(std::uint64_t offset, std::uint64_t size) const { return offset <= data_.size() && size <= data_.size() - offset; }
+    bool Matches(std::uint64_t offset, const char* text, std::size_t size) const {
+        return Has(offset, size) && std::memcmp(data_.data() + offset, text, size) == 0;
+    }
 
+    std::uint32_t Byte(std::uint64_t offset) const { return std::to_integer<std::uint32_t>(data_[offset]); }
     std::uint32_t U16(std::uint64_t offset) const { return Byte(offset) | Byte(offset + 1) << 8; }
     std::uint32_t U32(std::uint64_t offset) const { return U16(offset) | U16(offset + 2) << 16; }
+    std::uint32_t U16BigEndian(std::uint64_t offset) const { return Byte(offset) << 8 | Byte(offset + 1); }
 
 private:
-    std::uint32_t Byte(std::uint64_t offset) const { return std::to_integer<std::uint32_t>(data_[offset]); }
     std::span<const std::byte> data_;
 };
 
-constexpr char kExtendedModuleMagic[] = "Extended Module: ";
+// FastTracker 2 Extended Module, version 0x0104. Offsets are 64-bit so that absurd sizes in a
+// damaged header cannot wrap around; every count is bounded by the format, every header size by
+// its fixed part, so the walk ends after a bounded number of steps.
+namespace xm {
+constexpr char kMagic[] = "Extended Module: ";
+constexpr std::uint32_t kVersion = 0x0104;
 constexpr std::uint64_t kHeaderSizeOffset = 60;
+constexpr std::uint32_t kMinHeaderSize = 20;  // the fields from the size up to the order table
+constexpr std::uint32_t kMaxPatterns = 256;
+constexpr std::uint32_t kMaxInstruments = 128;
+constexpr std::uint32_t kMaxSamplesPerInstrument = 16;
+constexpr std::uint32_t kMinPatternHeaderSize = 9;
+constexpr std::uint32_t kMinInstrumentHeaderSize = 29;  // up to the sample count
+constexpr std::uint32_t kMinInstrumentWithSamplesSize = 33;  // up to the sample header size
+constexpr std::uint32_t kMinSampleHeaderSize = 40;
 
-}  // namespace
-
-bool IsTruncatedExtendedModule(std::span<const std::byte> data) {
-    const std::size_t magicSize = sizeof(kExtendedModuleMagic) - 1;
-    if (data.size() < magicSize || std::memcmp(data.data(), kExtendedModuleMagic, magicSize) != 0) {
-        return false;
-    }
-    const Reader r(data);
+bool IsTruncated(const Reader& r) {
     if (!r.Has(0, 80)) {
         return true;
     }
+    const std::uint32_t headerSize = r.U32(kHeaderSizeOffset);
     const std::uint32_t patternCount = r.U16(70);
     const std::uint32_t instrumentCount = r.U16(72);
-
-    // Offsets are 64-bit so that absurd sizes in a damaged header cannot wrap around.
-    std::uint64_t pos = kHeaderSizeOffset + r.U32(kHeaderSizeOffset);
+    if (headerSize < kMinHeaderSize || patternCount > kMaxPatterns || instrumentCount > kMaxInstruments) {
+        return true;
+    }
+    std::uint64_t pos = kHeaderSizeOffset + headerSize;
     for (std::uint32_t p = 0; p < patternCount; ++p) {
-        if (!r.Has(pos, 9)) {
+        if (!r.Has(pos, kMinPatternHeaderSize)) {
             return true;
         }
-        pos += std::uint64_t{r.U32(pos)} + r.U16(pos + 7);
+        const std::uint32_t size = r.U32(pos);
+        if (size < kMinPatternHeaderSize) {
+            return true;
+        }
+        pos += std::uint64_t{size} + r.U16(pos + 7);
     }
     for (std::uint32_t i = 0; i < instrumentCount; ++i) {
-        if (!r.Has(pos, 29)) {
+        if (!r.Has(pos, kMinInstrumentHeaderSize)) {
             return true;
         }
-        const std::uint64_t instrumentSize = r.U32(pos);
+        const std::uint32_t size = r.U32(pos);
         const std::uint32_t sampleCount = r.U16(pos + 27);
+        if (size < kMinInstrumentHeaderSize || sampleCount > kMaxSamplesPerInstrument) {
+            return true;
+        }
         if (sampleCount == 0) {
-            pos += instrumentSize;
+            pos += size;
             continue;
         }
-        if (!r.Has(pos, 33)) {
+        if (size < kMinInstrumentWithSamplesSize || !r.Has(pos, kMinInstrumentWithSamplesSize)) {
             return true;
         }
-        const std::uint64_t sampleHeaderSize = r.U32(pos + 29);
-        pos += instrumentSize;
+        const std::uint32_t sampleHeaderSize = r.U32(pos + 29);
+        if (sampleHeaderSize < kMinSampleHeaderSize) {
+            return true;
+        }
+        pos += size;
         std::uint64_t sampleBytes = 0;
         for (std::uint32_t s = 0; s < sampleCount; ++s) {
-            if (!r.Has(pos, 4)) {
+            if (!r.Has(pos, sampleHeaderSize)) {
                 return true;
             }
             sampleBytes += r.U32(pos);
@@ -103,7 +156,87 @@ bool IsTruncatedExtendedModule(std::span<const std::byte> data) {
         }
         pos += sampleBytes;
     }
-    return !r.Has(0, pos);
+    return pos > r.Size();
+}
+}  // namespace xm
+
+// Protracker-style MOD with 31 samples: the sample table, song length and order list, a
+// four-byte channel tag at 1080, then the patterns (64 rows of 4 bytes per channel) and the
+// sample data (lengths in 16-bit words).
+namespace mod {
+constexpr std::uint64_t kTagOffset = 1080;
+constexpr std::uint64_t kHeaderSize = 1084;
+constexpr int kSamples = 31;
+constexpr std::uint64_t kSampleTableOffset = 20;
+constexpr std::uint64_t kSampleEntrySize = 30;
+constexpr std::uint64_t kSongLengthOffset = 950;
+constexpr std::uint64_t kOrderListOffset = 952;
+constexpr std::uint32_t kMaxOrders = 128;
+constexpr std::uint64_t kRowsPerPattern = 64;
+constexpr std::uint64_t kBytesPerCell = 4;
+
+bool IsDigit(std::uint32_t c) { return c >= '0' && c <= '9'; }
+
+// The number of channels the tag at 1080 names; 0 for no tag this walk knows.
+int Channels(const Reader& r) {
+    if (!r.Has(kTagOffset, 4)) {
+        return 0;
+    }
+    for (const char* tag : {"M.K.", "M!K!", "M&K!", "N.T.", "FLT4"}) {
+        if (r.Matches(kTagOffset, tag, 4)) {
+            return 4;
+        }
+    }
+    for (const char* tag : {"CD81", "OKTA", "OCTA"}) {
+        if (r.Matches(kTagOffset, tag, 4)) {
+            return 8;
+        }
+    }
+    const std::uint32_t c0 = r.Byte(kTagOffset), c1 = r.Byte(kTagOffset + 1);
+    if (IsDigit(c0) && r.Matches(kTagOffset + 1, "CHN", 3) && c0 != '0') {
+        return static_cast<int>(c0 - '0');
+    }
+    if (IsDigit(c0) && IsDigit(c1) && (r.Matches(kTagOffset + 2, "CH", 2) || r.Matches(kTagOffset + 2, "CN", 2))) {
+        const int channels = static_cast<int>((c0 - '0') * 10 + (c1 - '0'));
+        return channels >= 1 && channels <= 32 ? channels : 0;
+    }
+    if (r.Matches(kTagOffset, "TDZ", 3) && r.Byte(kTagOffset + 3) >= '1' && r.Byte(kTagOffset + 3) <= '3') {
+        return static_cast<int>(r.Byte(kTagOffset + 3) - '0');
+    }
+    return 0;
+}
+
+// Only the patterns the order list plays are counted (trackers differ about the entries past
+// the song's length), so the size found is the least a whole file can have.
+bool IsTruncated(const Reader& r, int channels) {
+    const std::uint32_t songLength = std::min(r.Byte(kSongLengthOffset), kMaxOrders);
+    std::uint32_t patterns = 0;
+    for (std::uint32_t i = 0; i < songLength; ++i) {
+        patterns = std::max(patterns, r.Byte(kOrderListOffset + i) + 1);
+    }
+    std::uint64_t sampleBytes = 0;
+    for (int s = 0; s < kSamples; ++s) {
+        sampleBytes += 2 * std::uint64_t{r.U16BigEndian(kSampleTableOffset + s * kSampleEntrySize + 22)};
+    }
+    const std::uint64_t patternBytes = patterns * kRowsPerPattern * static_cast<std::uint64_t>(channels) * kBytesPerCell;
+    return kHeaderSize + patternBytes + sampleBytes > r.Size();
+}
+}  // namespace mod
+
+}  // namespace
+
+bool IsTruncatedModule(std::span<const std::byte> data) {
+    const Reader r(data);
+    if (r.Matches(0, xm::kMagic, sizeof(xm::kMagic) - 1)) {
+        if (r.Has(0, 60) && r.U16(58) != xm::kVersion) {
+            return false;
+        }
+        return xm::IsTruncated(r);
+    }
+    if (const int channels = mod::Channels(r); channels > 0) {
+        return mod::IsTruncated(r, channels);
+    }
+    return false;
 }
 
 }  // namespace audio

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -9,15 +10,31 @@
 
 namespace audio {
 
+// Far above any real module (the largest FastTracker 2 song is a few MiB); a larger file is
+// refused without being read.
+inline constexpr std::uint64_t kMaxModuleFileBytes = 64ull << 20;
+
 // The path as the file system sees it: '\' separates folders as well as '/'.
 std::string NativePath(const char* path);
 
-// The whole content of a regular, non-empty file; nothing for anything else.
+// The whole content of a regular, non-empty file of at most kMaxModuleFileBytes; nothing for
+// anything else. The file is opened without blocking and what was opened is checked, so a FIFO
+// or device put in its place is never read.
 std::optional<std::vector<std::byte>> ReadModuleFile(const std::string& path);
 
-// True for an Extended Module whose header declares more patterns, instruments or sample data
-// than the file holds: a file cut short. The decoder would accept it and play silence or
-// garbage where the data is missing, so such a file is rejected instead.
-bool IsTruncatedExtendedModule(std::span<const std::byte> data);
+// True for a file whose own structure says it is not whole, for the two formats whose layout is
+// walked here:
+// - FastTracker 2 Extended Module (version 0x0104, the one FastTracker 2 writes): a header that
+//   declares more patterns, instruments, samples or sample data than the file holds, more than
+//   the format allows (256 patterns, 128 instruments, 16 samples per instrument), or a header
+//   smaller than its fixed part.
+// - Protracker-style MOD with a 31-sample header and a channel tag ("M.K.", "FLT4", "6CHN",
+//   "16CH", ...): a file shorter than its header, the patterns its order list plays and the
+//   sample data its sample table declares.
+// The decoder would accept such a file and play silence or garbage where the data is missing, so
+// it is rejected instead. Files of other formats (and older Extended Module versions) are judged
+// by the decoder alone, which accepts some cut-short files. The walk is linear in the file's size
+// and reads nothing outside `data`.
+bool IsTruncatedModule(std::span<const std::byte> data);
 
 }  // namespace audio

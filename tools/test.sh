@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up on Debian 12, builds, and runs every test: once on the normal build, then
-# under ThreadSanitizer, then under AddressSanitizer with UndefinedBehaviorSanitizer.
+# under ThreadSanitizer, then under AddressSanitizer with UndefinedBehaviorSanitizer; then runs
+# each fuzz target for 30 s (tools/fuzz.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/setup-debian.sh"
@@ -20,3 +21,4 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 run_suite "$root/build"
 run_suite "$root/build-tsan" -DZOQ_SANITIZE=thread
 run_suite "$root/build-asan" -DZOQ_SANITIZE=address
+"$root/tools/fuzz.sh" 30

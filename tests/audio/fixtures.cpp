@@ -78,6 +78,70 @@ double TinyModuleSeconds() {
     return 2.0 * kRows * kSpeed * 2.5 / kBpm;
 }
 
+std::vector<std::uint8_t> TinyMod() {
+    std::vector<std::uint8_t> bytes(kTinyModHeaderBytes, 0);
+    auto put16be = [&](std::size_t at, unsigned value) {
+        bytes[at] = static_cast<std::uint8_t>(value >> 8);
+        bytes[at + 1] = static_cast<std::uint8_t>(value);
+    };
+    std::memcpy(bytes.data(), "tiny mod", 8);
+    constexpr unsigned kSampleBytes = 1000;
+    for (int s = 0; s < 31; ++s) {
+        const std::size_t entry = 20 + 30 * static_cast<std::size_t>(s);
+        bytes[entry] = static_cast<std::uint8_t>('a' + s % 26);
+        put16be(entry + 22, s < 2 ? kSampleBytes / 2 : 0);
+        bytes[entry + 25] = 64;
+        put16be(entry + 28, s < 2 ? kSampleBytes / 2 : 1);  // looped whole
+    }
+    bytes[950] = 2;
+    bytes[951] = 127;
+    bytes[952] = 0;
+    bytes[953] = 1;
+    std::memcpy(bytes.data() + 1080, "M.K.", 4);
+
+    std::vector<std::uint8_t> patterns(kTinyModPatternBytes, 0);
+    for (int p = 0; p < 2; ++p) {
+        for (int row = 0; row < 64; row += 8) {
+            // Sample 1 or 2 at period 214 (C-3 in Protracker's table), on channel row % 4.
+            std::uint8_t* cell = patterns.data() + p * 1024 + row * 16 + (row / 8 % 4) * 4;
+            cell[0] = 0x00;
+            cell[1] = 0xD6;
+            cell[2] = static_cast<std::uint8_t>((1 + (row / 8 + p) % 2) << 4);
+        }
+    }
+    bytes.insert(bytes.end(), patterns.begin(), patterns.end());
+    for (int s = 0; s < 2; ++s) {
+        for (unsigned i = 0; i < kSampleBytes; ++i) {
+            const double phase = static_cast<double>(i % 50) / 50.0;
+            const double value = s == 0 ? 0.7 * std::sin(2.0 * M_PI * phase) : (phase < 0.5 ? 0.5 : -0.5);
+            bytes.push_back(static_cast<std::uint8_t>(static_cast<std::int8_t>(std::lround(value * 127.0))));
+        }
+    }
+    return bytes;
+}
+
+std::vector<std::uint8_t> EndlessInstrumentsModule() {
+    std::vector<std::uint8_t> bytes(385, 0);
+    auto put16 = [&](std::size_t at, unsigned value) {
+        bytes[at] = static_cast<std::uint8_t>(value);
+        bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+    };
+    std::memcpy(bytes.data(), "Extended Module: endless", 24);
+    bytes[37] = 0x1A;
+    std::memcpy(bytes.data() + 38, "FastTracker v2.00", 17);
+    put16(58, 0x0104);
+    put16(60, 276);  // the header proper, up to the first instrument at 336
+    put16(64, 1);  // song length
+    put16(68, 4);  // channels
+    put16(70, 0);  // patterns
+    put16(72, 65535);  // instruments
+    put16(76, 6);
+    put16(78, 125);
+    // The first instrument: header size 0 at 336, 65535 samples at 363, sample header size 0 at 365.
+    put16(336 + 27, 65535);
+    return bytes;
+}
+
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "zoq-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {

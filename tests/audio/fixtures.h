@@ -21,6 +21,15 @@ std::vector<std::uint8_t> TinyModule(int seed = 0);
 // Seconds TinyModule plays before it loops.
 double TinyModuleSeconds();
 
+// A short four-channel Protracker MOD ("M.K."): two samples of 1000 bytes, two patterns.
+std::vector<std::uint8_t> TinyMod();
+inline constexpr std::size_t kTinyModHeaderBytes = 1084;
+inline constexpr std::size_t kTinyModPatternBytes = 2 * 1024;
+
+// 385 bytes that claim an Extended Module of 65535 instruments with 65535 samples each, with
+// header sizes of zero, so that a walk trusting them never advances.
+std::vector<std::uint8_t> EndlessInstrumentsModule();
+
 // A fresh folder below the system's temporary folder, removed with the object.
 class TempDir {
 public:

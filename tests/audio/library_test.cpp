@@ -8,6 +8,10 @@
 #include <random>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "audio/fmod.h"
 #include "audio/render.h"
 #include "tests/audio/fixtures.h"
@@ -60,7 +64,19 @@ TEST_F(LibraryTest, LoadsOnlyCompleteModules) {
         b = static_cast<std::uint8_t>(random());
     }
     auto cut = [&](std::size_t size) { return std::vector<std::uint8_t>(song.begin(), song.begin() + size); };
+    // The song with a little-endian 16- or 32-bit header field set to `value`.
+    auto patched = [&](std::size_t at, int bytes, std::uint32_t value) {
+        std::vector<std::uint8_t> copy = song;
+        for (int i = 0; i < bytes; ++i) {
+            copy[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+        }
+        return copy;
+    };
+    const std::vector<std::uint8_t> mod = fixtures::TinyMod();
+    auto cutMod = [&](std::size_t size) { return std::vector<std::uint8_t>(mod.begin(), mod.begin() + size); };
     std::filesystem::create_directory(dir.path() / "folder.xm");
+    const std::string fifo = (dir.path() / "fifo.xm").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
     struct Case {
         const char* name;
@@ -74,6 +90,16 @@ TEST_F(LibraryTest, LoadsOnlyCompleteModules) {
         {"cut in the header", dir.Write("cut1.xm", cut(70))},
         {"cut in the patterns", dir.Write("cut2.xm", cut(400))},
         {"cut in the sample data", dir.Write("cut3.xm", cut(song.size() - 1))},
+        {"a FIFO", fifo},
+        {"65535 instruments of 65535 samples, header sizes 0",
+         dir.Write("endless.xm", fixtures::EndlessInstrumentsModule())},
+        {"257 patterns", dir.Write("patterns.xm", patched(70, 2, 257))},
+        {"129 instruments", dir.Write("instruments.xm", patched(72, 2, 129))},
+        {"header size 0", dir.Write("header.xm", patched(60, 4, 0))},
+        {"pattern header size 0", dir.Write("pattern.xm", patched(336, 4, 0))},
+        {"MOD cut after its header", dir.Write("cut1.mod", cutMod(fixtures::kTinyModHeaderBytes))},
+        {"MOD cut in the patterns", dir.Write("cut2.mod", cutMod(fixtures::kTinyModHeaderBytes + 1500))},
+        {"MOD cut in the sample data", dir.Write("cut3.mod", cutMod(mod.size() - 1))},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FMUSIC_LoadSong(c.path.c_str()), nullptr) << c.name;
@@ -81,10 +107,53 @@ TEST_F(LibraryTest, LoadsOnlyCompleteModules) {
     EXPECT_EQ(FMUSIC_LoadSong(nullptr), nullptr);
 
     EXPECT_NE(LoadBytes(song), nullptr);
+    EXPECT_NE(LoadBytes(mod, "song.mod"), nullptr);
     // A '\' in the path separates folders, as in the player's song table.
     std::filesystem::create_directory(dir.path() / "data");
     dir.Write("data/inner.xm", song);
     EXPECT_NE(FMUSIC_LoadSong((dir.path().string() + "\\data\\inner.xm").c_str()), nullptr);
+}
+
+long PeakResidentKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST_F(LibraryTest, HugeFilesAreRefusedUnread) {
+    // A real song followed by a hole: sparse, so it takes no disk space, but reading it would
+    // take its whole size in memory.
+    constexpr std::uint64_t kLimit = 64ull << 20;
+    for (const std::uint64_t size : {kLimit + 1, std::uint64_t{3} << 30}) {
+        const std::string path = dir.Write("huge.xm", song);
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0);
+        const long before = PeakResidentKiB();
+        EXPECT_EQ(FMUSIC_LoadSong(path.c_str()), nullptr) << size << " bytes";
+        EXPECT_LT(PeakResidentKiB() - before, 16 * 1024) << "KiB more at peak after " << size << " bytes";
+    }
+    // At the limit it is still a song, however much of it is a hole.
+    const std::string path = dir.Write("large.xm", song);
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kLimit)), 0);
+    EXPECT_NE(FMUSIC_LoadSong(path.c_str()), nullptr);
+}
+
+TEST_F(LibraryTest, AFreedHandleNeverReachesALaterSong) {
+    for (int round = 0; round < 50; ++round) {
+        FMUSIC_MODULE* old = LoadBytes(song);
+        ASSERT_NE(old, nullptr);
+        ASSERT_NE(FMUSIC_FreeSong(old), 0);
+        FMUSIC_MODULE* later = LoadBytes(song);
+        ASSERT_NE(later, nullptr);
+
+        EXPECT_EQ(FMUSIC_PlaySong(old), 0) << "round " << round;
+        EXPECT_EQ(fmod_is_playing(later), 0) << "round " << round;
+        EXPECT_EQ(FMUSIC_StopSong(old), 0) << "round " << round;
+        EXPECT_EQ(FMUSIC_FreeSong(old), 0) << "round " << round;
+        // The later song is untouched: still held, and it plays when asked.
+        ASSERT_NE(FMUSIC_PlaySong(later), 0) << "round " << round;
+        ASSERT_NE(FMUSIC_FreeSong(later), 0) << "round " << round;
+        Render(kFadeFrames);
+    }
 }
 
 TEST_F(LibraryTest, PlayingSongIsSampleIdenticalToTheDecoderAcrossItsLoop) {
@@ -212,6 +281,17 @@ TEST(LibraryLifecycle, CallsBeforeInitAndAfterCloseAreHarmless) {
     EXPECT_EQ(FMUSIC_StopSong(mod), 0);
     EXPECT_EQ(FMUSIC_FreeSong(mod), 0);
     EXPECT_EQ(FMUSIC_LoadSong(path.c_str()), nullptr);
+
+    // Nor does a handle from before a close reach a song of the next start.
+    FSOUND_Init(kRate, 32, 0);
+    FMUSIC_MODULE* next = FMUSIC_LoadSong(path.c_str());
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(FMUSIC_PlaySong(mod), 0);
+    EXPECT_EQ(fmod_is_playing(next), 0);
+    EXPECT_EQ(FMUSIC_FreeSong(mod), 0);
+    EXPECT_NE(FMUSIC_PlaySong(next), 0);
+    FSOUND_Close();
+
     Samples out(200, 1.0f);
     fmod_render_frames(out.data(), 100);
     EXPECT_EQ(Peak(out), 0.0f);

@@ -31,6 +31,10 @@ bool DecodeInto(jpeg_decompress_struct& cinfo, ErrorManager& errors, PictureData
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&cinfo, TRUE);
+    // Checked before the decoder sizes its buffers, which for a progressive picture hold it whole.
+    if (static_cast<long long>(cinfo.image_width) * cinfo.image_height > kMaxPicturePixels) {
+        return false;
+    }
 
     cinfo.scale_num = 1;
     cinfo.scale_denom = 1;

@@ -13,6 +13,10 @@ namespace ui {
 
 using PictureData = std::span<const unsigned char>;
 
+// The decoders refuse pictures of more pixels than this (16 Mi, 64 MiB decoded) as undecodable:
+// a picture's header alone must not be able to ask for gigabytes.
+inline constexpr long long kMaxPicturePixels = 1ll << 24;
+
 class Graphic {
 public:
     virtual ~Graphic() = default;

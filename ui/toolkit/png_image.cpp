@@ -16,6 +16,10 @@ ArgbImage DecodePng(PictureData data) {
         png_image_free(&png);
         return image;
     }
+    if (static_cast<long long>(png.width) * png.height > kMaxPicturePixels) {
+        png_image_free(&png);
+        return image;
+    }
     png.format = PNG_FORMAT_BGRA;
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(png.width) * png.height);
     // BGRA bytes in memory are one 0xAARRGGBB word on a little-endian machine.
