@@ -57,8 +57,11 @@ xm::Instrument pad(const std::string& name, double brightness, double tilt, doub
     t.odd_only = odd;
     t.detune = detune;
     t.loop_cycles = 128;
+    t.sweep = 0.35;
     t.seed = seed;
-    return synth::tonal(name, synth::tone_sample(name, t), synth::adsr(attack, 40, 44), 0x140);
+    xm::Instrument ins = synth::tonal(name, synth::tone_sample(name, t), synth::adsr(attack, 40, 44), 0x140);
+    ins.panning_envelope = synth::sway(180 + static_cast<int>(seed % 7) * 20, 12);
+    return ins;
 }
 
 xm::Instrument bass(const std::string& name, double brightness, double attack_brightness, double tilt, bool odd,
@@ -70,6 +73,9 @@ xm::Instrument bass(const std::string& name, double brightness, double attack_br
     t.odd_only = odd;
     t.attack_cycles = 24;
     t.attack_brightness = attack_brightness;
+    t.loop_cycles = 96;
+    t.detune = 0.08;
+    t.sweep = 0.3;
     t.seed = seed;
     return synth::tonal(name, synth::tone_sample(name, t), synth::adsr(0, decay, sustain), 0x600);
 }
@@ -84,6 +90,9 @@ xm::Instrument lead(const std::string& name, double brightness, double tilt, boo
     t.attack_cycles = breath > 0 ? 32 : 12;
     t.attack_brightness = brightness * 1.6;
     t.breath = breath;
+    t.loop_cycles = 96;
+    t.detune = 0.18;
+    t.sweep = 0.25;
     t.seed = seed;
     return synth::tonal(name, synth::tone_sample(name, t), synth::adsr(attack, 24, 50), 0x300, vibrato);
 }
@@ -92,6 +101,8 @@ xm::Instrument organ(const std::string& name, std::vector<double> drawbars, xm::
     ToneSpec t;
     t.drawbars = std::move(drawbars);
     t.harmonics = static_cast<int>(t.drawbars.size());
+    t.loop_cycles = 64;
+    t.detune = 0.12;
     t.seed = seed;
     return synth::tonal(name, synth::tone_sample(name, t), synth::adsr(1, 8, 56), 0x500, vibrato);
 }
@@ -381,6 +392,7 @@ ComposedSong miss_echo() {
     skank_tone.tilt = 1.2;
     skank_tone.detune = 0.4;
     skank_tone.loop_cycles = 128;
+    skank_tone.sweep = 0.4;
     skank_tone.seed = 54;
     const int sk = a.add(synth::tonal("skank", synth::tone_sample("skank", skank_tone), synth::adsr(0, 6, 40), 0x800), 22, true);
     const int mel = a.add(lead("melodica", 6, 1.3, true, 0.25, 2, {0, 20, 2, 26}, 55), 34, true);
@@ -602,10 +614,10 @@ ComposedSong frostige_tannen() {
     enum { Kick, Snare, Sleigh, Bass, ChoirA, ChoirB, ChoirC, Glock, Flute, Echo };
     const int kick = a.add(synth::kick("kick", {.start_hz = 120, .end_hz = 46, .decay_s = 0.3, .click = 0.1, .drive = 1.3}), 56, false);
     const int snare = a.add(synth::snare("snow snare", {.tone_hz = 190, .noise_decay_s = 0.22, .brightness = 0.45, .seed = 91}), 38, false);
-    const int sleigh = a.add(panned(synth::hat("sleigh bells", {.decay_s = 0.12, .metal = 0.9, .pitch = 1.6, .seed = 92}), 164), 18, false);
+    const int sleigh = a.add(panned(synth::jingle("sleigh bells", 2400, 6, 0.07, 92), 164), 18, false);
     const int bs = a.add(bass("bass", 2.5, 6, 1.5, false, 30, 40, 93), 48, true);
     const int choir = a.add(pad("choir", 4, 1.3, 0.8, 36, 94, true), 18, true);
-    const int glock = a.add(panned(bell("glockenspiel", {1, 0, 0, 0.3}, 0.9, 60, 95), 170), 28, true);
+    const int glock = a.add(panned(bell("glockenspiel", {1, 0, 0, 0.08}, 0.45, 36, 95), 170), 28, true);
     const int fl = a.add(lead("flute", 2.5, 2.0, false, 0.45, 5, {0, 36, 2, 22}, 96), 34, true);
     const std::vector<int> choir_ch = {ChoirA, ChoirB, ChoirC};
     const Melody tune{{"4c 2+1 2+1 4+1 4-1", "8h 4-1 4-1", "2c 2-1 2-1 2-1 8c", "6c 2+1 4-1 4-2", "16c"}, a.note_for(-1, 4), a.note_for(12, 4)};
@@ -721,11 +733,11 @@ ComposedSong karusell() {
     enum { Kick, Snare, Triangle, Bass, OomA, OomB, OomC, Calliope, Glock };
     const int kick = a.add(synth::kick("bass drum", {.start_hz = 110, .end_hz = 60, .decay_s = 0.15, .click = 0.2}), 50, false);
     const int snare = a.add(synth::snare("snare", {.tone_hz = 230, .noise_decay_s = 0.09, .brightness = 0.6, .seed = 111}), 34, false);
-    const int tri = a.add(panned(synth::hat("triangle", {.decay_s = 0.15, .metal = 1.0, .pitch = 2.2, .seed = 112}), 164), 16, false);
+    const int tri = a.add(panned(synth::clang("triangle", 1480, {1, 2.76, 5.1}, 0.22, 112), 164), 16, false);
     const int tuba = a.add(bass("tuba", 3, 6, 1.2, true, 12, 30, 113), 48, true);
     const int oom = a.add(organ("reed organ", {1, 0.5, 0.5, 0.3, 0.2, 0.2}, {}, 114), 17, true);
     const int cal = a.add(organ("calliope", {1, 0.7, 0.15, 0.3, 0, 0.1}, {0, 0, 6, 50}, 115), 34, true);
-    const int glk = a.add(panned(bell("glockenspiel", {1, 0, 0.1, 0.25}, 0.8, 40, 116), 170), 26, true);
+    const int glk = a.add(panned(bell("glockenspiel", {1, 0, 0.06, 0.06}, 0.45, 30, 116), 170), 26, true);
     const std::vector<int> oom_ch = {OomA, OomB, OomC};
     const Melody tune{{"4c 4+1 4+1", "8h 4-1", "4c 2+1 2-1 4-1", "12c", "2h 2-1 2-1 2-1 4c"}, a.note_for(0, 5), a.note_for(12, 5)};
 
@@ -838,7 +850,7 @@ ComposedSong tomtar_vid_brasan() {
     const int kick = a.add(synth::kick("kick", {.start_hz = 100, .end_hz = 55, .decay_s = 0.18, .click = 0.1, .drive = 1.1}), 50, false);
     const int rim = a.add(panned(synth::knock("rim", 1300, 0.015, 0.5, 131), 108), 26, false);
     const int shaker = a.add(panned(synth::hat("shaker", {.decay_s = 0.07, .metal = 0.0, .seed = 132}), 164), 18, false);
-    const int fire = a.add(panned(synth::crackle("fire", 14, 133), 100), 40, false);
+    const int fire = a.add(panned(synth::crackle("fire", 3, 133), 100), 40, false);
     const int bs = a.add(bass("upright", 2.2, 7, 1.6, false, 20, 20, 134), 50, true);
     const int pd = a.add(pad("warm pad", 4, 1.8, 0.6, 50, 135), 15, true);
     const int gtr = a.add(panned(pluck("guitar", 1.0, 0.35, 0.55, 136), 84), 30, true);

@@ -66,8 +66,11 @@ xm::Instrument knock(const std::string& name, double hz, double decay_s, double 
 xm::Instrument clang(const std::string& name, double hz, const std::vector<double>& ratios, double decay_s,
                      std::uint32_t seed);
 
-// A looped bed of sparse crackles (a fire, vinyl dust).
+// A looped bed of crackles (a fire, vinyl dust), density pops a second on average.
 xm::Instrument crackle(const std::string& name, double density, std::uint32_t seed);
+
+// Small bells shaken together (sleigh bells): bells of them around hz, each with its own pitch.
+xm::Instrument jingle(const std::string& name, double hz, int bells, double decay_s, std::uint32_t seed);
 
 // Looped filtered noise, for wind and surf; pitch slides of the note sweep its colour.
 xm::Instrument wind(const std::string& name, double smoothness, std::uint32_t seed);
@@ -87,6 +90,7 @@ struct ToneSpec {
     int attack_cycles = 0;  // an unlooped start that falls from attack_brightness to brightness
     double attack_brightness = 0;
     double breath = 0;  // noise in the unlooped start
+    double sweep = 0;  // 0 .. 1: the brightness swings by this fraction, once round per loop
     std::uint32_t seed = 7;
 };
 
@@ -108,6 +112,9 @@ xm::Sample bell_sample(const std::string& name, const std::vector<double>& body,
 xm::Envelope adsr(int attack, int decay, int sustain);
 // Falls from full volume to silence over length ticks (no sustain).
 xm::Envelope percussive(int length);
+// A panning envelope that sways from the centre to one side and over to the other and back,
+// once every period ticks, depth (0..32) from the centre, for as long as the note sounds.
+xm::Envelope sway(int period, int depth);
 
 // An instrument of one sample with a volume envelope, fadeout and optional auto-vibrato.
 xm::Instrument tonal(const std::string& name, xm::Sample sample, xm::Envelope volume,
