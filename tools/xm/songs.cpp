@@ -123,93 +123,146 @@ xm::Instrument panned(xm::Instrument ins, int panning) {
 
 ComposedSong finish(const Arrangement& a) { return {a.plan(), a.build()}; }
 
+// Three chord voices spread left, centre and right.
+void spread(Arrangement& a, const std::vector<int>& channels, int width = 72) {
+    for (std::size_t k = 0; k < channels.size(); ++k)
+        a.place(channels[k], 128 + width * (static_cast<int>(k) - 1) * (k % 2 ? 1 : 1));
+}
+
 // A hit on the first row of every four bars, for looped beds (wind, fire) that play on by themselves.
 const std::string kEveryFourBars = "x" + std::string(63, '.');
 
 // --- The songs. ---
 
 // Rusty railings: a grinding minor groove; the struck rail rings through it.
+// Form: intro, verse, chorus, turn, verse, chorus, a half-time bridge, the chorus a tone up, out.
 ComposedSong rostiga_racken() {
     Arrangement a({.file_name = "vintu-rost.xm", .title = "vintu - rostiga räcken", .tonic = 2, .mode = Mode::Minor,
                    .speed = 6, .bpm = 118},
-                  10);
-    a.gain = 1.06;
-    enum { Kick, Snare, Hat, Rail, Bass, PadA, PadB, PadC, Lead, Echo };
+                  11);
+    a.gain = 1.12;
+    enum { Kick, Snare, Hat, Rail, Bass, PadA, PadB, PadC, Lead, Echo, Counter };
     const int kick = a.add(synth::kick("kick", {.start_hz = 140, .end_hz = 44, .decay_s = 0.25, .drive = 2.5}), 58, false);
     const int snare = a.add(synth::snare("snare", {.tone_hz = 170, .noise_decay_s = 0.16, .brightness = 0.8, .seed = 11}), 44, false);
-    const int hat = a.add(panned(synth::hat("hat", {.decay_s = 0.035, .metal = 0.7, .seed = 12}), 164), 24, false);
+    const int hat = a.add(synth::hat("hat", {.decay_s = 0.035, .metal = 0.7, .seed = 12}), 24, false);
     const int rail = a.add(synth::clang("rail", 310, {1, 2.32, 4.25, 6.63, 9.38}, 0.5, 13), 26, false);
     const int bs = a.add(bass("bass", 4, 14, 1.0, true, 20, 40, 14), 44, true);
     const int pd = a.add(pad("pad", 5, 1.0, 0.5, 24, 15), 18, true);
     const int ld = a.add(lead("lead", 9, 1.0, false, 0, 2, {0, 30, 3, 18}, 16), 34, true);
-    const int crash = a.add(panned(synth::hat("crash", {.decay_s = 0.45, .metal = 0.6, .pitch = 0.9, .seed = 17}), 100), 22, false);
-    const std::vector<int> pads = {PadA, PadB, PadC}, tonal = {Bass, PadA, PadB, PadC, Lead, Echo};
+    const int crash = a.add(synth::hat("crash", {.decay_s = 0.45, .metal = 0.6, .pitch = 0.9, .seed = 17}), 22, false);
+    const int gl = a.add(lead("grind", 5, 1.2, true, 0, 4, {0, 40, 2, 12}, 18), 22, true);
+    const std::vector<int> pads = {PadA, PadB, PadC}, tonal = {Bass, PadA, PadB, PadC, Lead, Echo, Counter};
+    a.place(Hat, 176);
+    a.place(Rail, 70);
+    spread(a, pads);
+    a.place(Counter, 92);
+    a.swing(1, 1);
     const Melody tune{{"4c 2+1 2+1 6-2 2r", "2c 2-1 2-1 2+2 8c", "6h 2-1 4-1 4-1", "8c 4~+2 4-1", "4c 4-1 8l"},
                       a.note_for(-3, 4), a.note_for(10, 4)};
+    const Melody counter{{"8c 8-1", "4r 4c 8+1", "16l", "8h 4-1 4-1"}, a.note_for(-8, 3), a.note_for(5, 3)};
 
     Section intro = a.section(4, "1 1 6 6");
     a.pads(intro, pads, pd, 4, ".");
+    a.shape(intro, pads, 40, 100);
     a.drums(intro, Rail, rail, "x.......g.....g.");
-    a.drums(intro, Hat, hat, "..x...x...x...x.");
+    a.drums(intro, Hat, hat, "..x...x...x...x...x...x...x..gxg");
     a.fill(intro, Snare, snare, "........g.g.hrXr");
 
-    for (int pass = 0; pass < 2; ++pass) {
-        Section verse = a.section(8, "1 6 3 7");
-        if (pass == 0) a.restart_at(verse);
-        a.release(verse, tonal);
-        a.drums(verse, Kick, kick, "x.....x...x.....");
-        a.drums(verse, Snare, snare, "....x.......x..g");
-        a.drums(verse, Hat, hat, "x.xhx.xhx.xhx.xh");
-        a.drums(verse, Rail, rail, "..........x.....");
-        a.bass(verse, Bass, bs, "R..R..O.R.xR..A.", 2);
-        a.pads(verse, pads, pd, 4, ".");
-        a.melody(verse, Lead, ld, tune, "01020104", pass ? kVibrato : kPlain);
-        if (pass) a.echo(verse, Lead, Echo, 3, 45, 0xC0);
-        a.fill(verse, Snare, snare, "....x.......xrXr");
+    for (int pass = 0; pass < 3; ++pass) {
+        if (pass < 2) {
+            Section verse = a.section(8, pass ? "1 6 3 7 1 6 4m 5M" : "1 6 3 7");
+            if (pass == 0) a.restart_at(verse);
+            a.release(verse, tonal);
+            a.drums(verse, Kick, kick, pass ? "x.....x...x.....x.....x...x...x." : "x.....x...x.....");
+            a.drums(verse, Snare, snare, "....x.......x..g....x.......x.gg");
+            a.drums(verse, Hat, hat, pass ? "x.xhx.xhx.xhx.xhx.xhx.xhx.xhxxxh" : "x.xhx.xhx.xhx.xh");
+            a.drums(verse, Rail, rail, "..........x...........g...x.....");
+            a.bass(verse, Bass, bs, "R..R..O.R.xR..A.R..R..O.F.xR.CA.", 2);
+            a.pads(verse, pads, pd, 4, ".");
+            a.melody(verse, Lead, ld, tune, "01020104", pass ? (kVibrato | kPickup | kRhythm) : kPlain);
+            if (pass) {
+                a.echo(verse, Lead, Echo, 3, 45, 0xC0);
+                a.melody(verse, Counter, gl, counter, "0123");
+            }
+            a.fill(verse, Snare, snare, "....x.......xrXr");
+        } else {
+            // The bridge: half time, the rail and the grind alone over borrowed chords.
+            Section bridge = a.section(8, "b6 b7 1 1 b6 b7 4m 5M");
+            a.release(bridge, tonal);
+            a.drums(bridge, Kick, kick, "x...............x.........x.....");
+            a.drums(bridge, Snare, snare, "........x...............x.....g.");
+            a.drums(bridge, Rail, rail, "x.....g.....x...");
+            a.drums(bridge, Hat, hat, "..h...h...h...h.");
+            a.bass(bridge, Bass, bs, "R.......-.......R.....F.-.....A.", 2);
+            a.pads(bridge, pads, pd, 3, "x...............");
+            a.melody(bridge, Counter, gl, counter, "2130", kVibrato | kSlides);
+            a.melody(bridge, Lead, ld, tune, "..3...4.", kVibrato | kInvert);
+            a.shape(bridge, {Kick, Snare, Hat, Bass, PadA, PadB, PadC}, 60, 110);
+            a.fill(bridge, Snare, snare, "x.x.x.xxrrrrXXXX");
+        }
 
-        Section chorus = a.section(8, "4 1 6 5");
+        Section chorus = a.section(8, pass == 2 ? "4 1 6 5 4 1 2M7 5" : "4 1 6 5");
         a.release(chorus, tonal);
-        a.drums(chorus, Kick, kick, "x...x.....x.x...");
-        a.drums(chorus, Snare, snare, "....X.......X...");
+        if (pass == 2) a.modulate(chorus, 2);
+        a.drums(chorus, Kick, kick, "x...x.....x.x...x...x.....x.x.x.");
+        a.drums(chorus, Snare, snare, "....X.......X.......X.......X..g");
         a.drums(chorus, Hat, hat, "xhxhxhxhxhxhxhxh");
-        a.drums(chorus, Rail, rail, "x...............");
+        a.drums(chorus, Rail, rail, pass ? "x.......x......." : "x...............");
         a.hit(a.row_of(chorus), Hat, crash);
         a.bass(chorus, Bass, bs, "R.RO..R.F.R...AC", 2);
         a.pads(chorus, pads, pd, 4, ".");
-        a.melody(chorus, Lead, ld, tune, "32343234", pass ? (kOctaveUp | kSlides) : kSlides);
+        a.melody(chorus, Lead, ld, tune, "32343234",
+                 pass == 0 ? kSlides : pass == 1 ? (kOctaveUp | kSlides) : (kOctaveUp | kSequence | kVibrato));
         a.echo(chorus, Lead, Echo, 6, 40, 0x40);
+        if (pass) a.melody(chorus, Counter, gl, counter, pass == 1 ? "0303" : "1212", kSlides);
 
-        Section turn = a.section(4, pass ? "1 6 7 7" : "6 6 7 7");
-        a.release(turn, {Lead, Echo});
+        Section turn = a.section(4, pass == 1 ? "1 6 7 7" : "6 6 7 7");
+        a.release(turn, tonal);
+        if (pass == 2) a.modulate(turn, 2);
         a.pads(turn, pads, pd, 4, ".");
         a.drums(turn, Rail, rail, "x.....x.......g.");
         a.drums(turn, Hat, hat, pass ? "x.x.x.x.x.x.x.x." : "....x.......x...");
         a.bass(turn, Bass, bs, pass ? "D..............." : "R.......R...R.A.", 2);
-        a.fill(turn, Snare, snare, "x.x.xxxxrrrrXXXX");
+        if (pass == 2) {
+            a.shape(turn, pads, 100, 30);
+            a.drums(turn, Kick, kick, "x...............");
+        } else {
+            a.fill(turn, Snare, snare, "x.x.xxxxrrrrXXXX");
+        }
     }
     return finish(a);
 }
 
 // The white stone: slow, bright lydian; bells and a breathy flute over a soft pad.
+// Form: intro, verse twice (the second with a harp line), chorus, bridge, chorus higher, the verse
+// answered in sequence, a long outro.
 ComposedSong vita_stenen() {
     Arrangement a({.file_name = "vintu-kraka.xm", .title = "vintu - vita stenen", .tonic = 5, .mode = Mode::Lydian,
                    .speed = 6, .bpm = 92},
-                  10);
-    a.gain = 1.45;
-    enum { Kick, Rim, Shaker, Bass, PadA, PadB, PadC, Bell, Flute, Pluck };
+                  11);
+    a.gain = 1.5;
+    enum { Kick, Rim, Shaker, Bass, PadA, PadB, PadC, Bell, Flute, Pluck, Echo };
     const int kick = a.add(synth::kick("soft kick", {.start_hz = 110, .end_hz = 50, .decay_s = 0.2, .click = 0.1, .drive = 1.0}), 52, false);
-    const int rim = a.add(panned(synth::knock("rim", 1650, 0.012, 0.4, 21), 108), 26, false);
-    const int shaker = a.add(panned(synth::hat("shaker", {.decay_s = 0.06, .metal = 0.1, .seed = 22}), 164), 18, false);
+    const int rim = a.add(synth::knock("rim", 1650, 0.012, 0.4, 21), 26, false);
+    const int shaker = a.add(synth::hat("shaker", {.decay_s = 0.06, .metal = 0.1, .seed = 22}), 18, false);
     const int bs = a.add(bass("round bass", 2.5, 5, 2.0, false, 30, 36, 23), 46, true);
     const int pd = a.add(pad("glass pad", 7, 1.6, 0.6, 40, 24), 17, true);
-    const int bl = a.add(panned(bell("bell", {1, 0.35, 0.12, 0.2}, 0.8, 90, 25), 170), 26, true);
+    const int bl = a.add(bell("bell", {1, 0.3, 0.1, 0.05}, 0.5, 90, 25), 26, true);
     const int fl = a.add(lead("flute", 3, 1.8, false, 0.5, 6, {0, 40, 2, 20}, 26), 36, true);
-    const int pk = a.add(panned(pluck("harp", 0.9, 0.3, 0.6, 27), 84), 28, true);
+    const int pk = a.add(pluck("harp", 0.9, 0.3, 0.6, 27), 28, true);
     const std::vector<int> pads = {PadA, PadB, PadC};
+    a.place(Rim, 100);
+    a.place(Shaker, 184);
+    spread(a, pads);
+    a.place(Bell, 196);
+    a.place(Pluck, 60);
+    a.swing(1, 2);
     const Melody tune{{"6c 2+1 8+1", "4h 4-1 4-1 4-1", "12c 4r", "2c 2+1 4+1 8c", "8h 8-1"}, a.note_for(0, 4), a.note_for(14, 4)};
+    const Melody harp_line{{"4c 4+1 4+1 4-1", "8h 8-1", "2c 2+1 2+1 2+1 8h", "16c"}, a.note_for(-5, 3), a.note_for(9, 3)};
 
     Section intro = a.section(4, "1 2 1 2");
     a.pads(intro, pads, pd, 4, ".");
+    a.shape(intro, pads, 30, 100);
     a.arpeggio(intro, Bell, bl, 5, "0...2...4...3...");
 
     Section verse = a.section(8, "1 2 6 5 1 2 6 2");
@@ -218,100 +271,152 @@ ComposedSong vita_stenen() {
     a.pads(verse, pads, pd, 4, ".");
     a.bass(verse, Bass, bs, "R.......R...F...", 2);
     a.drums(verse, Kick, kick, "x.........x.....");
-    a.drums(verse, Rim, rim, "....x.......x..g");
+    a.drums(verse, Rim, rim, "....x.......x..g....x.......x...");
     a.drums(verse, Shaker, shaker, "hghghghghghghghg");
     a.arpeggio(verse, Bell, bl, 5, "0.......2.......");
     a.melody(verse, Flute, fl, tune, "01020132");
 
-    Section chorus = a.section(8, "6 3 2 5");
-    a.release(chorus, {Bell});
-    a.pads(chorus, pads, pd, 4, ".");
-    a.bass(chorus, Bass, bs, "R.....R...R.F.A.", 2);
-    a.drums(chorus, Kick, kick, "x.........x..x..");
-    a.drums(chorus, Rim, rim, "....x.......x...");
-    a.drums(chorus, Shaker, shaker, "xgxgxgxgxgxgxgxg");
-    a.arpeggio(chorus, Pluck, pk, 4, "0.1.2.3.4.3.2.1.");
-    a.melody(chorus, Flute, fl, tune, "34", kVibrato);
+    Section verse_b = a.section(8, "1 2 6 5 1 2 4 5s");
+    a.pads(verse_b, pads, pd, 4, ".");
+    a.bass(verse_b, Bass, bs, "R.......R.A.F...", 2);
+    a.drums(verse_b, Kick, kick, "x.........x.....x.........x..x..");
+    a.drums(verse_b, Rim, rim, "....x.......x..g....x..g....x.gg");
+    a.drums(verse_b, Shaker, shaker, "xgxgxgxgxgxgxgxg");
+    a.melody(verse_b, Pluck, pk, harp_line, "0123", kPickup);
+    a.melody(verse_b, Flute, fl, tune, "01020134", kRhythm | kVibrato);
+    a.echo(verse_b, Flute, Echo, 3, 40, 0xD0);
 
-    Section bridge = a.section(4, "2 2 1 1");
-    a.release(bridge, {Flute, Pluck, Bass});
-    a.pads(bridge, pads, pd, 4, "x...............");
-    a.arpeggio(bridge, Bell, bl, 5, "0..1..2..3..4...");
-    a.arpeggio(bridge, Pluck, pk, 3, "0.......2.......");
-    a.fill(bridge, Rim, rim, "........g.g.h.hx");
+    for (int pass = 0; pass < 2; ++pass) {
+        Section chorus = a.section(8, pass ? "6 3 2 5 6 3 2M7 5" : "6 3 2 5");
+        a.release(chorus, {Bell, Echo});
+        a.pads(chorus, pads, pd, 4, ".");
+        a.bass(chorus, Bass, bs, "R.....R...R.F.A.", 2);
+        a.drums(chorus, Kick, kick, "x.........x..x..");
+        a.drums(chorus, Rim, rim, "....x.......x...");
+        a.drums(chorus, Shaker, shaker, "xgxgxgxgxgxgxgxg");
+        a.arpeggio(chorus, Pluck, pk, 4, pass ? "0.1.2.3.4.3.2.1.4.3.2.1.0.1.2.3." : "0.1.2.3.4.3.2.1.");
+        a.melody(chorus, Flute, fl, tune, "34", pass ? (kVibrato | kOctaveUp | kSlides) : kVibrato);
+        if (pass) a.echo(chorus, Flute, Echo, 6, 35, 0x30);
+        if (pass == 0) {
+            Section bridge = a.section(4, "2 2 1 1");
+            a.release(bridge, {Flute, Pluck, Bass});
+            a.pads(bridge, pads, pd, 4, "x...............");
+            a.arpeggio(bridge, Bell, bl, 5, "0..1..2..3..4...");
+            a.arpeggio(bridge, Pluck, pk, 3, "0.......2.......");
+            a.fill(bridge, Rim, rim, "........g.g.h.hx");
+        }
+    }
 
-    Section verse2 = a.section(8, "1 2 6 5 1 2 6 2");
-    a.release(verse2, {Bell});
-    a.pads(verse2, pads, pd, 4, ".");
-    a.bass(verse2, Bass, bs, "R.......R..RF...", 2);
-    a.drums(verse2, Kick, kick, "x.........x.....");
-    a.drums(verse2, Rim, rim, "....x.......x..g");
-    a.drums(verse2, Shaker, shaker, "hghghghghghghghg");
-    a.arpeggio(verse2, Pluck, pk, 4, "0...1...2...1...");
-    a.melody(verse2, Flute, fl, tune, "01020132", kOctaveUp | kVibrato);
+    Section verse_c = a.section(8, "1 2 6 5 4 2 5s 1");
+    a.release(verse_c, {Bell, Echo, Pluck});
+    a.pads(verse_c, pads, pd, 4, ".");
+    a.bass(verse_c, Bass, bs, "R.......R..RF...", 2);
+    a.drums(verse_c, Kick, kick, "x.........x.....");
+    a.drums(verse_c, Rim, rim, "....x.......x..g");
+    a.drums(verse_c, Shaker, shaker, "hghghghghghghghg");
+    a.arpeggio(verse_c, Pluck, pk, 4, "0...1...2...1...");
+    a.melody(verse_c, Flute, fl, tune, "01020132", kOctaveUp | kVibrato | kSequence | kPickup);
 
-    Section outro = a.section(4, "1 2 1 2");
+    Section outro = a.section(8, "1 2 1 2 4 2 1 1");
     a.release(outro, {Flute, Pluck, Bass});
     a.pads(outro, pads, pd, 4, ".");
     a.arpeggio(outro, Bell, bl, 5, "0...2...4...3...");
+    a.melody(outro, Pluck, pk, harp_line, "1.3.", kInvert);
     a.drums(outro, Shaker, shaker, "g...g...g...g...");
-    a.fade_out(outro, pads, 1);
+    a.shape(outro, {Bell, Pluck, Shaker}, 100, 50);
+    a.fade_out(outro, pads, 2);
     return finish(a);
 }
 
-// Late train: a dorian night ride; the hats chug like wheels on the rails, the whistle slides.
+// Late train: a dorian night ride; the wheels chug over the rails, the whistle slides.
+// Form: intro, verse, chorus, tunnel, a quiet station stop, a new verse, the chorus with the horn
+// answering, and the train pulling away.
 ComposedSong late_train() {
     Arrangement a({.file_name = "drm&qef_-_late_train.xm", .title = "dorrum/kessifon - late train", .tonic = 9,
                    .mode = Mode::Dorian, .speed = 6, .bpm = 108},
-                  10);
-    a.gain = 1.19;
+                  11);
+    a.gain = 1.22;
     a.sevenths = true;
-    enum { Kick, Snare, Wheels, Bass, KeysA, KeysB, KeysC, Whistle, Echo, Horn };
+    enum { Kick, Snare, Wheels, Bass, KeysA, KeysB, KeysC, Whistle, Echo, Horn, Bell };
     const int kick = a.add(synth::kick("kick", {.start_hz = 120, .end_hz = 52, .decay_s = 0.22, .click = 0.2}), 54, false);
     const int snare = a.add(synth::snare("brush", {.tone_hz = 200, .tone_level = 0.2, .noise_decay_s = 0.2, .brightness = 0.4, .seed = 31}), 36, false);
-    const int wheel = a.add(panned(synth::hat("wheels", {.decay_s = 0.05, .metal = 0.3, .pitch = 0.8, .seed = 32}), 164), 22, false);
+    const int wheel = a.add(synth::hat("wheels", {.decay_s = 0.05, .metal = 0.3, .pitch = 0.8, .seed = 32}), 20, false);
     const int bs = a.add(bass("upright", 3, 8, 1.4, false, 16, 30, 33), 48, true);
     const int keys = a.add(bell("e-piano", {1, 0.5, 0.15, 0.08, 0.04}, 0.5, 160, 34), 17, true);
     const int wh = a.add(lead("whistle", 2.5, 2.0, false, 0.35, 3, {0, 20, 3, 24}, 35), 34, true);
     const int horn = a.add(pad("horn", 4, 1.0, 0.3, 10, 36, true), 24, true);
+    const int ding = a.add(synth::clang("crossing bell", 880, {1, 2.4, 3.9}, 0.25, 37), 16, false);
     const std::vector<int> keys_ch = {KeysA, KeysB, KeysC};
+    a.place(Wheels, 180);
+    spread(a, keys_ch, 80);
+    a.place(Horn, 84);
+    a.place(Bell, 40);
+    a.swing(2, 2);
     const Melody tune{{"2c 2+1 4+1 4~+2 4-1", "8c 2-1 2-1 4-1", "4h 4= 2-1 2-1 4+1", "12~c 4r", "3c 3+1 2+1 8h"},
                       a.note_for(0, 4), a.note_for(12, 4)};
+    const Melody horn_line{{"8c 8r", "16r", "16c", "8c 8-1", "4r 4c 8+1"}, a.note_for(-5, 3), a.note_for(7, 3)};
 
     Section intro = a.section(4, "1 4");
-    a.drums(intro, Wheels, wheel, "XhhhXhhhXhhhXhhh");
+    a.drums(intro, Wheels, wheel, "X...X...X.h.X.h.XhhhXhhhXhhhXhhh");
+    a.shape(intro, {Wheels}, 40, 100);
     a.pads(intro, keys_ch, keys, 4, "x.......x.......");
-    a.melody(intro, Horn, horn, {{"8c 8r", "16r"}, a.note_for(0, 4), a.note_for(12, 4)}, "0101");
+    a.melody(intro, Horn, horn, horn_line, "0101");
 
     for (int pass = 0; pass < 2; ++pass) {
-        Section verse = a.section(8, "1 4 1 4 1 4 7 4");
+        Section verse = a.section(8, pass ? "1 4 1 4 6 4 7 5M7" : "1 4 1 4 1 4 7 4");
         if (pass == 0) a.restart_at(verse);
         a.release(verse, {Horn, Echo});
-        a.drums(verse, Kick, kick, "x.....x...x.....");
-        a.drums(verse, Snare, snare, "....x..g....x.g.");
-        a.drums(verse, Wheels, wheel, "XhhsXhhsXhhsXhhs");
-        a.bass(verse, Bass, bs, "R...F...O...C...", 1);
-        a.pads(verse, keys_ch, keys, 4, "x.....x.....x...");
-        a.melody(verse, Whistle, wh, tune, "01020104", pass ? kVibrato : kSlides);
-        if (pass) a.echo(verse, Whistle, Echo, 4, 40, 0xD0);
+        a.drums(verse, Kick, kick, pass ? "x.....x...x...x.x.....x...x....." : "x.....x...x.....");
+        a.drums(verse, Snare, snare, pass ? "....x..g....x.g.....x..g....x.gg" : "....x..g....x.g.");
+        // The wheels run in eighths and only now and then in sixteenths, as the rails join.
+        a.drums(verse, Wheels, wheel, pass ? "X.h.X.h.X.h.XhhsX.h.X.h.X.h.X.hs" : "X.h.X.hsX.h.X.h.X.h.X.hsX.h.XhhhX.h.X.hsX.h.X.h.X.h.X.hsX.h.....");
+        a.bass(verse, Bass, bs, pass ? "R...F...O...C...R.F.O...R.A.C..." : "R...F...O...C...", 1);
+        a.pads(verse, keys_ch, keys, 4, pass ? "x.....x.....x...x.......x..x...." : "x.....x.....x...");
+        a.melody(verse, Whistle, wh, tune, "01020104", pass ? (kVibrato | kInvert | kPickup) : kSlides);
+        if (pass) {
+            a.echo(verse, Whistle, Echo, 4, 40, 0xD0);
+            a.melody(verse, Horn, horn, horn_line, "2.3.", kSlides);
+        }
 
-        Section chorus = a.section(8, "3 7 4 5 3 7 4 4");
+        Section chorus = a.section(8, pass ? "3 7 4 5 3 7 2M 5" : "3 7 4 5 3 7 4 4");
         a.release(chorus, {Echo});
         a.drums(chorus, Kick, kick, "x.....x.x.....x.");
         a.drums(chorus, Snare, snare, "....X..g....X..g");
-        a.drums(chorus, Wheels, wheel, "XhhsXhhsXhhsXhhs");
+        a.drums(chorus, Wheels, wheel, pass ? "XhhsXhhsXhhsXhhsX.h.X.h.X.h.X.h." : "X.hsX.hsX.hsX.hs");
         a.bass(chorus, Bass, bs, "R.F.O.F.R.T.F.A.", 1);
         a.pads(chorus, keys_ch, keys, 4, "x.......x..x....");
-        a.melody(chorus, Whistle, wh, tune, "2324", kSlides | kVibrato);
-        a.melody(chorus, Horn, horn, {{"16c", "8c 8r"}, a.note_for(-5, 3), a.note_for(7, 3)}, "0101");
+        a.melody(chorus, Whistle, wh, tune, "2324", pass ? (kSlides | kVibrato | kOctaveUp | kRhythm) : (kSlides | kVibrato));
+        a.melody(chorus, Horn, horn, {{"16c", "8c 8r"}, a.note_for(-5, 3), a.note_for(7, 3)}, pass ? "1010" : "0101");
+        if (pass) a.echo(chorus, Whistle, Echo, 6, 35, 0x30);
 
-        Section tunnel = a.section(4, "1 1 4 4");
-        a.release(tunnel, {Whistle, Horn, Echo});
-        a.drums(tunnel, Wheels, wheel, "XhhhXhhhXhhhXhhh");
-        a.bass(tunnel, Bass, bs, "R.......R.......", 1);
-        a.pads(tunnel, keys_ch, keys, 4, "x...............");
-        a.fill(tunnel, Snare, snare, "x..x..x.x.x.rrrr");
+        if (pass == 0) {
+            Section tunnel = a.section(4, "1 1 4 4");
+            a.release(tunnel, {Whistle, Horn, Echo});
+            a.drums(tunnel, Wheels, wheel, "XhhhXhhhXhhhXhhh");
+            a.shape(tunnel, {Wheels}, 110, 60);
+            a.bass(tunnel, Bass, bs, "R.......R.......", 1);
+            a.pads(tunnel, keys_ch, keys, 4, "x...............");
+            a.fill(tunnel, Snare, snare, "x..x..x.x.x.rrrr");
+
+            // The station: the wheels stop, the crossing bell, keys and horn alone.
+            Section station = a.section(8, "6 4 1 1 6 4 5s 5M7");
+            a.release(station, {Bass, Wheels});
+            a.pads(station, keys_ch, keys, 4, "x.......x.....x.");
+            a.drums(station, Bell, ding, "x...x...x...x...................");
+            a.melody(station, Horn, horn, horn_line, "3424", kVibrato);
+            a.melody(station, Whistle, wh, tune, "..1...3.", kVibrato | kSlides);
+            a.drums(station, Kick, kick, "................................x...............x.......x...x...");
+            a.fill(station, Snare, snare, "....g...g.g.hhrr");
+        }
     }
+
+    Section away = a.section(8, "1 4 1 4 1 1 1 1");
+    a.release(away, {Whistle, Echo, Horn});
+    a.drums(away, Wheels, wheel, "XhhhXhhhX.h.X.h.X...X...X.......");
+    a.shape(away, {Wheels, KeysA, KeysB, KeysC}, 100, 35);
+    a.bass(away, Bass, bs, "R.......R.......R...............", 1);
+    a.pads(away, keys_ch, keys, 4, "x.......x.......");
+    a.melody(away, Whistle, wh, tune, "3...", kVibrato | kSlides);
     return finish(a);
 }
 
