@@ -421,176 +421,272 @@ ComposedSong late_train() {
 }
 
 // The snail fell asleep: a slow lullaby; a music box over a soft, swaying bed.
+// Form: intro, verse, middle, the verse again with the hum, the middle turned over, sleep.
 ComposedSong snigeln_somnade() {
     Arrangement a({.file_name = "vintu-snigel.xm", .title = "vintu - snigeln somnade...", .tonic = 3, .mode = Mode::Major,
                    .speed = 8, .bpm = 96},
-                  9);
-    a.gain = 1.36;
-    enum { Kick, Brush, Bass, PadA, PadB, PadC, Box, Harp, Hum };
+                  10);
+    a.gain = 1.42;
+    enum { Kick, Brush, Bass, PadA, PadB, PadC, Box, Harp, Hum, Echo };
     const int kick = a.add(synth::kick("pillow", {.start_hz = 90, .end_hz = 45, .decay_s = 0.3, .click = 0.05, .drive = 1.0}), 48, false);
     const int brush = a.add(synth::snare("brush", {.tone_level = 0.1, .noise_decay_s = 0.25, .brightness = 0.3, .seed = 41}), 30, false);
     const int bs = a.add(bass("soft bass", 1.5, 3, 2.5, false, 40, 36, 42), 46, true);
     const int pd = a.add(pad("warm pad", 3, 2.0, 0.5, 60, 43), 19, true);
     const int box = a.add(bell("music box", {1, 0.0, 0.25, 0.0, 0.1}, 1.0, 70, 44), 32, true);
-    const int hp = a.add(panned(pluck("harp", 1.0, 0.2, 0.4, 45), 84), 26, true);
+    const int hp = a.add(pluck("harp", 1.0, 0.2, 0.4, 45), 26, true);
     const int hum = a.add(lead("hum", 2, 2.2, true, 0.2, 12, {0, 60, 2, 10}, 46), 24, true);
     const std::vector<int> pads = {PadA, PadB, PadC};
+    spread(a, pads, 84);
+    a.place(Box, 176);
+    a.place(Harp, 64);
+    a.place(Hum, 104);
+    a.place(Brush, 150);
     const Melody tune{{"4c 4+1 4+1 4-2", "8h 4-1 4-1", "4c 2+1 2+1 4+1 4-1", "12c 4r", "4h 4-1 4-1 4-1"},
                       a.note_for(4, 5), a.note_for(16, 5)};
+    const Melody hum_line{{"16c", "8c 8+1", "8h 8-1", "16c", "4r 4c 8-1"}, a.note_for(0, 4), a.note_for(12, 4)};
 
-    Section intro = a.section(4, "1 4 1 5");
+    Section intro = a.section(4, "1 4 1 5s");
     a.pads(intro, pads, pd, 4, ".");
+    a.shape(intro, pads, 20, 100);
     a.arpeggio(intro, Harp, hp, 4, "0...1...2...1...");
 
-    Section verse = a.section(8, "1 4 1 5 6 4 5 1");
+    Section verse = a.section(8, "1 4 1 5 6 4 5s 1");
     a.restart_at(verse);
+    a.release(verse, {Hum, Echo});
     a.pads(verse, pads, pd, 4, ".");
     a.arpeggio(verse, Harp, hp, 4, "0...2...1...2...");
     a.bass(verse, Bass, bs, "R.......F.......", 2);
     a.drums(verse, Kick, kick, "x...............");
-    a.drums(verse, Brush, brush, "........h.......");
+    a.drums(verse, Brush, brush, "........h...............h.....g.");
     a.melody(verse, Box, box, tune, "01020143");
+    a.echo(verse, Box, Echo, 3, 35, 0x48);
 
-    Section middle = a.section(8, "6 4 1 5");
-    a.release(middle, {Box});
-    a.pads(middle, pads, pd, 4, ".");
-    a.arpeggio(middle, Harp, hp, 3, "0.2.4.2.1.2.4.2.");
-    a.bass(middle, Bass, bs, "R.......R...A...", 2);
-    a.drums(middle, Kick, kick, "x.......x.......");
-    a.drums(middle, Brush, brush, "....h.......h..g");
-    a.melody(middle, Hum, hum, {{"16c", "8c 8+1", "8h 8-1", "16c"}, a.note_for(0, 4), a.note_for(12, 4)}, "0123");
-    a.melody(middle, Box, box, tune, "..4..3.4");
+    for (int pass = 0; pass < 2; ++pass) {
+        Section middle = a.section(8, pass ? "6 4 1 5 2m7 5 1 1" : "6 4 1 5");
+        a.release(middle, {Box, Echo});
+        a.pads(middle, pads, pd, 4, ".");
+        a.arpeggio(middle, Harp, hp, 3, pass ? "0.2.4.2.1.2.4.2.0...2...4...2..." : "0.2.4.2.1.2.4.2.");
+        a.bass(middle, Bass, bs, "R.......R...A...", 2);
+        a.drums(middle, Kick, kick, "x.......x.......");
+        a.drums(middle, Brush, brush, "....h.......h..g....h.......h...");
+        a.melody(middle, Hum, hum, hum_line, pass ? "1230" : "0123", pass ? (kVibrato | kInvert) : kVibrato);
+        a.melody(middle, Box, box, tune, pass ? ".4.3.4.2" : "..4..3.4", pass ? kRhythm : kPlain);
+        if (pass) a.echo(middle, Box, Echo, 6, 30, 0xC8);
 
-    Section verse2 = a.section(8, "1 4 1 5 6 4 5 1");
-    a.release(verse2, {Hum});
-    a.pads(verse2, pads, pd, 4, ".");
-    a.arpeggio(verse2, Harp, hp, 4, "0...2...1...2...");
-    a.bass(verse2, Bass, bs, "R.......F.....A.", 2);
-    a.drums(verse2, Kick, kick, "x.......x.......");
-    a.drums(verse2, Brush, brush, "....h.......h...");
-    a.melody(verse2, Box, box, tune, "01020143", kSlides);
-    a.melody(verse2, Hum, hum, {{"16c", "16r"}, a.note_for(0, 4), a.note_for(12, 4)}, "1010");
+        if (pass == 0) {
+            Section verse2 = a.section(8, "1 4 1 5 6 4 2m 5s");
+            a.release(verse2, {Hum, Echo});
+            a.pads(verse2, pads, pd, 4, ".");
+            a.arpeggio(verse2, Harp, hp, 4, "0...2...1...2...0.2.1...2...1.2.");
+            a.bass(verse2, Bass, bs, "R.......F.....A.", 2);
+            a.drums(verse2, Kick, kick, "x.......x.......");
+            a.drums(verse2, Brush, brush, "....h.......h...");
+            a.melody(verse2, Box, box, tune, "01020143", kSlides | kPickup | kSequence);
+            a.melody(verse2, Hum, hum, hum_line, "4.4.", kVibrato);
+        }
+    }
 
-    Section sleep = a.section(4, "4 4 1 1");
-    a.release(sleep, {Box, Hum, Bass});
+    Section sleep = a.section(8, "4 4 1 1 4 5s 1 1");
+    a.release(sleep, {Box, Hum, Bass, Echo});
     a.pads(sleep, pads, pd, 4, ".");
     a.arpeggio(sleep, Harp, hp, 4, "0.......2.......");
-    a.melody(sleep, Box, box, tune, "3.3.");
+    a.melody(sleep, Box, box, tune, "3.3.", kInvert);
+    a.shape(sleep, {Harp, Box}, 100, 45);
     a.fade_out(sleep, pads, 2);
     return finish(a);
 }
 
-// Miss Echo: a dub in G minor; offbeat chords and a melodica that answers itself from both sides.
+// Miss Echo: a dub in G minor; offbeat chords and a melodica that answers itself from both sides,
+// its echoes trailing off left, right and far away.
+// Form: intro, verse, dub, verse, dub, the version (everything but the echoes drops out in turn),
+// the verse once more, and out on the echoes.
 ComposedSong miss_echo() {
     Arrangement a({.file_name = "dorrum-echo.xm", .title = "dorrum - miss echo", .tonic = 7, .mode = Mode::Minor,
                    .speed = 6, .bpm = 100},
-                  10);
-    a.gain = 1.00;
-    enum { Kick, Rim, Hat, Bass, SkankA, SkankB, SkankC, Melodica, EchoL, EchoR };
+                  14);
+    a.gain = 1.08;
+    enum { Kick, Rim, Hat, Bass, SkankA, SkankB, SkankC, Melodica, EchoL, EchoR, EchoFar, Shaker, RimEcho, SkankEcho };
     const int kick = a.add(synth::kick("dub kick", {.start_hz = 100, .end_hz = 42, .decay_s = 0.35, .click = 0.15, .drive = 1.2}), 60, false);
-    const int rim = a.add(panned(synth::knock("rim", 1900, 0.01, 0.6, 51), 108), 30, false);
-    const int hat = a.add(panned(synth::hat("hat", {.decay_s = 0.03, .metal = 0.4, .pitch = 1.2, .seed = 52}), 164), 22, false);
-    const int bs = a.add(bass("sub", 1.2, 2, 3.0, false, 60, 50, 53), 56, true);
+    const int rim = a.add(synth::knock("rim", 1900, 0.01, 0.6, 51), 30, false);
+    const int hat = a.add(synth::hat("hat", {.decay_s = 0.04, .metal = 0.55, .pitch = 1.4, .seed = 52}), 24, false);
+    // A round bass with a growl in its attack and enough upper partials to be heard, let go
+    // between its notes.
+    const int bs = a.add(bass("dub bass", 2.2, 7, 1.8, false, 24, 34, 53), 52, true);
     ToneSpec skank_tone;
-    skank_tone.harmonics = 20;
-    skank_tone.brightness = 7;
-    skank_tone.tilt = 1.2;
+    skank_tone.harmonics = 24;
+    skank_tone.brightness = 11;
+    skank_tone.tilt = 1.0;
     skank_tone.detune = 0.4;
     skank_tone.loop_cycles = 128;
     skank_tone.sweep = 0.4;
     skank_tone.seed = 54;
     const int sk = a.add(synth::tonal("skank", synth::tone_sample("skank", skank_tone), synth::adsr(0, 6, 40), 0x800), 22, true);
-    const int mel = a.add(lead("melodica", 6, 1.3, true, 0.25, 2, {0, 20, 2, 26}, 55), 34, true);
+    const int mel = a.add(lead("melodica", 7, 1.2, true, 0.25, 2, {0, 20, 2, 26}, 55), 34, true);
+    const int shaker = a.add(synth::hat("shaker", {.decay_s = 0.06, .metal = 0.05, .seed = 56}), 18, false);
     const std::vector<int> skank = {SkankA, SkankB, SkankC};
+    a.place(Hat, 190);
+    a.place(Shaker, 66);
+    a.place(Rim, 110);
+    spread(a, skank, 64);
+    a.place(RimEcho, 24);
+    a.place(SkankEcho, 226);
+    a.swing(1, 1);
     const Melody tune{{"2c 2+1 4+1 6-1 2r", "4h 2-1 2-1 4-1 4r", "3c 3+1 2+1 4+2 4r", "10c 6r", "2c 2-1 2-1 2-1 8c"},
                       a.note_for(-2, 4), a.note_for(10, 4)};
+    auto dub_echoes = [&](const Section& s, int from, bool wide) {
+        a.echo(s, from, EchoL, 3, 50, 0x20);
+        a.echo(s, from, EchoR, 6, 34, 0xE0);
+        if (wide) a.echo(s, from, EchoFar, 9, 22, 0x50);
+    };
 
     Section intro = a.section(4, "1 1 4 4");
     a.drums(intro, Rim, rim, "....x.......x...");
     a.pads(intro, skank, sk, 4, "....x-......x-..");
+    a.echo(intro, SkankB, SkankEcho, 3, 40, 226);
     a.bass(intro, Bass, bs, "R.........R.....", 1);
+    a.shape(intro, {Bass}, 30, 100);
 
-    for (int pass = 0; pass < 2; ++pass) {
-        Section verse = a.section(8, "1 1 4 4 1 1 7 7");
+    for (int pass = 0; pass < 3; ++pass) {
+        Section verse = a.section(8, pass == 2 ? "1 1 4 4 1 1 6 5M" : "1 1 4 4 1 1 7 7");
         if (pass == 0) a.restart_at(verse);
         a.release(verse, {Melodica});
         a.drums(verse, Kick, kick, pass ? "x.......x.......": "........x.......");
-        a.drums(verse, Rim, rim, "....x.......x...");
-        a.drums(verse, Hat, hat, "..x...xs..x...xs");
+        a.drums(verse, Rim, rim, "....x.......x.......x.......x..g");
+        a.drums(verse, Hat, hat, pass == 1 ? "x.xsx.xsx.xsx.xsx.xsx.xsx.xsxxxs" : "..x...xs..x...xs");
+        a.drums(verse, Shaker, shaker, "gggxgggxgggxgggx");
         a.pads(verse, skank, sk, 4, "....x-......x-..");
-        a.bass(verse, Bass, bs, "R..R....F.O.R...", 1);
-        a.melody(verse, Melodica, mel, tune, "01230124", pass ? kVibrato : kPlain);
-        a.echo(verse, Melodica, EchoL, 3, 50, 0x20);
-        a.echo(verse, Melodica, EchoR, 6, 30, 0xE0);
+        a.bass(verse, Bass, bs, pass ? "R..R..-.F.O.R..-R..R....F.O.A.C." : "R..R..-.F.O.R..-", 1);
+        a.melody(verse, Melodica, mel, tune, "01230124", pass == 0 ? kPlain : pass == 1 ? (kVibrato | kPickup) : (kVibrato | kRhythm | kSequence));
+        dub_echoes(verse, Melodica, pass > 0);
 
-        Section dub = a.section(8, "6 7 1 1");
+        if (pass == 2) break;
+        Section dub = a.section(8, pass ? "6 7 1 1 6 7 4m 5M" : "6 7 1 1");
         a.release(dub, {Melodica});
         a.drums(dub, Kick, kick, "x.......x.......");
         a.drums(dub, Rim, rim, "....x..f....x...");
+        a.echo(dub, Rim, RimEcho, 3, 45, 24);
         a.drums(dub, Hat, hat, "x.x.x.x.x.x.x.x.");
         a.pads(dub, skank, sk, 4, "..x-..x-..x-..x-");
+        a.echo(dub, SkankB, SkankEcho, 3, 40, 226);
         a.bass(dub, Bass, bs, "R.....R.O...R.A.", 1);
-        a.melody(dub, Melodica, mel, tune, pass ? ".3.4.3.2" : "3.4.", kSlides);
-        a.echo(dub, Melodica, EchoL, 3, 55, 0x30);
-        a.echo(dub, Melodica, EchoR, 6, 35, 0xD0);
+        a.melody(dub, Melodica, mel, tune, pass ? ".3.4.3.2" : "3.4.", kSlides | (pass ? kInvert : kPlain));
+        dub_echoes(dub, Melodica, true);
         a.fill(dub, Rim, rim, "x...x...x.x.rrrr");
+
+        if (pass == 1) {
+            // The version: the band drops out part by part and the echoes carry on alone.
+            Section version = a.section(8, "1 1 4 4 6 6 7 7");
+            a.release(version, {Melodica, SkankA, SkankB, SkankC});
+            a.drums(version, Kick, kick, "x.......x.......x...............x.......x.......................");
+            a.drums(version, Rim, rim, "....x.......x.......................x...........x.......x..x.x.x");
+            a.echo(version, Rim, RimEcho, 3, 50, 24);
+            a.bass(version, Bass, bs, "R..R..-.F.O.R..-................R..R..-.F.O.R..-..........R.A.C.", 1);
+            a.pads(version, skank, sk, 4, "....x-..........................x-..........x-..................");
+            a.echo(version, SkankB, SkankEcho, 3, 45, 226);
+            a.melody(version, Melodica, mel, tune, "3...4..1", kVibrato);
+            dub_echoes(version, Melodica, true);
+        }
     }
+
+    Section out = a.section(8, "1 1 4 4 1 1 1 1");
+    a.release(out, {Melodica, SkankA, SkankB, SkankC});
+    a.drums(out, Kick, kick, "x.......x.......");
+    a.drums(out, Rim, rim, "....x.......x...");
+    a.echo(out, Rim, RimEcho, 3, 50, 24);
+    a.pads(out, skank, sk, 4, "....x-......x-..");
+    a.bass(out, Bass, bs, "R..R..-.F.O.R..-", 1);
+    a.melody(out, Melodica, mel, tune, "3...3...", kVibrato);
+    dub_echoes(out, Melodica, true);
+    a.shape(out, {Kick, Rim, Bass, SkankA, SkankB, SkankC}, 100, 40);
     return finish(a);
 }
 
 // The brown barn: a mixolydian hoedown with a fiddle, a banjo and a bass that walks root to fifth.
+// Form: intro, verse, chorus, breakdown, verse, chorus, a break where banjo and fiddle trade bars,
+// the chorus a tone up, and a tag.
 ComposedSong bruna_ladan() {
     Arrangement a({.file_name = "vintu-lada.xm", .title = "vintu - bruna ladan", .tonic = 7, .mode = Mode::Mixolydian,
                    .speed = 6, .bpm = 126},
-                  9);
-    a.gain = 1.48;
-    enum { Kick, Snare, Shaker, Bass, OrganA, OrganB, OrganC, Fiddle, Banjo };
+                  10);
+    a.gain = 1.5;
+    enum { Kick, Snare, Shaker, Bass, OrganA, OrganB, OrganC, Fiddle, Banjo, Echo };
     const int kick = a.add(synth::kick("kick", {.start_hz = 130, .end_hz = 55, .decay_s = 0.16, .click = 0.25}), 52, false);
     const int snare = a.add(synth::snare("snare", {.tone_hz = 210, .noise_decay_s = 0.1, .brightness = 0.7, .seed = 61}), 42, false);
-    const int shaker = a.add(panned(synth::hat("shaker", {.decay_s = 0.05, .metal = 0.05, .seed = 62}), 164), 20, false);
+    const int shaker = a.add(synth::hat("shaker", {.decay_s = 0.05, .metal = 0.05, .seed = 62}), 20, false);
     const int bs = a.add(bass("bass", 3, 9, 1.2, false, 14, 24, 63), 48, true);
     const int org = a.add(organ("barn organ", {1, 0.6, 0.4, 0.5, 0, 0.3, 0, 0.2}, {0, 0, 2, 40}, 64), 16, true);
     const int fid = a.add(lead("fiddle", 12, 0.9, false, 0.15, 3, {0, 14, 4, 30}, 65), 32, true);
-    const int bj = a.add(panned(pluck("banjo", 0.5, 0.6, 0.9, 66), 84), 28, true);
-    const int crash = a.add(panned(synth::hat("crash", {.decay_s = 0.4, .metal = 0.5, .pitch = 1.0, .seed = 67}), 100), 20, false);
+    const int bj = a.add(pluck("banjo", 0.5, 0.6, 0.9, 66), 28, true);
+    const int crash = a.add(synth::hat("crash", {.decay_s = 0.4, .metal = 0.5, .pitch = 1.0, .seed = 67}), 20, false);
     const std::vector<int> organ_ch = {OrganA, OrganB, OrganC};
+    a.place(Shaker, 180);
+    spread(a, organ_ch, 76);
+    a.place(Banjo, 62);
+    a.place(Fiddle, 150);
+    a.swing(2, 2);
     const Melody tune{{"2c 2+1 2+1 2+1 4h 4-1", "2h 2-1 2-1 2-1 8c", "4c 2+2 2-1 4+1 4-2", "2c 2+1 2-1 2-1 8l", "6h 2-1 4-1 4r"},
                       a.note_for(0, 4), a.note_for(14, 4)};
+    const Melody banjo_line{{"2c 2+1 2+1 2-1 2c 2+1 4h", "2h 2-1 2-1 2-1 2c 2-1 4l", "16r"}, a.note_for(-5, 4), a.note_for(9, 4)};
 
     Section intro = a.section(4, "1 7 4 1");
     a.arpeggio(intro, Banjo, bj, 4, "0.1.2.1.0.1.2.1.");
     a.drums(intro, Shaker, shaker, "xgxgxgxgxgxgxgxg");
     a.fill(intro, Snare, snare, "............x.xx");
 
-    for (int pass = 0; pass < 2; ++pass) {
-        Section verse = a.section(8, "1 7 4 1 1 7 5 5");
-        if (pass == 0) a.restart_at(verse);
-        a.release(verse, {Fiddle, OrganA, OrganB, OrganC});
-        a.drums(verse, Kick, kick, "x.......x.......");
-        a.drums(verse, Snare, snare, "....x.......x...");
-        a.drums(verse, Shaker, shaker, "xgxgxgxgxgxgxgxg");
-        a.bass(verse, Bass, bs, "R...F...R...F...", 2);
-        a.arpeggio(verse, Banjo, bj, 4, "0.1.2.1.0.1.2.1.");
-        a.melody(verse, Fiddle, fid, tune, "01020103", pass ? kOctaveUp : kPlain);
+    for (int pass = 0; pass < 3; ++pass) {
+        if (pass < 2) {
+            Section verse = a.section(8, pass ? "1 b7 4 1 1 b7 2M 5" : "1 7 4 1 1 7 5 5");
+            if (pass == 0) a.restart_at(verse);
+            a.release(verse, {Fiddle, OrganA, OrganB, OrganC, Echo});
+            a.drums(verse, Kick, kick, pass ? "x.......x.......x.......x...x..." : "x.......x.......");
+            a.drums(verse, Snare, snare, "....x.......x.......x.......x.gg");
+            a.drums(verse, Shaker, shaker, "xgxgxgxgxgxgxgxg");
+            a.bass(verse, Bass, bs, pass ? "R...F...R...F...R.T.F.A.R...F.C." : "R...F...R...F...", 2);
+            a.arpeggio(verse, Banjo, bj, 4, pass ? "0.1.2.1.0.1.2.10.1.2.3.2.1.2.1." : "0.1.2.1.0.1.2.1.");
+            a.melody(verse, Fiddle, fid, tune, "01020103", pass ? (kOctaveUp | kPickup | kRhythm) : kPlain);
+            if (pass) a.echo(verse, Fiddle, Echo, 3, 35, 0x30);
+        } else {
+            // The break: the banjo asks, the fiddle answers, a bar each.
+            Section brk = a.section(8, "1 1 4 4 1 1 5 5");
+            a.release(brk, {Fiddle, OrganA, OrganB, OrganC, Echo});
+            a.drums(brk, Kick, kick, "x.......x.......");
+            a.drums(brk, Snare, snare, "....g.......x...");
+            a.drums(brk, Shaker, shaker, "x.x.x.x.x.x.x.x.");
+            a.bass(brk, Bass, bs, "R...F...R...F.A.", 2);
+            a.melody(brk, Banjo, bj, banjo_line, "0212", kPlain);
+            a.melody(brk, Fiddle, fid, tune, ".1.3.4.1", kSlides | kVibrato);
+            a.fill(brk, Snare, snare, "x.x.x.x.xxxxrrXX");
+        }
 
-        Section chorus = a.section(8, "4 1 4 5 4 1 5 1");
-        a.release(chorus, {});
+        Section chorus = a.section(8, pass == 2 ? "4 1 4 5 4 1 2M 5" : "4 1 4 5 4 1 5 1");
+        a.release(chorus, {Echo});
+        if (pass == 2) a.modulate(chorus, 2);
         a.drums(chorus, Kick, kick, "x.....x.x.......");
         a.drums(chorus, Snare, snare, "....x.......x.xg");
-        a.drums(chorus, Shaker, shaker, "xxxxxxxxxxxxxxxx");
+        a.drums(chorus, Shaker, shaker, pass ? "xxxxxxxxxxxxxxxxxgxgxgxgxgxgxxxx" : "xxxxxxxxxxxxxxxx");
         a.hit(a.row_of(chorus), Shaker, crash);
         a.bass(chorus, Bass, bs, "R...F...O...F.A.", 2);
         a.pads(chorus, organ_ch, org, 4, "..x-..x-..x-..x-");
         a.arpeggio(chorus, Banjo, bj, 4, "0120120120120120");
-        a.melody(chorus, Fiddle, fid, tune, "4243", kVibrato | kSlides);
+        a.melody(chorus, Fiddle, fid, tune, "4243", pass == 0 ? (kVibrato | kSlides) : pass == 1 ? (kVibrato | kSequence) : (kVibrato | kOctaveUp | kSlides));
+        if (pass) a.echo(chorus, Fiddle, Echo, 3, 35, 0xD0);
 
-        Section breakdown = a.section(4, pass ? "5 5 5 5" : "4 4 1 1");
-        a.release(breakdown, {Fiddle, OrganA, OrganB, OrganC});
-        a.drums(breakdown, Kick, kick, "x.......x.......");
-        a.bass(breakdown, Bass, bs, "R.R.F.F.R.R.F.F.", 2);
-        a.arpeggio(breakdown, Banjo, bj, 4, "0.1.2.3.2.1.0.1.");
-        a.fill(breakdown, Snare, snare, "x.x.x.x.xxxxrrXX");
+        if (pass < 2) {
+            Section breakdown = a.section(4, pass ? "5 5 5 5M7" : "4 4 1 1");
+            a.release(breakdown, {Fiddle, OrganA, OrganB, OrganC, Echo});
+            a.drums(breakdown, Kick, kick, "x.......x.......");
+            a.bass(breakdown, Bass, bs, "R.R.F.F.R.R.F.F.", 2);
+            a.arpeggio(breakdown, Banjo, bj, 4, "0.1.2.3.2.1.0.1.");
+            a.fill(breakdown, Snare, snare, "x.x.x.x.xxxxrrXX");
+        }
     }
+    Section tag = a.section(4, "1 b7 4 1");
+    a.release(tag, {Fiddle, OrganA, OrganB, OrganC, Echo});
+    a.arpeggio(tag, Banjo, bj, 4, "0.1.2.1.0.1.2.1.");
+    a.drums(tag, Shaker, shaker, "xgxgxgxgxgxgxgxg");
+    a.bass(tag, Bass, bs, "R.......R.......", 2);
+    a.shape(tag, {Banjo, Shaker, Bass}, 100, 50);
+    a.fill(tag, Snare, snare, "........x.x.xxxx");
     return finish(a);
 }
 
