@@ -691,12 +691,14 @@ ComposedSong bruna_ladan() {
 }
 
 // Harbour gate: broad and slow in C minor; strings, a foghorn bass, a bell on the pier, the surf.
+// Form: intro, verse, gate, calm, verse, gate, a storm that builds on the toms, the gate once more
+// with the brass answering itself, and the calm after it.
 ComposedSong harbour_gate() {
     Arrangement a({.file_name = "dorrum-harbour.xm", .title = "dorrum - harbour gate", .tonic = 0, .mode = Mode::Minor,
                    .speed = 6, .bpm = 94},
-                  10);
-    a.gain = 1.00;
-    enum { Kick, Snare, Tom, Surf, Bass, StrA, StrB, StrC, Horn, Bell };
+                  12);
+    a.gain = 1.05;
+    enum { Kick, Snare, Tom, Surf, Bass, StrA, StrB, StrC, Horn, Bell, Echo, Counter };
     const int kick = a.add(synth::kick("big kick", {.start_hz = 100, .end_hz = 40, .decay_s = 0.4, .click = 0.2, .drive = 1.8}), 60, false);
     const int snare = a.add(synth::snare("big snare", {.tone_hz = 160, .noise_decay_s = 0.28, .brightness = 0.5, .seed = 71}), 44, false);
     const int tom = a.add(synth::knock("tom", 95, 0.18, 0.2, 72), 44, false);
@@ -704,66 +706,105 @@ ComposedSong harbour_gate() {
     const int bs = a.add(bass("foghorn", 2, 4, 1.0, true, 60, 48, 74), 46, true);
     const int str = a.add(pad("strings", 9, 1.0, 0.7, 50, 75), 18, true);
     const int hn = a.add(lead("brass", 8, 0.9, false, 0.1, 6, {0, 40, 3, 16}, 76), 36, true);
-    const int bl = a.add(panned(bell("pier bell", {1, 0.6, 0.3, 0.25, 0.1, 0.08}, 1.0, 200, 77), 170), 22, true);
-    const int crash = a.add(panned(synth::hat("cymbal", {.decay_s = 0.6, .metal = 0.4, .pitch = 0.8, .seed = 78}), 100), 22, false);
+    const int bl = a.add(bell("pier bell", {1, 0.6, 0.3, 0.25, 0.1, 0.08}, 1.0, 200, 77), 22, true);
+    const int crash = a.add(synth::hat("cymbal", {.decay_s = 0.6, .metal = 0.4, .pitch = 0.8, .seed = 78}), 22, false);
+    const int cello = a.add(lead("cello", 4, 1.3, false, 0.2, 10, {0, 50, 3, 14}, 79), 28, true);
     const std::vector<int> strings = {StrA, StrB, StrC};
+    spread(a, strings, 84);
+    a.place(Bell, 200);
+    a.place(Surf, 90);
+    a.place(Tom, 150);
+    a.place(Counter, 80);
     const Melody tune{{"8c 4+1 4+1", "12h 2-1 2-1", "6c 2-1 8-1", "4c 4+2 4+1 4-1", "16l"}, a.note_for(-3, 4), a.note_for(10, 4)};
+    const Melody low{{"16c", "8h 8-1", "4r 4c 4-1 4-1", "16l"}, a.note_for(-9, 3), a.note_for(3, 3)};
 
     Section intro = a.section(4, "1 1 6 6");
     a.drums(intro, Surf, surf, kEveryFourBars, 0, 37);
     a.fade_in(a.row_of(intro), Surf, 32, a.volume_of(surf));
     a.pads(intro, strings, str, 4, ".");
+    a.shape(intro, strings, 30, 100);
     a.arpeggio(intro, Bell, bl, 5, "0...............");
 
-    for (int pass = 0; pass < 2; ++pass) {
-        Section verse = a.section(8, "1 6 3 7");
-        if (pass == 0) a.restart_at(verse);
-        a.release(verse, {Horn});
-        a.drums(verse, Kick, kick, "x.......x.x.....");
-        a.drums(verse, Snare, snare, "........x.......");
-        a.drums(verse, Surf, surf, kEveryFourBars, 0, 37);
-        a.bass(verse, Bass, bs, "R.......R.....A.", 2);
-        a.pads(verse, strings, str, 4, ".");
-        a.melody(verse, Horn, hn, tune, "01020103", pass ? (kVibrato | kOctaveUp) : kVibrato);
-        a.arpeggio(verse, Bell, bl, 5, "0...............");
+    for (int pass = 0; pass < 3; ++pass) {
+        if (pass < 2) {
+            Section verse = a.section(8, pass ? "1 6 3 7 1 6 4m 5M" : "1 6 3 7");
+            if (pass == 0) a.restart_at(verse);
+            a.release(verse, {Horn, Echo, Counter});
+            a.drums(verse, Kick, kick, pass ? "x.......x.x.....x.......x...x.x." : "x.......x.x.....");
+            a.drums(verse, Snare, snare, "........x...............x.....g.");
+            a.drums(verse, Surf, surf, kEveryFourBars, 0, 37);
+            a.bass(verse, Bass, bs, "R.......R.....A.", 2);
+            a.pads(verse, strings, str, 4, ".");
+            a.melody(verse, Horn, hn, tune, "01020103", pass ? (kVibrato | kOctaveUp | kPickup) : kVibrato);
+            if (pass) a.melody(verse, Counter, cello, low, "0123", kVibrato);
+            a.arpeggio(verse, Bell, bl, 5, "0...............");
+        } else {
+            // The storm: the toms build from far off, the strings climb, the surf rises.
+            Section storm = a.section(8, "6 6 7 7 4m 4m 5M 5M7");
+            a.release(storm, {Horn, Echo, Bell});
+            a.drums(storm, Tom, tom, "x.......x.......x...x...x...x...x.x.x.x.x.x.x.x.xxxxxxxxxxxxxxxx", 0, 37);
+            a.shape(storm, {Tom}, 40, 110);
+            a.drums(storm, Kick, kick, "x.......x.......");
+            a.drums(storm, Surf, surf, kEveryFourBars, 0, 37);
+            a.bass(storm, Bass, bs, "R.......R...R...", 2);
+            a.pads(storm, strings, str, 4, "x.......x.......");
+            a.melody(storm, Counter, cello, low, "02130213", kVibrato | kSlides);
+            a.shape(storm, {StrA, StrB, StrC, Counter}, 60, 110);
+            a.fill(storm, Snare, snare, "x.x.x.x.xxxxrrrr");
+        }
 
-        Section gate = a.section(8, "6 7 1 5 6 7 1 1");
-        a.release(gate, {Bell});
+        Section gate = a.section(8, pass == 2 ? "6 7 1 5 6 7 4m 5M" : "6 7 1 5 6 7 1 1");
+        a.release(gate, {Bell, Counter});
         a.drums(gate, Kick, kick, "x...x...x...x...");
-        a.drums(gate, Snare, snare, "....x.......x...");
+        a.drums(gate, Snare, snare, pass ? "....x.......x.......x.......x.xg" : "....x.......x...");
         a.drums(gate, Tom, tom, pass ? "..........x.x.x." : "..............x.", 0, 37);
         a.hit(a.row_of(gate), Tom, crash);
         a.bass(gate, Bass, bs, "R...R...R...F...", 2);
         a.pads(gate, strings, str, 4, ".");
-        a.melody(gate, Horn, hn, tune, "3432", kVibrato | kSlides);
+        a.melody(gate, Horn, hn, tune, "3432", pass == 0 ? (kVibrato | kSlides) : pass == 1 ? (kVibrato | kRhythm) : (kVibrato | kOctaveUp | kSequence));
+        if (pass) a.echo(gate, Horn, Echo, 3, 40, pass == 1 ? 0x30 : 0xD0);
+        if (pass == 2) a.melody(gate, Counter, cello, low, "1320", kVibrato);
         a.fill(gate, Tom, tom, "x..x..x.x.x.xxxx", 0, 37);
 
-        Section calm = a.section(4, "4 4 1 1");
-        a.release(calm, {Horn, Bass});
+        if (pass == 1) continue;
+        Section calm = a.section(4, pass ? "4 4 1 1" : "4 4 1 1");
+        a.release(calm, {Horn, Bass, Echo, Counter});
         a.pads(calm, strings, str, 4, ".");
         a.drums(calm, Surf, surf, kEveryFourBars, 0, 37);
         a.arpeggio(calm, Bell, bl, 5, "0.......2.......");
-        a.fill(calm, Snare, snare, "........x.x.rrrr");
+        if (pass == 2) {
+            a.shape(calm, strings, 100, 45);
+        } else {
+            a.fill(calm, Snare, snare, "........x.x.rrrr");
+        }
     }
     return finish(a);
 }
 
 // Horseradish: hot and quick, phrygian, with tracker arpeggios and a biting square lead.
+// Form: intro, then three rounds of verse and hot chorus, the third round's verse a chip solo, with
+// a cool-down between the rounds.
 ComposedSong pepparrot() {
     Arrangement a({.file_name = "vintu-vinter1.xm", .title = "vintu - pepparrot", .tonic = 4, .mode = Mode::Phrygian,
                    .speed = 5, .bpm = 116},
-                  9);
-    a.gain = 1.25;
-    enum { Kick, Clap, Hat, Block, Bass, Chip, Lead, Echo, Stab };
+                  10);
+    a.gain = 1.3;
+    enum { Kick, Clap, Hat, Block, Bass, Chip, Lead, Echo, Stab, Solo };
     const int kick = a.add(synth::kick("tight kick", {.start_hz = 180, .end_hz = 55, .sweep_s = 0.02, .decay_s = 0.14, .click = 0.4, .drive = 2.0}), 58, false);
     const int clap = a.add(synth::snare("clap", {.tone_level = 0.05, .noise_decay_s = 0.08, .brightness = 0.7, .claps = 3, .seed = 81}), 42, false);
-    const int hat = a.add(panned(synth::hat("hat", {.decay_s = 0.025, .metal = 0.6, .pitch = 1.3, .seed = 82}), 164), 22, false);
-    const int blk = a.add(panned(synth::knock("woodblock", 880, 0.02, 0.2, 83), 108), 26, false);
+    const int hat = a.add(synth::hat("hat", {.decay_s = 0.025, .metal = 0.6, .pitch = 1.3, .seed = 82}), 22, false);
+    const int blk = a.add(synth::knock("woodblock", 880, 0.02, 0.2, 83), 26, false);
     const int bs = a.add(bass("pluck bass", 6, 16, 1.0, true, 10, 16, 84), 46, true);
     const int chip = a.add(organ("chip", {1, 0, 0.33, 0, 0.2, 0, 0.14, 0, 0.11}, {}, 85), 20, true);
     const int ld = a.add(lead("square", 10, 1.0, true, 0, 1, {1, 0, 3, 36}, 86), 30, true);
-    const int stab = a.add(panned(pluck("stab", 0.3, 0.8, 1.0, 87), 84), 26, true);
-    const int crash = a.add(panned(synth::hat("crash", {.decay_s = 0.35, .metal = 0.7, .pitch = 1.2, .seed = 88}), 100), 20, false);
+    const int stab = a.add(pluck("stab", 0.3, 0.8, 1.0, 87), 26, true);
+    const int crash = a.add(synth::hat("crash", {.decay_s = 0.35, .metal = 0.7, .pitch = 1.2, .seed = 88}), 20, false);
+    a.place(Hat, 186);
+    a.place(Block, 70);
+    a.place(Chip, 72);
+    a.place(Stab, 200);
+    a.place(Solo, 60);
+    a.swing(1, 1);
     const Melody tune{{"2c 2+1 2c 2r 2-1 2+1 4r", "3h 3-1 2-1 2-1 2-1 4r", "2c 2+1 2+1 2+1 4h 2r 2l", "4c 2r 2+1 8c", "2c 2-1 2c 2+1 8r"},
                       a.note_for(0, 4), a.note_for(12, 4)};
 
@@ -772,34 +813,41 @@ ComposedSong pepparrot() {
     a.drums(intro, Block, blk, "x..x..x...x..x..");
     a.fill(intro, Clap, clap, "........x.x.xxxx");
 
-    for (int pass = 0; pass < 2; ++pass) {
-        Section verse = a.section(8, "1 2 1 7");
+    for (int pass = 0; pass < 3; ++pass) {
+        Section verse = a.section(8, pass == 2 ? "1 2 1 7 4m 2 5s 5M" : "1 2 1 7");
         if (pass == 0) a.restart_at(verse);
-        a.release(verse, {Lead, Echo, Stab});
-        a.drums(verse, Kick, kick, "x..x..x...x..x..");
-        a.drums(verse, Clap, clap, "....x.......x...");
-        a.drums(verse, Hat, hat, "xcxcxcxcxcxcxcxc");
-        a.drums(verse, Block, blk, pass ? "..x.....x.x....." : "................");
+        a.release(verse, {Lead, Echo, Stab, Solo});
+        a.drums(verse, Kick, kick, pass ? "x..x..x...x..x..x..x..x...x.xx.." : "x..x..x...x..x..");
+        a.drums(verse, Clap, clap, "....x.......x.......x.......x..x");
+        a.drums(verse, Hat, hat, pass == 1 ? "xcxcxcxcxcxcxcxcxxcxxxcxxcxcxxxc" : "xcxcxcxcxcxcxcxc");
+        a.drums(verse, Block, blk, pass ? "..x.....x.x.....": "................");
         a.bass(verse, Bass, bs, "R.RO.R.RF.R.RO.A", 2);
         a.chip_chord(verse, Chip, chip, 4, "x.....-.x.....-.");
-        a.melody(verse, Lead, ld, tune, "01020104", pass ? kVibrato : kPlain);
-        a.echo(verse, Lead, Echo, 3, 40, 0xB0);
+        if (pass < 2) {
+            a.melody(verse, Lead, ld, tune, "01020104", pass ? (kVibrato | kPickup | kInvert) : kPlain);
+            a.echo(verse, Lead, Echo, 3, 40, 0xB0);
+        } else {
+            // The solo: the chip takes the tune a bar at a time, the square answers in sequence.
+            a.melody(verse, Solo, chip, tune, "0.2.4.3.", kOctaveUp | kSlides);
+            a.melody(verse, Lead, ld, tune, ".1.1.2.0", kSequence | kRhythm);
+            a.echo(verse, Lead, Echo, 3, 40, 0xB0);
+        }
 
-        Section hot = a.section(8, "4 2 1 1 4 2 7 7");
-        a.release(hot, {Chip});
+        Section hot = a.section(8, pass == 2 ? "4 2 1 1 4 2 b7 7" : "4 2 1 1 4 2 7 7");
+        a.release(hot, {Chip, Solo});
         a.drums(hot, Kick, kick, "x...x...x...x...");
         a.drums(hot, Clap, clap, "....x.......x..x");
-        a.drums(hot, Hat, hat, "xxcxxxcxxxcxxxcx");
+        a.drums(hot, Hat, hat, pass ? "xxcxxxcxxxcxxxcxx.cxx.cxxxcxxxxx" : "xxcxxxcxxxcxxxcx");
         a.hit(a.row_of(hot), Hat, crash);
-        a.bass(hot, Bass, bs, "R.R.R.R.O.O.R.R.", 2);
-        a.arpeggio(hot, Stab, stab, 5, "0.-.1.-.2.-.1.-.");
-        a.melody(hot, Lead, ld, tune, "2324", kSlides);
+        a.bass(hot, Bass, bs, pass ? "R.R.R.R.O.O.R.R.R.RO.R.RO.O.R.AC" : "R.R.R.R.O.O.R.R.", 2);
+        a.arpeggio(hot, Stab, stab, 5, pass ? "0.-.1.-.2.-.1.-.0.1.2.-.4.3.2.-." : "0.-.1.-.2.-.1.-.");
+        a.melody(hot, Lead, ld, tune, "2324", pass == 0 ? kSlides : pass == 1 ? (kSlides | kRhythm) : (kSlides | kOctaveUp | kVibrato));
         a.echo(hot, Lead, Echo, 3, 40, 0x50);
 
-        Section cool = a.section(4, "1 1 2 2");
+        Section cool = a.section(4, pass == 1 ? "1 1 2 7" : "1 1 2 2");
         a.release(cool, {Lead, Echo, Stab, Bass});
         a.chip_chord(cool, Chip, chip, 4, "x...............");
-        a.drums(cool, Block, blk, "x..x..x...x..x..");
+        a.drums(cool, Block, blk, pass ? "x..x..x...x.xxx." : "x..x..x...x..x..");
         a.drums(cool, Hat, hat, "..x...x...x...x.");
         a.fill(cool, Clap, clap, "x.x.x.x.xxxxrrrr");
     }
@@ -807,63 +855,74 @@ ComposedSong pepparrot() {
 }
 
 // Frosty firs: harmonic minor in the snow; glockenspiel, sleigh bells, a choir-like pad.
+// Form: intro, verse, snow, the verse with the glockenspiel answering, the snow with a low flute
+// line under it, and a still ending.
 ComposedSong frostige_tannen() {
     Arrangement a({.file_name = "vtu&qef_-_frostige_tannen.xm", .title = "vtu/qef - frostige tannen", .tonic = 11,
                    .mode = Mode::HarmonicMinor, .speed = 6, .bpm = 84},
-                  10);
-    a.gain = 1.33;
-    enum { Kick, Snare, Sleigh, Bass, ChoirA, ChoirB, ChoirC, Glock, Flute, Echo };
+                  11);
+    a.gain = 1.4;
+    enum { Kick, Snare, Sleigh, Bass, ChoirA, ChoirB, ChoirC, Glock, Flute, Echo, Low };
     const int kick = a.add(synth::kick("kick", {.start_hz = 120, .end_hz = 46, .decay_s = 0.3, .click = 0.1, .drive = 1.3}), 56, false);
     const int snare = a.add(synth::snare("snow snare", {.tone_hz = 190, .noise_decay_s = 0.22, .brightness = 0.45, .seed = 91}), 38, false);
-    const int sleigh = a.add(panned(synth::jingle("sleigh bells", 2400, 6, 0.07, 92), 164), 18, false);
+    const int sleigh = a.add(synth::jingle("sleigh bells", 2400, 6, 0.07, 92), 18, false);
     const int bs = a.add(bass("bass", 2.5, 6, 1.5, false, 30, 40, 93), 48, true);
     const int choir = a.add(pad("choir", 4, 1.3, 0.8, 36, 94, true), 18, true);
-    const int glock = a.add(panned(bell("glockenspiel", {1, 0, 0, 0.08}, 0.45, 36, 95), 170), 28, true);
+    const int glock = a.add(bell("glockenspiel", {1, 0, 0, 0.08}, 0.45, 36, 95), 28, true);
     const int fl = a.add(lead("flute", 2.5, 2.0, false, 0.45, 5, {0, 36, 2, 22}, 96), 34, true);
     const std::vector<int> choir_ch = {ChoirA, ChoirB, ChoirC};
+    spread(a, choir_ch, 80);
+    a.place(Sleigh, 184);
+    a.place(Glock, 196);
+    a.place(Low, 76);
+    a.swing(1, 2);
     const Melody tune{{"4c 2+1 2+1 4+1 4-1", "8h 4-1 4-1", "2c 2-1 2-1 2-1 8c", "6c 2+1 4-1 4-2", "16c"}, a.note_for(-1, 4), a.note_for(12, 4)};
+    const Melody glock_line{{"2c 2+1 2+1 2+1 4h 4-1", "2h 2-1 2-1 2-1 4l 4r"}, a.note_for(0, 5), a.note_for(12, 5)};
+    const Melody low_line{{"16c", "8c 8-1", "8h 8+1", "4r 4c 8-1"}, a.note_for(-8, 3), a.note_for(4, 3)};
 
     Section intro = a.section(4, "1 4 5 1");
     a.pads(intro, choir_ch, choir, 4, ".");
-    a.arpeggio(intro, Glock, glock, 6, "0..1..2..1..0...");
+    a.shape(intro, choir_ch, 30, 100);
+    a.arpeggio(intro, Glock, glock, 5, "0..1..2..1..0...");
     a.drums(intro, Sleigh, sleigh, "x...x...x...x...");
 
-    Section verse = a.section(8, "1 4 5 1 6 4 5 5");
-    a.restart_at(verse);
-    a.pads(verse, choir_ch, choir, 4, ".");
-    a.drums(verse, Kick, kick, "x.........x.....");
-    a.drums(verse, Snare, snare, "........x.......");
-    a.drums(verse, Sleigh, sleigh, "x.h.x.h.x.h.x.hg");
-    a.bass(verse, Bass, bs, "R.......R...R.A.", 2);
-    a.melody(verse, Flute, fl, tune, "01020134", kVibrato);
-    a.arpeggio(verse, Glock, glock, 6, "0...........2...");
+    for (int pass = 0; pass < 2; ++pass) {
+        Section verse = a.section(8, pass ? "1 4 5 1 6 4 2s 5M7" : "1 4 5 1 6 4 5 5");
+        if (pass == 0) a.restart_at(verse);
+        a.release(verse, {Echo, Low});
+        a.pads(verse, choir_ch, choir, 4, ".");
+        a.drums(verse, Kick, kick, pass ? "x.........x.....x.........x.x..." : "x.........x.....");
+        a.drums(verse, Snare, snare, "........x...............x.....g.");
+        a.drums(verse, Sleigh, sleigh, pass ? "x.h.x.h.x.h.x.hgx.h.x.h.xhh.x.hg" : "x.h.x.h.x.h.x.hg");
+        a.bass(verse, Bass, bs, pass ? "R.......R...R.A.R.......F...R.C." : "R.......R...R.A.", 2);
+        a.melody(verse, Flute, fl, tune, "01020134", pass ? (kVibrato | kOctaveUp | kSlides | kPickup) : kVibrato);
+        if (pass) {
+            a.melody(verse, Glock, glock, glock_line, ".1.0.1.0", kInvert);
+            a.echo(verse, Flute, Echo, 4, 35, 0x38);
+        } else {
+            a.arpeggio(verse, Glock, glock, 5, "0...........2...");
+        }
 
-    Section snow = a.section(8, "6 4 1 5");
-    a.release(snow, {Flute});
-    a.pads(snow, choir_ch, choir, 4, ".");
-    a.drums(snow, Kick, kick, "x.......x.......");
-    a.drums(snow, Snare, snare, "....x.......x...");
-    a.drums(snow, Sleigh, sleigh, "xhxhxhxhxhxhxhxh");
-    a.bass(snow, Bass, bs, "R...R...F...A...", 2);
-    a.melody(snow, Glock, glock, {{"2c 2+1 2+1 2+1 4h 4-1", "2h 2-1 2-1 2-1 4l 4r"}, a.note_for(0, 5), a.note_for(12, 5)}, "01");
-    a.echo(snow, Glock, Echo, 3, 45, 0xC8);
-    a.fill(snow, Snare, snare, "........x.xrrrrr");
+        Section snow = a.section(8, pass ? "6 4 1 5 6 4 b6 5M" : "6 4 1 5");
+        a.release(snow, {Flute, Echo});
+        a.pads(snow, choir_ch, choir, 4, ".");
+        a.drums(snow, Kick, kick, "x.......x.......");
+        a.drums(snow, Snare, snare, "....x.......x...");
+        a.drums(snow, Sleigh, sleigh, pass ? "xhxhxhxhxhxhxhxhx.h.x.h.xhxhxhxh" : "xhxhxhxhxhxhxhxh");
+        a.bass(snow, Bass, bs, "R...R...F...A...", 2);
+        a.melody(snow, Glock, glock, glock_line, "01", pass ? kSequence : kPlain);
+        a.echo(snow, Glock, Echo, 3, 45, 0xC8);
+        if (pass) a.melody(snow, Low, fl, low_line, "0123", kVibrato);
+        a.fill(snow, Snare, snare, "........x.xrrrrr");
+    }
 
-    Section verse2 = a.section(8, "1 4 5 1 6 4 5 5");
-    a.release(verse2, {Echo});
-    a.pads(verse2, choir_ch, choir, 4, ".");
-    a.drums(verse2, Kick, kick, "x.........x.....");
-    a.drums(verse2, Snare, snare, "........x.......");
-    a.drums(verse2, Sleigh, sleigh, "x.h.x.h.x.h.x.hg");
-    a.bass(verse2, Bass, bs, "R.......R...R.A.", 2);
-    a.melody(verse2, Flute, fl, tune, "01020134", kVibrato | kOctaveUp | kSlides);
-    a.echo(verse2, Flute, Echo, 4, 35, 0x38);
-
-    Section still = a.section(4, "4 5 1 1");
-    a.release(still, {Flute, Echo, Bass});
+    Section still = a.section(8, "4 5 1 1 4 5s 1 1");
+    a.release(still, {Flute, Echo, Bass, Low});
     a.pads(still, choir_ch, choir, 4, ".");
-    a.arpeggio(still, Glock, glock, 6, "0..1..2..3..2...");
+    a.arpeggio(still, Glock, glock, 5, "0..1..2..3..2...");
     a.drums(still, Sleigh, sleigh, "x...x...x...x...");
+    a.shape(still, {Glock, Sleigh}, 100, 60);
+    a.fade_out(still, choir_ch, 1);
     return finish(a);
 }
 
