@@ -115,12 +115,6 @@ xm::Instrument bell(const std::string& name, std::vector<double> body, double st
     return synth::tonal(name, synth::bell_sample(name, body, strike, seed), synth::percussive(length), 0x200);
 }
 
-// Places an instrument in the stereo field: 0 left, 128 centre, 255 right.
-xm::Instrument panned(xm::Instrument ins, int panning) {
-    for (xm::Sample& s : ins.samples) s.panning = static_cast<std::uint8_t>(panning);
-    return ins;
-}
-
 ComposedSong finish(const Arrangement& a) { return {a.plan(), a.build()}; }
 
 // Three chord voices spread left, centre and right.
@@ -927,55 +921,81 @@ ComposedSong frostige_tannen() {
 }
 
 // The fjord: wide and slow; half-time drums, long pads, wind over the water, a distant flute.
+// Form: intro, verse, the open water, a calm, verse and open water again, the northern lights (the
+// drums away, bells and two flutes over the wind), the open water a last time, the calm.
 ComposedSong fjord() {
     Arrangement a({.file_name = "dorrum-fjord.xm", .title = "dorrum - fjord", .tonic = 10, .mode = Mode::Major,
                    .speed = 6, .bpm = 78},
-                  10);
-    a.gain = 1.15;
-    enum { Kick, Snare, Hat, Wind, Bass, PadA, PadB, PadC, Flute, Bells };
+                  12);
+    a.gain = 1.18;
+    enum { Kick, Snare, Hat, Wind, Bass, PadA, PadB, PadC, Flute, Bells, Echo, Second };
     const int kick = a.add(synth::kick("deep kick", {.start_hz = 90, .end_hz = 38, .decay_s = 0.45, .click = 0.1, .drive = 1.4}), 60, false);
     const int snare = a.add(synth::snare("far snare", {.tone_hz = 150, .noise_decay_s = 0.35, .brightness = 0.35, .seed = 101}), 40, false);
-    const int hat = a.add(panned(synth::hat("hat", {.decay_s = 0.05, .metal = 0.3, .seed = 102}), 164), 16, false);
+    const int hat = a.add(synth::hat("hat", {.decay_s = 0.05, .metal = 0.3, .seed = 102}), 16, false);
     const int wnd = a.add(synth::wind("wind", 0.9, 103), 18, false);
     const int bs = a.add(bass("deep bass", 1.8, 3, 2.0, false, 80, 50, 104), 48, true);
     const int pd = a.add(pad("fjord pad", 6, 1.1, 0.9, 70, 105), 19, true);
     const int fl = a.add(lead("flute", 2, 2.2, false, 0.6, 10, {0, 50, 3, 16}, 106), 32, true);
-    const int bl = a.add(panned(bell("bells", {1, 0.2, 0.4, 0.1}, 0.7, 120, 107), 170), 22, true);
+    const int bl = a.add(bell("bells", {1, 0.15, 0.15, 0.05}, 0.4, 120, 107), 22, true);
     const std::vector<int> pads = {PadA, PadB, PadC};
+    spread(a, pads, 90);
+    a.place(Hat, 176);
+    a.place(Bells, 200);
+    a.place(Wind, 100);
+    a.place(Second, 70);
     const Melody tune{{"12c 4+1", "8h 8-1", "4c 4+1 8+1", "16l", "6c 2-1 8-1"}, a.note_for(2, 4), a.note_for(16, 4)};
+    const Melody second{{"16c", "8c 8+1", "8h 4-1 4-1", "16l"}, a.note_for(-5, 4), a.note_for(7, 4)};
 
     Section intro = a.section(4, "1 5 6 4");
     a.drums(intro, Wind, wnd, kEveryFourBars, 0, 37);
     a.fade_in(a.row_of(intro), Wind, 48, a.volume_of(wnd));
     for (int k = 0; k < 16; ++k) a.effect(a.row_of(intro) + 16 + k, Wind, xm::fx::kPortaUp, 0x01);
     a.pads(intro, pads, pd, 4, ".");
+    a.shape(intro, pads, 25, 100);
 
-    for (int pass = 0; pass < 2; ++pass) {
-        Section verse = a.section(8, "1 5 6 4");
-        if (pass == 0) a.restart_at(verse);
-        a.release(verse, {Flute});
-        a.drums(verse, Kick, kick, "x.........x.....");
-        a.drums(verse, Snare, snare, "........x.......");
-        a.drums(verse, Hat, hat, pass ? "x.h.x.h.x.h.x.h." : "x...x...x...x...");
-        a.drums(verse, Wind, wnd, kEveryFourBars, 0, 37);
-        a.bass(verse, Bass, bs, "R...............", 1);
-        a.pads(verse, pads, pd, 4, ".");
-        a.melody(verse, Flute, fl, tune, "01020103", pass ? (kVibrato | kSlides) : kVibrato);
-        a.arpeggio(verse, Bells, bl, 5, pass ? "0...1...2...4..." : "0.......2.......");
+    for (int pass = 0; pass < 3; ++pass) {
+        if (pass < 2) {
+            Section verse = a.section(8, pass ? "1 5 6 4 1 5 2m7 5s" : "1 5 6 4");
+            if (pass == 0) a.restart_at(verse);
+            a.release(verse, {Flute, Echo, Second});
+            a.drums(verse, Kick, kick, pass ? "x.........x.....x.........x..x.." : "x.........x.....");
+            a.drums(verse, Snare, snare, "........x...............x.....g.");
+            a.drums(verse, Hat, hat, pass ? "x.h.x.h.x.h.x.h." : "x...x...x...x...");
+            a.drums(verse, Wind, wnd, kEveryFourBars, 0, 37);
+            a.bass(verse, Bass, bs, pass ? "R.......R...A..." : "R...............", 1);
+            a.pads(verse, pads, pd, 4, ".");
+            a.melody(verse, Flute, fl, tune, "01020103", pass ? (kVibrato | kSlides | kPickup) : kVibrato);
+            if (pass) a.echo(verse, Flute, Echo, 6, 35, 0xD8);
+            a.arpeggio(verse, Bells, bl, 5, pass ? "0...1...2...4..." : "0.......2.......");
+        } else {
+            // The northern lights: no drums, the wind rising and falling, two flutes over bells.
+            Section lights = a.section(8, "4 4 1 1 6 6 b7 5s");
+            a.release(lights, {Flute, Echo, Bass});
+            a.drums(lights, Wind, wnd, kEveryFourBars, 0, 37);
+            for (int k = 0; k < 32; ++k) a.effect(a.row_of(lights) + 16 + k, Wind, k < 16 ? xm::fx::kPortaUp : xm::fx::kPortaDown, 0x01);
+            a.pads(lights, pads, pd, 4, "x...............");
+            a.arpeggio(lights, Bells, bl, 5, "0..1..2..3..4..3..2..1..0.......");
+            a.melody(lights, Flute, fl, tune, "3...1...", kVibrato | kOctaveUp | kSlides);
+            a.melody(lights, Second, fl, second, ".0.1.2.3", kVibrato);
+            a.shape(lights, pads, 70, 110);
+            a.fill(lights, Snare, snare, "........g.g.x.xx");
+        }
 
-        Section open = a.section(8, "4 1 5 6 4 1 5 5");
-        a.release(open, {});
+        Section open = a.section(8, pass == 2 ? "4 1 5 6 4 1 2M 5" : "4 1 5 6 4 1 5 5");
+        a.release(open, {Second});
         a.drums(open, Kick, kick, "x.........x.x...");
         a.drums(open, Snare, snare, "........x.......");
-        a.drums(open, Hat, hat, "xhxhxhxhxhxhxhxh");
+        a.drums(open, Hat, hat, pass ? "xhxhxhxhxhxhxhxhxhxhxhxhxhxhxxxh" : "xhxhxhxhxhxhxhxh");
         a.bass(open, Bass, bs, "R.......R...A...", 1);
         a.pads(open, pads, pd, 4, ".");
-        a.melody(open, Flute, fl, tune, "2434", kVibrato | kOctaveUp);
+        a.melody(open, Flute, fl, tune, "2434", pass == 0 ? (kVibrato | kOctaveUp) : pass == 1 ? (kVibrato | kRhythm) : (kVibrato | kOctaveUp | kSequence));
         a.arpeggio(open, Bells, bl, 5, "0..1..2..3..4...");
+        if (pass) a.melody(open, Second, fl, second, "0213", kVibrato);
         a.fill(open, Snare, snare, "........x..xrrrr");
 
+        if (pass == 1) continue;
         Section water = a.section(4, "6 4 1 1");
-        a.release(water, {Flute, Bass});
+        a.release(water, {Flute, Bass, Echo, Second});
         a.pads(water, pads, pd, 4, ".");
         a.drums(water, Wind, wnd, kEveryFourBars, 0, 37);
         for (int k = 0; k < 16; ++k) a.effect(a.row_of(water) + 32 + k, Wind, xm::fx::kPortaDown, 0x01);
@@ -985,113 +1005,171 @@ ComposedSong fjord() {
 }
 
 // The carousel: a waltz in C, a calliope organ with its wobble, oom-pah-pah underneath.
+// Form: intro, verse, trio, the verse varied, the ride speeding up on the organ's own arpeggios,
+// the verse a semitone up, the trio again, a coda that winds down.
 ComposedSong karusell() {
     Arrangement a({.file_name = "vintu-karusell.xm", .title = "vintu - karusell", .tonic = 0, .mode = Mode::Major,
                    .speed = 6, .bpm = 150, .beats_per_bar = 3},
-                  9);
-    a.gain = 1.30;
-    enum { Kick, Snare, Triangle, Bass, OomA, OomB, OomC, Calliope, Glock };
+                  11);
+    a.gain = 1.34;
+    enum { Kick, Snare, Triangle, Bass, OomA, OomB, OomC, Calliope, Glock, Echo, Counter };
     const int kick = a.add(synth::kick("bass drum", {.start_hz = 110, .end_hz = 60, .decay_s = 0.15, .click = 0.2}), 50, false);
     const int snare = a.add(synth::snare("snare", {.tone_hz = 230, .noise_decay_s = 0.09, .brightness = 0.6, .seed = 111}), 34, false);
-    const int tri = a.add(panned(synth::clang("triangle", 1480, {1, 2.76, 5.1}, 0.22, 112), 164), 16, false);
+    const int tri = a.add(synth::clang("triangle", 1480, {1, 2.76, 5.1}, 0.22, 112), 14, false);
     const int tuba = a.add(bass("tuba", 3, 6, 1.2, true, 12, 30, 113), 48, true);
     const int oom = a.add(organ("reed organ", {1, 0.5, 0.5, 0.3, 0.2, 0.2}, {}, 114), 17, true);
     const int cal = a.add(organ("calliope", {1, 0.7, 0.15, 0.3, 0, 0.1}, {0, 0, 6, 50}, 115), 34, true);
-    const int glk = a.add(panned(bell("glockenspiel", {1, 0, 0.06, 0.06}, 0.45, 30, 116), 170), 26, true);
+    const int glk = a.add(bell("glockenspiel", {1, 0, 0.06, 0.06}, 0.45, 30, 116), 26, true);
+    const int flute = a.add(lead("piccolo", 4, 1.6, false, 0.3, 3, {0, 20, 4, 20}, 117), 24, true);
     const std::vector<int> oom_ch = {OomA, OomB, OomC};
-    const Melody tune{{"4c 4+1 4+1", "8h 4-1", "4c 2+1 2-1 4-1", "12c", "2h 2-1 2-1 2-1 4c"}, a.note_for(0, 5), a.note_for(12, 5)};
+    spread(a, oom_ch, 70);
+    a.place(Triangle, 190);
+    a.place(Glock, 188);
+    a.place(Counter, 70);
+    const Melody tune{{"4c 4+1 4+1", "8h 4-1", "4c 2+1 2-1 4-1", "12c", "2h 2-1 2-1 2-1 4c", "2c 2+1 2+1 2+1 2+1 2-1",
+                       "6h 2-1 2-1 2-1", "3c 1+1 4+1 4h", "4r 4c 4+2"},
+                      a.note_for(0, 5), a.note_for(12, 5)};
+    const Melody counter{{"12c", "4r 4c 4-1", "8h 4-1", "4c 4-1 4-1"}, a.note_for(-5, 4), a.note_for(7, 4)};
 
     Section intro = a.section(4, "1 1 5 5");
     a.chip_chord(intro, Glock, glk, 5, "x...x...x...");
     a.bass(intro, Bass, tuba, "R...........", 2);
 
-    for (int pass = 0; pass < 2; ++pass) {
-        Section verse = a.section(16, "1 1 5 5 5 5 1 1 1 1 4 4 1 5 1 1");
+    for (int pass = 0; pass < 3; ++pass) {
+        Section verse = a.section(16, pass == 1 ? "1 1 5 5 5 5 1 1 1 3M 6 4 1 5 1 1" : "1 1 5 5 5 5 1 1 1 1 4 4 1 5 1 1");
         if (pass == 0) a.restart_at(verse);
-        a.release(verse, {Glock});
+        if (pass == 2) a.modulate(verse, 1);
+        a.release(verse, {Glock, Echo, Counter});
         a.drums(verse, Kick, kick, "x...........");
-        a.drums(verse, Snare, snare, "....h...h...");
-        a.drums(verse, Triangle, tri, pass ? "x...x...x.g." : "........x...");
-        a.bass(verse, Bass, tuba, "R...........F...........", 2);
+        a.drums(verse, Snare, snare, pass ? "....h...h.......h...h.g." : "....h...h...");
+        a.drums(verse, Triangle, tri, pass ? "x.......................x...........g..........." : "........................x.......................");
+        a.bass(verse, Bass, tuba, pass ? "R...........F...........R.......T...F...A..." : "R...........F...........", 2);
         a.pads(verse, oom_ch, oom, 4, "....x-..x-..");
-        a.melody(verse, Calliope, cal, tune, "0102010401020103", pass ? kSlides : kPlain);
+        a.melody(verse, Calliope, cal, tune, pass == 0 ? "0102010456575603" : "0102517408657328",
+                 pass == 0 ? kPlain : pass == 1 ? (kSlides | kRhythm) : (kSlides | kPickup | kVibrato));
+        if (pass) {
+            a.echo(verse, Calliope, Echo, 2, 35, 0xC8);
+            a.melody(verse, Counter, flute, counter, "0123", pass == 2 ? kInvert : kPlain);
+        }
 
-        Section trio = a.section(8, "4 4 1 1 2 5 1 1");
-        a.release(trio, {Calliope});
+        if (pass == 2) break;
+        Section trio = a.section(8, pass ? "4 4 1 1 2M 5 1 1" : "4 4 1 1 2 5 1 1");
+        a.release(trio, {Calliope, Echo, Counter});
         a.drums(trio, Kick, kick, "x.....x.....");
         a.drums(trio, Snare, snare, "....x...x...");
-        a.drums(trio, Triangle, tri, "x.g.x.g.x.g.");
+        a.drums(trio, Triangle, tri, "x...........x.....g.....");
         a.bass(trio, Bass, tuba, "R.......F...O.......F.A.", 2);
         a.pads(trio, oom_ch, oom, 4, "....x-..x-..");
         a.chip_chord(trio, Glock, glk, 5, "x.....x.....");
-        a.melody(trio, Calliope, cal, {{"12c", "8h 4-1", "4c 4+1 4+1", "12l"}, a.note_for(-5, 4), a.note_for(7, 4)}, "0123");
+        a.melody(trio, Calliope, cal, {{"12c", "8h 4-1", "4c 4+1 4+1", "12l"}, a.note_for(-5, 4), a.note_for(7, 4)}, "0123",
+                 pass ? kSequence : kPlain);
         a.fill(trio, Snare, snare, "x.x.x.rrrrXX");
+
+        if (pass == 1) {
+            // The ride speeds up: the organ's own arpeggios whirl, the drums roll in.
+            Section whirl = a.section(8, "1 4 5 1 1 4 5 5M7");
+            a.release(whirl, {Calliope, Glock});
+            a.chip_chord(whirl, Calliope, cal, 5, "x.....x.....");
+            a.chip_chord(whirl, Glock, glk, 6, "..x.....x...");
+            a.drums(whirl, Kick, kick, "x.....x.....");
+            a.drums(whirl, Snare, snare, "..g...g.h...x.g.x.g.h.g.x.x.x.x.x.x.x.x.x.x.x.x.");
+            a.bass(whirl, Bass, tuba, "R...F...O...", 2);
+            a.pads(whirl, oom_ch, oom, 4, "....x-..x-..");
+            a.shape(whirl, {Kick, Snare, OomA, OomB, OomC}, 70, 110);
+            a.fill(whirl, Snare, snare, "x.x.rrrrXXXX");
+        }
     }
 
-    Section coda = a.section(4, "1 4 5 5");
-    a.release(coda, {Glock});
+    Section coda = a.section(8, "1 4 5 5 1 4 5 1");
+    a.release(coda, {Glock, Echo, Counter});
     a.drums(coda, Kick, kick, "x...........");
     a.drums(coda, Snare, snare, "....h...h...");
-    a.drums(coda, Triangle, tri, "x...x...x...");
+    a.drums(coda, Triangle, tri, "x.......................");
     a.bass(coda, Bass, tuba, "R...........F...........", 2);
     a.pads(coda, oom_ch, oom, 4, "....x-..x-..");
-    a.melody(coda, Calliope, cal, tune, "2403");
+    a.melody(coda, Calliope, cal, tune, "24038563", kInvert);
+    a.shape(coda, {Kick, Snare, Bass, OomA, OomB, OomC, Calliope}, 100, 70);
     return finish(a);
 }
 
 // Nightrun: fast, driving, F# minor; a pulsing octave bass and a saw lead with its echo.
+// Form: a building intro, run, climb, breath, run and climb again, a breakdown that builds back
+// up, a last climb, and the breath it loops from.
 ComposedSong nightrun() {
     Arrangement a({.file_name = "dorrum-nightrun.xm", .title = "dorrum - nightrun", .tonic = 6, .mode = Mode::Minor,
                    .speed = 6, .bpm = 154},
-                  10);
-    a.gain = 1.05;
-    enum { Kick, Snare, Hat, Bass, PadA, PadB, PadC, Arp, Lead, Echo };
+                  11);
+    a.gain = 1.1;
+    enum { Kick, Snare, Hat, Bass, PadA, PadB, PadC, Arp, Lead, Echo, Arp2 };
     const int kick = a.add(synth::kick("kick", {.start_hz = 170, .end_hz = 50, .decay_s = 0.18, .click = 0.3, .drive = 2.2}), 58, false);
     const int snare = a.add(synth::snare("snare", {.tone_hz = 190, .noise_decay_s = 0.14, .brightness = 0.75, .claps = 2, .seed = 121}), 44, false);
-    const int hat = a.add(panned(synth::hat("hat", {.decay_s = 0.03, .metal = 0.5, .pitch = 1.1, .seed = 122}), 164), 20, false);
-    const int open_hat = a.add(panned(synth::hat("open hat", {.decay_s = 0.18, .metal = 0.5, .pitch = 1.1, .seed = 123}), 164), 16, false);
+    const int hat = a.add(synth::hat("hat", {.decay_s = 0.03, .metal = 0.5, .pitch = 1.1, .seed = 122}), 20, false);
+    const int open_hat = a.add(synth::hat("open hat", {.decay_s = 0.18, .metal = 0.5, .pitch = 1.1, .seed = 123}), 16, false);
     const int bs = a.add(bass("pulse bass", 7, 18, 1.0, false, 8, 28, 124), 40, true);
     const int pd = a.add(pad("night pad", 8, 1.0, 0.8, 20, 125), 16, true);
-    const int arp = a.add(panned(pluck("arp", 0.35, 0.7, 1.0, 126), 84), 24, true);
+    const int arp = a.add(pluck("arp", 0.35, 0.7, 1.0, 126), 24, true);
     const int ld = a.add(lead("saw lead", 14, 1.0, false, 0, 2, {0, 20, 4, 28}, 127), 30, true);
-    const int crash = a.add(panned(synth::hat("crash", {.decay_s = 0.5, .metal = 0.5, .pitch = 1.1, .seed = 128}), 100), 20, false);
+    const int crash = a.add(synth::hat("crash", {.decay_s = 0.5, .metal = 0.5, .pitch = 1.1, .seed = 128}), 20, false);
     const std::vector<int> pads = {PadA, PadB, PadC};
+    spread(a, pads, 80);
+    a.place(Hat, 184);
+    a.place(Arp, 56);
+    a.place(Arp2, 200);
     const Melody tune{{"4c 4+1 2+1 2+1 4h", "6h 2-1 4-1 4-1", "2c 2+1 2+1 2+1 8~h", "8c 4-1 4+1", "16c"}, a.note_for(-2, 4), a.note_for(12, 4)};
 
     Section intro = a.section(8, "1 6 7 5");
     a.arpeggio(intro, Arp, arp, 4, "0120120120120120");
-    a.drums(intro, Kick, kick, "x...x...x...x...");
+    a.shape(intro, {Arp}, 40, 100);
+    a.drums(intro, Kick, kick, "................................x...x...x...x...x...x...x...x...");
+    a.drums(intro, Hat, hat, "..................................................x...x...x.x.x.x.");
     a.bass(intro, Bass, bs, "R.R.R.R.R.R.R.R.", 2);
+    a.shape(intro, {Bass}, 30, 100);
     a.fill(intro, Snare, snare, "x...x...x.x.xrrr");
 
-    for (int pass = 0; pass < 2; ++pass) {
-        Section run = a.section(8, "1 6 7 5");
-        if (pass == 0) a.restart_at(run);
-        a.release(run, {Lead, Echo});
-        a.drums(run, Kick, kick, "x...x...x...x...");
-        a.drums(run, Snare, snare, "....x.......x...");
-        a.drums(run, Hat, hat, "xhxhoh.hxhxhoh.h", open_hat);
-        a.hit(a.row_of(run), Hat, crash);
-        a.bass(run, Bass, bs, "RORORORORORORORO", 1);
-        a.pads(run, pads, pd, 4, ".");
-        a.arpeggio(run, Arp, arp, 4, "0120120120120120");
-        a.melody(run, Lead, ld, tune, "01020103", pass ? kVibrato : kPlain);
-        a.echo(run, Lead, Echo, 3, 45, 0xD8);
+    for (int pass = 0; pass < 3; ++pass) {
+        if (pass < 2) {
+            Section run = a.section(8, pass ? "1 6 7 5 1 6 4m 5M" : "1 6 7 5");
+            if (pass == 0) a.restart_at(run);
+            a.release(run, {Lead, Echo});
+            a.drums(run, Kick, kick, "x...x...x...x...");
+            a.drums(run, Snare, snare, pass ? "....x.......x.......x.......x..g" : "....x.......x...");
+            a.drums(run, Hat, hat, pass ? "xhxhoh.hxhxhoh.hxhxhoh.hxhxhohxh" : "xhxhoh.hxhxhoh.h", open_hat);
+            a.hit(a.row_of(run), Hat, crash);
+            a.bass(run, Bass, bs, pass ? "RORORORORORORORORORORORORORORAC." : "RORORORORORORORO", 1);
+            a.pads(run, pads, pd, 4, ".");
+            a.arpeggio(run, Arp, arp, 4, "0120120120120120");
+            if (pass) a.arpeggio(run, Arp2, arp, 5, "..2...1...2...0.");
+            a.melody(run, Lead, ld, tune, "01020103", pass ? (kVibrato | kPickup | kRhythm) : kPlain);
+            a.echo(run, Lead, Echo, 3, 45, 0xD8);
+        } else {
+            // The breakdown: drums away, the pads and the lead alone, then the snare builds back.
+            Section down = a.section(8, "6 7 1 1 6 7 5 5M7");
+            a.release(down, {Lead, Echo, Bass, Arp});
+            a.pads(down, pads, pd, 4, "x...............");
+            a.melody(down, Lead, ld, tune, "4...3...", kVibrato | kSlides);
+            a.echo(down, Lead, Echo, 6, 40, 0x28);
+            a.arpeggio(down, Arp2, arp, 5, "................................0.1.2.1.0.1.2.1.0123012301230123");
+            a.drums(down, Snare, snare, "................................x.......x.......x...x...x.x.x.x.");
+            a.shape(down, {Snare, Arp2}, 40, 110);
+            a.fill(down, Snare, snare, "x.x.xxxxrrrrrrrr");
+        }
 
-        Section climb = a.section(8, "6 7 1 1 6 7 5 5");
+        Section climb = a.section(8, pass == 2 ? "6 7 1 1 6 7 b6 5M" : "6 7 1 1 6 7 5 5");
         a.drums(climb, Kick, kick, "x...x...x...x...");
         a.drums(climb, Snare, snare, "....x.......x..x");
-        a.drums(climb, Hat, hat, "xxxxxxxxxxxxxxxx");
+        a.drums(climb, Hat, hat, pass ? "xhxhxhxhxhxhxhxhxhxhxhxhxxxxxxxx" : "xhxxxhxxxhxxxhxx");
         a.hit(a.row_of(climb), Hat, crash);
         a.bass(climb, Bass, bs, "ROROROROROROROAC", 1);
         a.pads(climb, pads, pd, 4, ".");
         a.arpeggio(climb, Arp, arp, 5, "0123012301230123");
-        a.melody(climb, Lead, ld, tune, "2324", (pass ? kOctaveUp : kPlain) | kSlides | kVibrato);
+        a.melody(climb, Lead, ld, tune, "2324", pass == 0 ? (kSlides | kVibrato) : pass == 1 ? (kOctaveUp | kSlides | kVibrato) : (kOctaveUp | kSequence | kVibrato));
         a.echo(climb, Lead, Echo, 3, 45, 0x28);
+        if (pass == 2) a.arpeggio(climb, Arp2, arp, 5, "3210321032103210");
         a.fill(climb, Snare, snare, "x.x.x.x.xxxxrrrr");
 
+        if (pass == 1) continue;
         Section breath = a.section(4, "6 6 7 7");
-        a.release(breath, {Lead, Echo, Bass});
+        a.release(breath, {Lead, Echo, Bass, Arp2});
         a.pads(breath, pads, pd, 4, ".");
         a.arpeggio(breath, Arp, arp, 4, "0.1.2.1.0.1.2.1.");
         a.drums(breath, Hat, hat, "..x...x...x...x.");
@@ -1101,52 +1179,81 @@ ComposedSong nightrun() {
 }
 
 // Gnomes by the fire: a cosy folk tune in A; guitar, recorder, and the fire crackling along.
+// Form: intro, verse, dance, embers, the verse with a second recorder, the dance, a quiet story by
+// the fire, the dance an octave up, and the embers it loops from.
 ComposedSong tomtar_vid_brasan() {
     Arrangement a({.file_name = "vintu-brasa.xm", .title = "vintu - tomtar vid brasan", .tonic = 9, .mode = Mode::Major,
                    .speed = 6, .bpm = 104},
-                  10);
-    a.gain = 1.40;
-    enum { Kick, Rim, Shaker, Fire, Bass, PadA, PadB, PadC, Guitar, Recorder };
+                  11);
+    a.gain = 1.45;
+    enum { Kick, Rim, Shaker, Fire, Bass, PadA, PadB, PadC, Guitar, Recorder, Second };
     const int kick = a.add(synth::kick("kick", {.start_hz = 100, .end_hz = 55, .decay_s = 0.18, .click = 0.1, .drive = 1.1}), 50, false);
-    const int rim = a.add(panned(synth::knock("rim", 1300, 0.015, 0.5, 131), 108), 26, false);
-    const int shaker = a.add(panned(synth::hat("shaker", {.decay_s = 0.07, .metal = 0.0, .seed = 132}), 164), 18, false);
-    const int fire = a.add(panned(synth::crackle("fire", 3, 133), 100), 40, false);
+    const int rim = a.add(synth::knock("rim", 1300, 0.015, 0.5, 131), 26, false);
+    const int shaker = a.add(synth::hat("shaker", {.decay_s = 0.07, .metal = 0.0, .seed = 132}), 18, false);
+    // The fire stays under the music: a bed to lean on, not a beat of its own.
+    const int fire = a.add(synth::crackle("fire", 3, 133), 16, false);
     const int bs = a.add(bass("upright", 2.2, 7, 1.6, false, 20, 20, 134), 50, true);
     const int pd = a.add(pad("warm pad", 4, 1.8, 0.6, 50, 135), 15, true);
-    const int gtr = a.add(panned(pluck("guitar", 1.0, 0.35, 0.55, 136), 84), 30, true);
+    const int gtr = a.add(pluck("guitar", 1.0, 0.35, 0.55, 136), 30, true);
     const int rec = a.add(lead("recorder", 3, 2.0, true, 0.4, 4, {0, 30, 2, 24}, 137), 34, true);
     const std::vector<int> pads = {PadA, PadB, PadC};
+    spread(a, pads, 80);
+    a.place(Fire, 90);
+    a.place(Guitar, 62);
+    a.place(Shaker, 180);
+    a.place(Rim, 110);
+    a.place(Second, 180);
+    a.swing(2, 2);
     const Melody tune{{"4c 2+1 2+1 4+1 4-2", "2h 2-1 4-1 4-1 4r", "4c 4+2 2+1 2-1 4-2", "12c 4r", "3c 1+1 4+1 4-1 4-1"},
                       a.note_for(0, 4), a.note_for(14, 4)};
+    const Melody second{{"8c 8-1", "4r 4c 4+1 4+1", "16c", "8h 8l"}, a.note_for(-5, 4), a.note_for(7, 4)};
 
     Section intro = a.section(4, "1 4 1 5");
     a.drums(intro, Fire, fire, kEveryFourBars, 0, 49);
+    a.fade_in(a.row_of(intro), Fire, 32, a.volume_of(fire));
     a.arpeggio(intro, Guitar, gtr, 3, "0.2.1.2.3.2.1.2.");
+    a.pads(intro, pads, pd, 4, ".");
+    a.shape(intro, pads, 30, 90);
 
-    for (int pass = 0; pass < 2; ++pass) {
-        Section verse = a.section(8, "1 4 1 5 6 4 15 1");
-        if (pass == 0) a.restart_at(verse);
-        a.release(verse, {Recorder});
-        a.drums(verse, Fire, fire, kEveryFourBars, 0, 49);
-        a.drums(verse, Kick, kick, "x.....x...x.....");
-        a.drums(verse, Rim, rim, "....x.......x...");
-        a.drums(verse, Shaker, shaker, "hghshghshghshghs");
-        a.bass(verse, Bass, bs, "R.....F...R...A.", 2);
-        a.arpeggio(verse, Guitar, gtr, 3, "0.2.1.2.3.2.1.2.");
-        a.melody(verse, Recorder, rec, tune, "01020104", pass ? (kVibrato | kSlides) : kVibrato);
+    for (int pass = 0; pass < 3; ++pass) {
+        if (pass < 2) {
+            Section verse = a.section(8, pass ? "1 4 1 5 6 4 2M7 5" : "1 4 1 5 6 4 15 1");
+            if (pass == 0) a.restart_at(verse);
+            a.release(verse, {Recorder, Second, PadA, PadB, PadC});
+            a.drums(verse, Fire, fire, kEveryFourBars, 0, pass ? 47 : 49);
+            a.drums(verse, Kick, kick, pass ? "x.....x...x.....x.....x...x...x." : "x.....x...x.....");
+            a.drums(verse, Rim, rim, "....x.......x.......x.......x..g");
+            a.drums(verse, Shaker, shaker, "hghshghshghshghs");
+            a.bass(verse, Bass, bs, pass ? "R.....F...R...A.R.....F...T...C." : "R.....F...R...A.", 2);
+            a.arpeggio(verse, Guitar, gtr, 3, pass ? "0.2.1.2.3.2.1.2.0.2.1.2.4.3.2.1." : "0.2.1.2.3.2.1.2.");
+            a.melody(verse, Recorder, rec, tune, "01020104", pass ? (kVibrato | kSlides | kPickup) : kVibrato);
+            if (pass) a.melody(verse, Second, rec, second, "0123", kVibrato);
+        } else {
+            // The story: the drums rest, the fire and the guitar, the recorder low and slow.
+            Section story = a.section(8, "6 4 1 5 6 4 b7 5s");
+            a.release(story, {Recorder, Second, Bass, PadA, PadB, PadC});
+            a.drums(story, Fire, fire, kEveryFourBars, 0, 51);
+            a.arpeggio(story, Guitar, gtr, 3, "0...2...1...2...");
+            a.melody(story, Second, rec, second, "2013", kVibrato | kSlides);
+            a.melody(story, Recorder, rec, tune, "..3...1.", kVibrato | kInvert);
+            a.pads(story, pads, pd, 4, "x...............");
+            a.fill(story, Rim, rim, "........g.g.x.xx");
+        }
 
-        Section dance = a.section(8, "6 4 1 5 2 5 1 1");
+        Section dance = a.section(8, pass == 1 ? "6 4 1 5 2 5 1 3M" : "6 4 1 5 2 5 1 1");
         a.drums(dance, Fire, fire, kEveryFourBars, 0, 49);
         a.drums(dance, Kick, kick, "x...x...x...x...");
-        a.drums(dance, Rim, rim, "....x..g....x..g");
+        a.drums(dance, Rim, rim, pass ? "....x..g....x..g....x..g....x.xg" : "....x..g....x..g");
         a.drums(dance, Shaker, shaker, "xgxsxgxsxgxsxgxs");
         a.bass(dance, Bass, bs, "R...F...R...F.A.", 2);
         a.pads(dance, pads, pd, 4, ".");
         a.arpeggio(dance, Guitar, gtr, 3, "0.1.2.3.4.3.2.1.");
-        a.melody(dance, Recorder, rec, tune, "2423", pass ? kOctaveUp : kPlain);
+        a.melody(dance, Recorder, rec, tune, "2423", pass == 0 ? kPlain : pass == 1 ? kRhythm : (kOctaveUp | kSequence));
+        if (pass == 2) a.melody(dance, Second, rec, second, "1302", kVibrato);
 
-        Section embers = a.section(4, "4 4 1 1");
-        a.release(embers, {Recorder, Bass, PadA, PadB, PadC});
+        if (pass == 1) continue;
+        Section embers = a.section(pass == 2 ? 8 : 4, pass == 2 ? "4 4 1 1 4 5 1 1" : "4 4 1 1");
+        a.release(embers, {Recorder, Second, Bass, PadA, PadB, PadC});
         a.drums(embers, Fire, fire, kEveryFourBars, 0, 49);
         a.arpeggio(embers, Guitar, gtr, 3, "0...2...1...2...");
         a.fill(embers, Rim, rim, "........x.x.xxxx");
