@@ -334,7 +334,8 @@ ComposedSong late_train() {
     enum { Kick, Snare, Wheels, Bass, KeysA, KeysB, KeysC, Whistle, Echo, Horn, Bell };
     const int kick = a.add(synth::kick("kick", {.start_hz = 120, .end_hz = 52, .decay_s = 0.22, .click = 0.2}), 54, false);
     const int snare = a.add(synth::snare("brush", {.tone_hz = 200, .tone_level = 0.2, .noise_decay_s = 0.2, .brightness = 0.4, .seed = 31}), 36, false);
-    const int wheel = a.add(synth::hat("wheels", {.decay_s = 0.05, .metal = 0.3, .pitch = 0.8, .seed = 32}), 20, false);
+    // The wheels chug low and dark, so the top stays open for the brushes and the whistle.
+    const int wheel = a.add(synth::snare("wheels", {.tone_hz = 110, .tone_level = 0.5, .tone_decay_s = 0.03, .noise_decay_s = 0.035, .noise_level = 0.7, .brightness = 0.12, .seed = 32}), 26, false);
     const int bs = a.add(bass("upright", 3, 8, 1.4, false, 16, 30, 33), 48, true);
     const int keys = a.add(bell("e-piano", {1, 0.5, 0.15, 0.08, 0.04}, 0.5, 160, 34), 17, true);
     const int wh = a.add(lead("whistle", 2.5, 2.0, false, 0.35, 3, {0, 20, 3, 24}, 35), 34, true);
@@ -1015,7 +1016,7 @@ ComposedSong karusell() {
     enum { Kick, Snare, Triangle, Bass, OomA, OomB, OomC, Calliope, Glock, Echo, Counter };
     const int kick = a.add(synth::kick("bass drum", {.start_hz = 110, .end_hz = 60, .decay_s = 0.15, .click = 0.2}), 50, false);
     const int snare = a.add(synth::snare("snare", {.tone_hz = 230, .noise_decay_s = 0.09, .brightness = 0.6, .seed = 111}), 34, false);
-    const int tri = a.add(synth::clang("triangle", 1480, {1, 2.76, 5.1}, 0.22, 112), 14, false);
+    const int tri = a.add(synth::clang("triangle", 1320, {1, 2.76, 4.1}, 0.2, 112), 14, false);
     const int tuba = a.add(bass("tuba", 3, 6, 1.2, true, 12, 30, 113), 48, true);
     const int oom = a.add(organ("reed organ", {1, 0.5, 0.5, 0.3, 0.2, 0.2}, {}, 114), 17, true);
     const int cal = a.add(organ("calliope", {1, 0.7, 0.15, 0.3, 0, 0.1}, {0, 0, 6, 50}, 115), 34, true);
@@ -1191,7 +1192,7 @@ ComposedSong tomtar_vid_brasan() {
     const int rim = a.add(synth::knock("rim", 1300, 0.015, 0.5, 131), 26, false);
     const int shaker = a.add(synth::hat("shaker", {.decay_s = 0.07, .metal = 0.0, .seed = 132}), 18, false);
     // The fire stays under the music: a bed to lean on, not a beat of its own.
-    const int fire = a.add(synth::crackle("fire", 3, 133), 16, false);
+    const int fire = a.add(synth::crackle("fire", 3, 133), 26, false);
     const int bs = a.add(bass("upright", 2.2, 7, 1.6, false, 20, 20, 134), 50, true);
     const int pd = a.add(pad("warm pad", 4, 1.8, 0.6, 50, 135), 15, true);
     const int gtr = a.add(pluck("guitar", 1.0, 0.35, 0.55, 136), 30, true);
