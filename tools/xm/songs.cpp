@@ -118,9 +118,8 @@ xm::Instrument bell(const std::string& name, std::vector<double> body, double st
 ComposedSong finish(const Arrangement& a) { return {a.plan(), a.build()}; }
 
 // Three chord voices spread left, centre and right.
-void spread(Arrangement& a, const std::vector<int>& channels, int width = 72) {
-    for (std::size_t k = 0; k < channels.size(); ++k)
-        a.place(channels[k], 128 + width * (static_cast<int>(k) - 1) * (k % 2 ? 1 : 1));
+void spread(Arrangement& a, const std::vector<int>& channels, int width = 88) {
+    for (std::size_t k = 0; k < channels.size(); ++k) a.place(channels[k], 128 + width * (static_cast<int>(k) - 1));
 }
 
 // A hit on the first row of every four bars, for looped beds (wind, fire) that play on by themselves.
@@ -794,10 +793,10 @@ ComposedSong pepparrot() {
     const int ld = a.add(lead("square", 10, 1.0, true, 0, 1, {1, 0, 3, 36}, 86), 30, true);
     const int stab = a.add(pluck("stab", 0.3, 0.8, 1.0, 87), 26, true);
     const int crash = a.add(synth::hat("crash", {.decay_s = 0.35, .metal = 0.7, .pitch = 1.2, .seed = 88}), 20, false);
-    a.place(Hat, 186);
-    a.place(Block, 70);
-    a.place(Chip, 72);
-    a.place(Stab, 200);
+    a.place(Hat, 196);
+    a.place(Block, 48);
+    a.place(Chip, 56);
+    a.place(Stab, 208);
     a.place(Solo, 60);
     a.swing(1, 1);
     const Melody tune{{"2c 2+1 2c 2r 2-1 2+1 4r", "3h 3-1 2-1 2-1 2-1 4r", "2c 2+1 2+1 2+1 4h 2r 2l", "4c 2r 2+1 8c", "2c 2-1 2c 2+1 8r"},
@@ -820,12 +819,12 @@ ComposedSong pepparrot() {
         a.chip_chord(verse, Chip, chip, 4, "x.....-.x.....-.");
         if (pass < 2) {
             a.melody(verse, Lead, ld, tune, "01020104", pass ? (kVibrato | kPickup | kInvert) : kPlain);
-            a.echo(verse, Lead, Echo, 3, 40, 0xB0);
+            a.echo(verse, Lead, Echo, 3, 40, 0xE0);
         } else {
             // The solo: the chip takes the tune a bar at a time, the square answers in sequence.
             a.melody(verse, Solo, chip, tune, "0.2.4.3.", kOctaveUp | kSlides);
             a.melody(verse, Lead, ld, tune, ".1.1.2.0", kSequence | kRhythm);
-            a.echo(verse, Lead, Echo, 3, 40, 0xB0);
+            a.echo(verse, Lead, Echo, 3, 40, 0xE0);
         }
 
         Section hot = a.section(8, pass == 2 ? "4 2 1 1 4 2 b7 7" : "4 2 1 1 4 2 7 7");
@@ -837,7 +836,7 @@ ComposedSong pepparrot() {
         a.bass(hot, Bass, bs, pass ? "R.R.R.R.O.O.R.R.R.RO.R.RO.O.R.AC" : "R.R.R.R.O.O.R.R.", 2);
         a.arpeggio(hot, Stab, stab, 5, pass ? "0.-.1.-.2.-.1.-.0.1.2.-.4.3.2.-." : "0.-.1.-.2.-.1.-.");
         a.melody(hot, Lead, ld, tune, "2324", pass == 0 ? kSlides : pass == 1 ? (kSlides | kRhythm) : (kSlides | kOctaveUp | kVibrato));
-        a.echo(hot, Lead, Echo, 3, 40, 0x50);
+        a.echo(hot, Lead, Echo, 3, 40, 0x20);
 
         Section cool = a.section(4, pass == 1 ? "1 1 2 7" : "1 1 2 2");
         a.release(cool, {Lead, Echo, Stab, Bass});
