@@ -597,7 +597,25 @@ void Arrangement::modulate(const Section& s, int semitones) {
     for (int b = s.first_bar; b < s.first_bar + s.bars; ++b) bar_shift_.at(b) = semitones;
 }
 
-std::vector<xm::Cell> Arrangement::performed() const {
+std::vector<int> Arrangement::home_panning() const {
+    constexpr int kUnseen = -2;
+    std::vector<int> home(instruments_.size(), kUnseen);
+    const int per_bar = rows_per_bar();
+    for (int row = 0; row < bars() * per_bar; ++row) {
+        for (int ch = 0; ch < channels_; ++ch) {
+            const xm::Cell& c = cells_[static_cast<std::size_t>(row) * channels_ + ch];
+            if (c.note < 1 || c.note > 96 || !c.instrument) continue;
+            const int bar = row / per_bar;
+            const int pan = bar_pan_[bar][ch] >= 0 ? bar_pan_[bar][ch] : default_pan_[ch];
+            int& h = home[c.instrument - 1];
+            h = (h == kUnseen || h == pan) ? pan : -1;
+        }
+    }
+    for (int& h : home) h = std::max(h, -1);
+    return home;
+}
+
+std::vector<xm::Cell> Arrangement::performed(const std::vector<int>& home) const {
     std::vector<xm::Cell> out = cells_;
     const int per_bar = rows_per_bar();
     const int rows = bars() * per_bar;
@@ -627,7 +645,7 @@ std::vector<xm::Cell> Arrangement::performed() const {
             }
             const int pan = bar_pan_[bar][ch] >= 0 ? bar_pan_[bar][ch] : default_pan_[ch];
             const bool free = !c.effect && !c.param;
-            if (pan >= 0 && free) {
+            if (pan >= 0 && pan != home[c.instrument - 1] && free) {
                 c.effect = xm::fx::kSetPanning;
                 c.param = static_cast<std::uint8_t>(pan);
             } else if (swing_ticks_ && free && row % (2 * swing_every_) == swing_every_) {
@@ -649,9 +667,13 @@ xm::Module Arrangement::build() const {
     m.bpm = static_cast<std::uint16_t>(plan_.bpm);
     m.restart_position = static_cast<std::uint16_t>(restart_bar_ / kBarsPerPattern);
     m.instruments = instruments_;
+    const std::vector<int> home = home_panning();
+    for (std::size_t i = 0; i < home.size(); ++i)
+        if (home[i] >= 0)
+            for (xm::Sample& s : m.instruments[i].samples) s.panning = static_cast<std::uint8_t>(home[i]);
     const int rows = kBarsPerPattern * rows_per_bar();
     const std::size_t chunk = static_cast<std::size_t>(rows) * channels_;
-    const std::vector<xm::Cell> cells = performed();
+    const std::vector<xm::Cell> cells = performed(home);
     for (std::size_t start = 0; start < cells.size(); start += chunk) {
         xm::Pattern p(rows, channels_);
         std::copy(cells.begin() + start, cells.begin() + start + chunk, p.cells.begin());

@@ -170,8 +170,11 @@ private:
     int next_root(int row) const;  // semitones from the tonic of the next chord's root
     Chord chord_of(int row) const;
     std::vector<int> tones_of(const Chord& c) const;
+    // Where each instrument is always struck (per instrument, -1 where it moves or is not placed):
+    // that becomes its samples' own panning, and its notes need no panning command.
+    std::vector<int> home_panning() const;
     // The cells as they are played: panning, dynamics, swing and key changes written in.
-    std::vector<xm::Cell> performed() const;
+    std::vector<xm::Cell> performed(const std::vector<int>& home) const;
 };
 
 }  // namespace songs
