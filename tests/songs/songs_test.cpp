@@ -87,6 +87,8 @@ struct SongData {
     double worst_dc = 0;  // the largest offset of a sample (whole, or its loop) as a fraction of its peak
     std::string worst_dc_sample;
     int longest_copy_bars = 0;  // the longest run of bars the song plays twice, every channel alike
+    int shortest_melodic_loop = 1 << 30;  // frames, over the looped samples of pitched instruments
+    std::string shortest_loop_sample;
 };
 
 // The longest run of equal items that starts at two different places in seq.
@@ -195,6 +197,15 @@ void read_with_libxmp(SongData& song) {
             if (dc > song.worst_dc) {
                 song.worst_dc = dc;
                 song.worst_dc_sample = s.name;
+            }
+        }
+        for (int i : song.plan.pitched_instruments) {
+            const xmp_instrument& ins = mod.xxi[i - 1];
+            for (int k = 0; k < ins.nsm; ++k) {
+                const xmp_sample& s = mod.xxs[ins.sub[k].sid];
+                if (!(s.flg & XMP_SAMPLE_LOOP) || s.lpe - s.lps >= song.shortest_melodic_loop) continue;
+                song.shortest_melodic_loop = s.lpe - s.lps;
+                song.shortest_loop_sample = s.name;
             }
         }
         // Bars in playing order, every channel's cells, to find what the song plays twice.
@@ -357,6 +368,15 @@ TEST_F(Songs, TheSetIsMixedInStereoAndPlayedWithDynamics) {
 TEST_F(Songs, NoSampleCarriesAnOffset) {
     for (const SongData& song : all()) {
         EXPECT_LE(song.worst_dc, 0.01) << song.file << ": sample \"" << song.worst_dc_sample << "\"";
+    }
+}
+
+TEST_F(Songs, HeldNotesKeepMoving) {
+    // A melodic sample that loops a single cycle freezes its timbre once the attack is over; the
+    // loops hold a quarter of a second or more at the pitch of middle C (8192 frames at the
+    // composer's rate, whose C-4 plays 33452 frames a second).
+    for (const SongData& song : all()) {
+        EXPECT_GE(song.shortest_melodic_loop, 8192) << song.file << ": sample \"" << song.shortest_loop_sample << "\"";
     }
 }
 

@@ -351,13 +351,21 @@ xm::Sample bell_sample(const std::string& name, const std::vector<double>& body,
     Noise noise(seed);
     static constexpr double kStrikeRatios[] = {2.76, 5.40, 8.93, 13.34};
     const int attack = kPeriod * 48;
-    std::vector<double> wave(attack + kPeriod);
+    // The body rings on in a loop of 96 cycles, each partial beating slowly against a copy one
+    // cycle per loop sharp or flat, as a real bar or bell does, so a long note does not freeze.
+    const int loop_cycles = 96, loop = kPeriod * loop_cycles;
+    std::vector<double> wave(attack + loop);
     std::vector<double> phases;
     for (int k = 0; k < 4; ++k) phases.push_back(kTwoPi * (noise.next() + 1) / 2);
-    for (int i = 0; i < attack + kPeriod; ++i) {
+    std::vector<double> beat_phases;
+    for (std::size_t h = 0; h < body.size(); ++h) beat_phases.push_back(kTwoPi * (noise.next() + 1) / 2);
+    for (int i = 0; i < attack + loop; ++i) {
         double v = 0;
-        for (std::size_t h = 0; h < body.size(); ++h)
-            v += body[h] * std::sin(kTwoPi * static_cast<double>(h + 1) * i / kPeriod);
+        for (std::size_t h = 0; h < body.size(); ++h) {
+            const double f = static_cast<double>(h + 1) / kPeriod;
+            const double beat = (h % 2 ? 1.0 : -1.0) / loop;
+            v += body[h] * (std::sin(kTwoPi * f * i) + 0.35 * std::sin(kTwoPi * (f + beat) * i + beat_phases[h]));
+        }
         if (i < attack) {
             const double left = 1 - static_cast<double>(i) / attack;
             for (int k = 0; k < 4; ++k)
@@ -366,10 +374,11 @@ xm::Sample bell_sample(const std::string& name, const std::vector<double>& body,
         }
         wave[i] = v;
     }
+    centre_loop(wave, static_cast<std::size_t>(attack));
     xm::Sample s = make_sample(name, std::move(wave), true);
     s.loop = xm::LoopType::Forward;
     s.loop_start = static_cast<std::uint32_t>(attack);
-    s.loop_length = kPeriod;
+    s.loop_length = static_cast<std::uint32_t>(loop);
     return s;
 }
 

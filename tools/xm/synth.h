@@ -2,7 +2,7 @@
 // but arithmetic and a seeded noise generator, so the same code always gives the same samples.
 //
 // Every sample is made at kSampleRate and tuned so that the cell note C-4 (49) sounds at the
-// pitch of middle C; tonal samples repeat every kPeriod frames (one cycle of that C).
+// pitch of middle C; tonal samples are made of whole cycles of that C (kPeriod frames each).
 #ifndef ZOQ_TOOLS_XM_SYNTH_H
 #define ZOQ_TOOLS_XM_SYNTH_H
 
@@ -101,7 +101,8 @@ xm::Sample tone_sample(const std::string& name, const ToneSpec& spec);
 xm::Sample pluck_sample(const std::string& name, double seconds, double damping, double brightness,
                         std::uint32_t seed);
 
-// A struck bar or bell: a looped harmonic body with inharmonic partials that die in the attack.
+// A struck bar or bell: a looped harmonic body, slowly beating, with inharmonic partials that die
+// in the attack.
 xm::Sample bell_sample(const std::string& name, const std::vector<double>& body, double strike,
                        std::uint32_t seed);
 
