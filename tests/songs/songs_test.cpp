@@ -428,6 +428,7 @@ TEST_F(Songs, PitchedNotesKeepToThePlannedKey) {
             ++pitched;
             if (std::find(scale.begin(), scale.end(), from_tonic(note)) != scale.end()) ++in_key;
         }
+        std::printf("%-30s %4d of %4d pitched notes in the key\n", song.file.c_str(), in_key, pitched);
         ASSERT_GT(pitched, 100);
         // Borrowed chords, secondary dominants and a key change take some notes out of the key;
         // the song still lives in it.

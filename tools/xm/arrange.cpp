@@ -205,6 +205,11 @@ void Arrangement::write_drums(int first_row, int rows, int channel, int instrume
 
 void Arrangement::drums(const Section& s, int channel, int instrument, std::string_view pattern, int second, int note) {
     write_drums(row_of(s), s.bars * rows_per_bar(), channel, instrument, pattern, second, note);
+    // A one-bar groove would repeat unchanged; every fourth bar leads into the next phrase with a
+    // ghost note on its last sixteenth.
+    if (static_cast<int>(pattern.size()) != rows_per_bar() || pattern.back() != '.') return;
+    for (int b = 3; b < s.bars - 1; b += 4)
+        write_drums(row_of(s, b) + rows_per_bar() - 1, 1, channel, instrument, "g", second, note);
 }
 
 void Arrangement::fill(const Section& s, int channel, int instrument, std::string_view pattern, int second, int note) {

@@ -111,6 +111,8 @@ public:
     // Drums: x hit, X accent, h half, g ghost, f flam (late by a third of the row), s swung (late
     // by half a row), r roll (retriggered), c choked (cut after two ticks), o/O the second
     // instrument (open hat) plain/accented, . nothing.
+    // A pattern one bar long that leaves the bar's last row empty gets a ghost note there every
+    // fourth bar, a pickup into the next phrase.
     void drums(const Section& s, int channel, int instrument, std::string_view pattern, int second = 0,
                int note = 49);
     // Drums on the last bar of the section only.
