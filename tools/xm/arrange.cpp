@@ -551,6 +551,30 @@ void Arrangement::echo(const Section& s, int from, int to, int delay, int volume
     }
 }
 
+void Arrangement::doubled(const Section& s, int from, int to, int instrument, int semitones, int volume_percent,
+                          int panning) {
+    const int first = row_of(s), end = first + s.bars * rows_per_bar();
+    place(s, to, panning);
+    for (int row = first; row < end; ++row) {
+        const xm::Cell& src = cell(row, from);
+        xm::Cell& dst = cell(row, to);
+        dst = {};
+        if (src.note == xm::kKeyOff) dst.note = xm::kKeyOff;
+        if (src.note >= 1 && src.note <= 96) {
+            dst.note = static_cast<std::uint8_t>(std::clamp(src.note + semitones, 1, 96));
+            if (src.instrument) {
+                dst.instrument = static_cast<std::uint8_t>(instrument);
+                const int base = (src.volume >= 0x10 && src.volume <= 0x50) ? src.volume - 0x10 : volume_of(src.instrument);
+                dst.volume = volume_byte(base * volume_of(instrument) / std::max(1, volume_of(src.instrument)) * volume_percent / 100);
+            }
+        }
+        if (src.effect == xm::fx::kTonePorta || src.effect == xm::fx::kVibrato) {
+            dst.effect = src.effect;
+            dst.param = src.param;
+        }
+    }
+}
+
 void Arrangement::fade_out(const Section& s, const std::vector<int>& channels, int bars) {
     const int end = row_of(s, s.bars);
     for (int row = end - bars * rows_per_bar(); row < end; row += 2)

@@ -137,6 +137,9 @@ public:
     // Copies the notes of one channel onto another, delay rows later, at volume percent, placed
     // at panning for the section.
     void echo(const Section& s, int from, int to, int delay, int volume_percent, int panning);
+    // Doubles the notes of one channel on another with a second instrument, semitones apart, at
+    // volume percent, placed at panning for the section (slides and vibrato follow the first).
+    void doubled(const Section& s, int from, int to, int instrument, int semitones, int volume_percent, int panning);
     // Releases channels at the start of a section so nothing rings on from before or, after the
     // loop, from the end of the song.
     void release(const Section& s, const std::vector<int>& channels);

@@ -132,9 +132,9 @@ const std::string kEveryFourBars = "x" + std::string(63, '.');
 ComposedSong rostiga_racken() {
     Arrangement a({.file_name = "vintu-rost.xm", .title = "vintu - rostiga räcken", .tonic = 2, .mode = Mode::Minor,
                    .speed = 6, .bpm = 118},
-                  11);
+                  12);
     a.gain = 1.12;
-    enum { Kick, Snare, Hat, Rail, Bass, PadA, PadB, PadC, Lead, Echo, Counter };
+    enum { Kick, Snare, Hat, Rail, Bass, PadA, PadB, PadC, Lead, Echo, Counter, Double };
     const int kick = a.add(synth::kick("kick", {.start_hz = 140, .end_hz = 44, .decay_s = 0.25, .drive = 2.5}), 58, false);
     const int snare = a.add(synth::snare("snare", {.tone_hz = 170, .noise_decay_s = 0.16, .brightness = 0.8, .seed = 11}), 44, false);
     const int hat = a.add(synth::hat("hat", {.decay_s = 0.035, .metal = 0.7, .seed = 12}), 24, false);
@@ -144,7 +144,7 @@ ComposedSong rostiga_racken() {
     const int ld = a.add(lead("lead", 9, 1.0, false, 0, 2, {0, 30, 3, 18}, 16), 34, true);
     const int crash = a.add(synth::hat("crash", {.decay_s = 0.45, .metal = 0.6, .pitch = 0.9, .seed = 17}), 22, false);
     const int gl = a.add(lead("grind", 5, 1.2, true, 0, 4, {0, 40, 2, 12}, 18), 22, true);
-    const std::vector<int> pads = {PadA, PadB, PadC}, tonal = {Bass, PadA, PadB, PadC, Lead, Echo, Counter};
+    const std::vector<int> pads = {PadA, PadB, PadC}, tonal = {Bass, PadA, PadB, PadC, Lead, Echo, Counter, Double};
     a.place(Hat, 176);
     a.place(Rail, 70);
     spread(a, pads);
@@ -208,6 +208,11 @@ ComposedSong rostiga_racken() {
                  pass == 0 ? kSlides : pass == 1 ? (kOctaveUp | kSlides) : (kOctaveUp | kSequence | kVibrato));
         a.echo(chorus, Lead, Echo, 6, 40, 0x40);
         if (pass) a.melody(chorus, Counter, gl, counter, pass == 1 ? "0303" : "1212", kSlides);
+        if (pass == 2) {
+            // The last chorus: the grind doubles the lead an octave down, the two spread apart.
+            a.doubled(chorus, Lead, Double, gl, -12, 85, 70);
+            a.place(chorus, Lead, 176);
+        }
 
         Section turn = a.section(4, pass == 1 ? "1 6 7 7" : "6 6 7 7");
         a.release(turn, tonal);
@@ -327,10 +332,10 @@ ComposedSong vita_stenen() {
 ComposedSong late_train() {
     Arrangement a({.file_name = "drm&qef_-_late_train.xm", .title = "dorrum/kessifon - late train", .tonic = 9,
                    .mode = Mode::Dorian, .speed = 6, .bpm = 108},
-                  11);
+                  12);
     a.gain = 1.22;
     a.sevenths = true;
-    enum { Kick, Snare, Wheels, Bass, KeysA, KeysB, KeysC, Whistle, Echo, Horn, Bell };
+    enum { Kick, Snare, Wheels, Bass, KeysA, KeysB, KeysC, Whistle, Echo, Horn, Bell, Double };
     const int kick = a.add(synth::kick("kick", {.start_hz = 120, .end_hz = 52, .decay_s = 0.22, .click = 0.2}), 54, false);
     const int snare = a.add(synth::snare("brush", {.tone_hz = 200, .tone_level = 0.2, .noise_decay_s = 0.2, .brightness = 0.4, .seed = 31}), 36, false);
     // The wheels chug low and dark, so the top stays open for the brushes and the whistle.
@@ -381,7 +386,10 @@ ComposedSong late_train() {
         a.pads(chorus, keys_ch, keys, 4, "x.......x..x....");
         a.melody(chorus, Whistle, wh, tune, "2324", pass ? (kSlides | kVibrato | kOctaveUp | kRhythm) : (kSlides | kVibrato));
         a.melody(chorus, Horn, horn, {{"16c", "8c 8r"}, a.note_for(-5, 3), a.note_for(7, 3)}, pass ? "1010" : "0101");
-        if (pass) a.echo(chorus, Whistle, Echo, 6, 35, 0x30);
+        if (pass) {
+            a.echo(chorus, Whistle, Echo, 6, 35, 0x30);
+            a.doubled(chorus, Whistle, Double, keys, -12, 90, 200);
+        }
 
         if (pass == 0) {
             Section tunnel = a.section(4, "1 1 4 4");
@@ -405,7 +413,7 @@ ComposedSong late_train() {
     }
 
     Section away = a.section(8, "1 4 1 4 1 1 1 1");
-    a.release(away, {Whistle, Echo, Horn});
+    a.release(away, {Whistle, Echo, Horn, Double});
     a.drums(away, Wheels, wheel, "XhhhXhhhX.h.X.h.X...X...X.......");
     a.shape(away, {Wheels, KeysA, KeysB, KeysC}, 100, 35);
     a.bass(away, Bass, bs, "R.......R.......R...............", 1);
@@ -601,9 +609,9 @@ ComposedSong miss_echo() {
 ComposedSong bruna_ladan() {
     Arrangement a({.file_name = "vintu-lada.xm", .title = "vintu - bruna ladan", .tonic = 7, .mode = Mode::Mixolydian,
                    .speed = 6, .bpm = 126},
-                  10);
+                  11);
     a.gain = 1.5;
-    enum { Kick, Snare, Shaker, Bass, OrganA, OrganB, OrganC, Fiddle, Banjo, Echo };
+    enum { Kick, Snare, Shaker, Bass, OrganA, OrganB, OrganC, Fiddle, Banjo, Echo, Double };
     const int kick = a.add(synth::kick("kick", {.start_hz = 130, .end_hz = 55, .decay_s = 0.16, .click = 0.25}), 52, false);
     const int snare = a.add(synth::snare("snare", {.tone_hz = 210, .noise_decay_s = 0.1, .brightness = 0.7, .seed = 61}), 42, false);
     const int shaker = a.add(synth::hat("shaker", {.decay_s = 0.05, .metal = 0.05, .seed = 62}), 20, false);
@@ -612,6 +620,7 @@ ComposedSong bruna_ladan() {
     const int fid = a.add(lead("fiddle", 12, 0.9, false, 0.15, 3, {0, 14, 4, 30}, 65), 32, true);
     const int bj = a.add(pluck("banjo", 0.5, 0.6, 0.9, 66), 28, true);
     const int crash = a.add(synth::hat("crash", {.decay_s = 0.4, .metal = 0.5, .pitch = 1.0, .seed = 67}), 20, false);
+    const int acc = a.add(organ("accordion", {1, 0.8, 0.5, 0.4, 0.3, 0.2}, {0, 0, 8, 20}, 68), 24, true);
     const std::vector<int> organ_ch = {OrganA, OrganB, OrganC};
     a.place(Shaker, 180);
     spread(a, organ_ch, 76);
@@ -664,6 +673,7 @@ ComposedSong bruna_ladan() {
         a.arpeggio(chorus, Banjo, bj, 4, "0120120120120120");
         a.melody(chorus, Fiddle, fid, tune, "4243", pass == 0 ? (kVibrato | kSlides) : pass == 1 ? (kVibrato | kSequence) : (kVibrato | kOctaveUp | kSlides));
         if (pass) a.echo(chorus, Fiddle, Echo, 3, 35, 0xD0);
+        if (pass == 2) a.doubled(chorus, Fiddle, Double, acc, -12, 80, 64);
 
         if (pass < 2) {
             Section breakdown = a.section(4, pass ? "5 5 5 5M7" : "4 4 1 1");
@@ -675,7 +685,7 @@ ComposedSong bruna_ladan() {
         }
     }
     Section tag = a.section(4, "1 b7 4 1");
-    a.release(tag, {Fiddle, OrganA, OrganB, OrganC, Echo});
+    a.release(tag, {Fiddle, OrganA, OrganB, OrganC, Echo, Double});
     a.arpeggio(tag, Banjo, bj, 4, "0.1.2.1.0.1.2.1.");
     a.drums(tag, Shaker, shaker, "xgxgxgxgxgxgxgxg");
     a.bass(tag, Bass, bs, "R.......R.......", 2);
@@ -1010,9 +1020,9 @@ ComposedSong fjord() {
 ComposedSong karusell() {
     Arrangement a({.file_name = "vintu-karusell.xm", .title = "vintu - karusell", .tonic = 0, .mode = Mode::Major,
                    .speed = 6, .bpm = 150, .beats_per_bar = 3},
-                  11);
+                  12);
     a.gain = 1.34;
-    enum { Kick, Snare, Triangle, Bass, OomA, OomB, OomC, Calliope, Glock, Echo, Counter };
+    enum { Kick, Snare, Triangle, Bass, OomA, OomB, OomC, Calliope, Glock, Echo, Counter, Double };
     const int kick = a.add(synth::kick("bass drum", {.start_hz = 110, .end_hz = 60, .decay_s = 0.15, .click = 0.2}), 50, false);
     const int snare = a.add(synth::snare("snare", {.tone_hz = 230, .noise_decay_s = 0.09, .brightness = 0.6, .seed = 111}), 34, false);
     const int tri = a.add(synth::clang("triangle", 1320, {1, 2.76, 4.1}, 0.2, 112), 14, false);
@@ -1051,6 +1061,7 @@ ComposedSong karusell() {
             a.echo(verse, Calliope, Echo, 2, 35, 0xC8);
             a.melody(verse, Counter, flute, counter, "0123", pass == 2 ? kInvert : kPlain);
         }
+        if (pass == 2) a.doubled(verse, Calliope, Double, glk, 12, 70, 200);
 
         if (pass == 2) break;
         Section trio = a.section(8, pass ? "4 4 1 1 2M 5 1 1" : "4 4 1 1 2 5 1 1");
@@ -1081,7 +1092,7 @@ ComposedSong karusell() {
     }
 
     Section coda = a.section(8, "1 4 5 5 1 4 5 1");
-    a.release(coda, {Glock, Echo, Counter});
+    a.release(coda, {Glock, Echo, Counter, Double});
     a.drums(coda, Kick, kick, "x...........");
     a.drums(coda, Snare, snare, "....h...h...");
     a.drums(coda, Triangle, tri, "x.......................");
@@ -1098,9 +1109,9 @@ ComposedSong karusell() {
 ComposedSong nightrun() {
     Arrangement a({.file_name = "dorrum-nightrun.xm", .title = "dorrum - nightrun", .tonic = 6, .mode = Mode::Minor,
                    .speed = 6, .bpm = 154},
-                  11);
+                  12);
     a.gain = 1.1;
-    enum { Kick, Snare, Hat, Bass, PadA, PadB, PadC, Arp, Lead, Echo, Arp2 };
+    enum { Kick, Snare, Hat, Bass, PadA, PadB, PadC, Arp, Lead, Echo, Arp2, Double };
     const int kick = a.add(synth::kick("kick", {.start_hz = 170, .end_hz = 50, .decay_s = 0.18, .click = 0.3, .drive = 2.2}), 58, false);
     const int snare = a.add(synth::snare("snare", {.tone_hz = 190, .noise_decay_s = 0.14, .brightness = 0.75, .claps = 2, .seed = 121}), 44, false);
     const int hat = a.add(synth::hat("hat", {.decay_s = 0.03, .metal = 0.5, .pitch = 1.1, .seed = 122}), 20, false);
@@ -1110,6 +1121,7 @@ ComposedSong nightrun() {
     const int arp = a.add(pluck("arp", 0.35, 0.7, 1.0, 126), 24, true);
     const int ld = a.add(lead("saw lead", 14, 1.0, false, 0, 2, {0, 20, 4, 28}, 127), 30, true);
     const int crash = a.add(synth::hat("crash", {.decay_s = 0.5, .metal = 0.5, .pitch = 1.1, .seed = 128}), 20, false);
+    const int sq = a.add(lead("square lead", 6, 1.0, true, 0, 2, {0, 16, 3, 30}, 129), 26, true);
     const std::vector<int> pads = {PadA, PadB, PadC};
     spread(a, pads, 80);
     a.place(Hat, 184);
@@ -1164,12 +1176,16 @@ ComposedSong nightrun() {
         a.arpeggio(climb, Arp, arp, 5, "0123012301230123");
         a.melody(climb, Lead, ld, tune, "2324", pass == 0 ? (kSlides | kVibrato) : pass == 1 ? (kOctaveUp | kSlides | kVibrato) : (kOctaveUp | kSequence | kVibrato));
         a.echo(climb, Lead, Echo, 3, 45, 0x28);
-        if (pass == 2) a.arpeggio(climb, Arp2, arp, 5, "3210321032103210");
+        if (pass == 2) {
+            a.arpeggio(climb, Arp2, arp, 5, "3210321032103210");
+            a.doubled(climb, Lead, Double, sq, -12, 80, 64);
+            a.place(climb, Lead, 184);
+        }
         a.fill(climb, Snare, snare, "x.x.x.x.xxxxrrrr");
 
         if (pass == 1) continue;
         Section breath = a.section(4, "6 6 7 7");
-        a.release(breath, {Lead, Echo, Bass, Arp2});
+        a.release(breath, {Lead, Echo, Bass, Arp2, Double});
         a.pads(breath, pads, pd, 4, ".");
         a.arpeggio(breath, Arp, arp, 4, "0.1.2.1.0.1.2.1.");
         a.drums(breath, Hat, hat, "..x...x...x...x.");
@@ -1184,9 +1200,9 @@ ComposedSong nightrun() {
 ComposedSong tomtar_vid_brasan() {
     Arrangement a({.file_name = "vintu-brasa.xm", .title = "vintu - tomtar vid brasan", .tonic = 9, .mode = Mode::Major,
                    .speed = 6, .bpm = 104},
-                  11);
+                  12);
     a.gain = 1.45;
-    enum { Kick, Rim, Shaker, Fire, Bass, PadA, PadB, PadC, Guitar, Recorder, Second };
+    enum { Kick, Rim, Shaker, Fire, Bass, PadA, PadB, PadC, Guitar, Recorder, Second, Double };
     const int kick = a.add(synth::kick("kick", {.start_hz = 100, .end_hz = 55, .decay_s = 0.18, .click = 0.1, .drive = 1.1}), 50, false);
     const int rim = a.add(synth::knock("rim", 1300, 0.015, 0.5, 131), 26, false);
     const int shaker = a.add(synth::hat("shaker", {.decay_s = 0.07, .metal = 0.0, .seed = 132}), 18, false);
@@ -1249,11 +1265,15 @@ ComposedSong tomtar_vid_brasan() {
         a.pads(dance, pads, pd, 4, ".");
         a.arpeggio(dance, Guitar, gtr, 3, "0.1.2.3.4.3.2.1.");
         a.melody(dance, Recorder, rec, tune, "2423", pass == 0 ? kPlain : pass == 1 ? kRhythm : (kOctaveUp | kSequence));
-        if (pass == 2) a.melody(dance, Second, rec, second, "1302", kVibrato);
+        if (pass == 2) {
+            a.melody(dance, Second, rec, second, "1302", kVibrato);
+            // The guitar plays the tune along, an octave under, on the other side.
+            a.doubled(dance, Recorder, Double, gtr, -12, 90, 200);
+        }
 
         if (pass == 1) continue;
         Section embers = a.section(pass == 2 ? 8 : 4, pass == 2 ? "4 4 1 1 4 5 1 1" : "4 4 1 1");
-        a.release(embers, {Recorder, Second, Bass, PadA, PadB, PadC});
+        a.release(embers, {Recorder, Second, Bass, PadA, PadB, PadC, Double});
         a.drums(embers, Fire, fire, kEveryFourBars, 0, 49);
         a.arpeggio(embers, Guitar, gtr, 3, "0...2...1...2...");
         a.fill(embers, Rim, rim, "........x.x.xxxx");
