@@ -1,5 +1,7 @@
 // Checks on the thirteen composed songs, read back from the composer's output files.
+#include "tools/xm/arrange.h"
 #include "tools/xm/songs.h"
+#include "tools/xm/synth.h"
 
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.hpp>
@@ -488,6 +490,67 @@ TEST(Composer, RefusesBadArguments) {
         EXPECT_EQ(status, WEXITSTATUS(result)) << command;
     }
     fs::remove(file);
+}
+
+TEST(Arrangement, ChordTokensNameBorrowedAndAlteredChords) {
+    songs::Arrangement a({.file_name = "t.xm", .title = "t", .tonic = 0, .mode = songs::Mode::Major}, 1);
+    a.section(4, "b7 2M7 4m5s 1");
+    const int half = a.rows_per_bar() / 2;
+    const std::pair<int, std::vector<int>> cases[] = {
+        {0, {10, 14, 17}},  // the flat seventh, a major chord: B flat
+        {2 * half, {2, 6, 9, 12}},  // D major with its seventh: the dominant of G
+        {4 * half, {5, 8, 12}},  // F made minor
+        {5 * half, {7, 12, 14}},  // G with the fourth for the third
+        {6 * half, {0, 4, 7}},  // C as the scale has it
+    };
+    for (const auto& [row, tones] : cases) EXPECT_EQ(tones, a.chord_at(row)) << "row " << row;
+    EXPECT_THROW(a.section(1, "8"), std::invalid_argument);
+    EXPECT_THROW(a.section(1, "123"), std::invalid_argument);
+}
+
+TEST(Arrangement, PlaysNotesPlacedAccentedSwungAndInTheirKey) {
+    songs::Arrangement a({.file_name = "t.xm", .title = "t", .tonic = 0, .mode = songs::Mode::Major, .speed = 6}, 3);
+    const int tone = a.add(synth::tonal("tone", synth::tone_sample("tone", {}), synth::adsr(0, 4, 40), 0x100), 40, true);
+    const int drum = a.add(synth::knock("knock", 400, 0.02, 0.1, 1), 40, false);
+    const int other = a.add(synth::knock("other", 300, 0.02, 0.1, 2), 40, false);
+    a.place(0, 40);
+    a.place(1, 200);
+    a.swing(2, 2);
+    const songs::Section home = a.section(4, "1");
+    const songs::Section away = a.section(4, "1");
+    a.place(away, 0, 220);
+    a.modulate(away, 2);
+    a.drums(home, 1, drum, "x.x.");
+    a.drums(away, 1, drum, "x.x.");
+    a.drums(home, 2, other, "x.x.");
+    a.drums(away, 2, other, "x.x.");
+    for (const songs::Section& s : {home, away}) a.bass(s, 0, tone, "R...", 4);
+    const xm::Module m = a.build();
+    auto cell = [&](int bar, int row, int channel) {
+        const int rows = a.rows_per_bar() * bar + row;
+        const xm::Pattern& p = m.patterns.at(m.orders.at(rows / m.patterns[0].rows));
+        return p.at(rows % p.rows, channel);
+    };
+    // Channel 0 moves from the left to the right: every note says where it sounds.
+    EXPECT_EQ(xm::fx::kSetPanning, cell(0, 0, 0).effect);
+    EXPECT_EQ(40, cell(0, 0, 0).param);
+    EXPECT_EQ(220, cell(4, 0, 0).param);
+    // The key change moves the pitched notes a tone up and leaves the drums where they were.
+    EXPECT_EQ(cell(0, 0, 0).note + 2, cell(4, 0, 0).note);
+    EXPECT_EQ(cell(0, 0, 1).note, cell(4, 0, 1).note);
+    // Channel 1's drum always sounds at 200: that is its own panning, and its notes are free to
+    // swing; channel 2 was never placed and swings too. The downbeat is not swung.
+    EXPECT_EQ(200, m.instruments.at(drum - 1).samples.at(0).panning);
+    EXPECT_EQ(128, m.instruments.at(other - 1).samples.at(0).panning);
+    for (int channel : {1, 2}) {
+        EXPECT_EQ(0, cell(0, 0, channel).effect) << channel;
+        EXPECT_EQ(xm::fx::kExtended, cell(0, 2, channel).effect) << channel;
+        EXPECT_EQ(0xD2, cell(0, 2, channel).param) << channel;
+    }
+    // The downbeat leads, the offbeat follows, and the third bar of four weighs most.
+    const auto volume = [&](int bar, int row) { return cell(bar, row, 2).volume - xm::vol::set(0); };
+    EXPECT_GT(volume(0, 0), volume(0, 2));
+    EXPECT_GT(volume(2, 0), volume(1, 0));
 }
 
 TEST(Composer, RefusesASongPastTheLast) { EXPECT_THROW(songs::compose(songs::kSongCount), std::out_of_range); }
