@@ -509,7 +509,7 @@ TEST(Arrangement, ChordTokensNameBorrowedAndAlteredChords) {
 }
 
 TEST(Arrangement, PlaysNotesPlacedAccentedSwungAndInTheirKey) {
-    songs::Arrangement a({.file_name = "t.xm", .title = "t", .tonic = 0, .mode = songs::Mode::Major, .speed = 6}, 3);
+    songs::Arrangement a({.file_name = "t.xm", .title = "t", .tonic = 0, .mode = songs::Mode::Major, .speed = 6}, 4);
     const int tone = a.add(synth::tonal("tone", synth::tone_sample("tone", {}), synth::adsr(0, 4, 40), 0x100), 40, true);
     const int drum = a.add(synth::knock("knock", 400, 0.02, 0.1, 1), 40, false);
     const int other = a.add(synth::knock("other", 300, 0.02, 0.1, 2), 40, false);
@@ -524,6 +524,8 @@ TEST(Arrangement, PlaysNotesPlacedAccentedSwungAndInTheirKey) {
     a.drums(away, 1, drum, "x.x.");
     a.drums(home, 2, other, "x.x.");
     a.drums(away, 2, other, "x.x.");
+    a.wander(3, 0, 240, 4);
+    a.drums(home, 3, other, "x...");
     for (const songs::Section& s : {home, away}) a.bass(s, 0, tone, "R...", 4);
     const xm::Module m = a.build();
     auto cell = [&](int bar, int row, int channel) {
@@ -547,6 +549,9 @@ TEST(Arrangement, PlaysNotesPlacedAccentedSwungAndInTheirKey) {
         EXPECT_EQ(xm::fx::kExtended, cell(0, 2, channel).effect) << channel;
         EXPECT_EQ(0xD2, cell(0, 2, channel).param) << channel;
     }
+    // Channel 3 wanders: left, centre, right, centre, left again, a beat at a time.
+    const int path[] = {0, 120, 240, 120, 0};
+    for (int beat = 0; beat < 5; ++beat) EXPECT_EQ(path[beat], cell(beat / 4, 4 * (beat % 4), 3).param) << beat;
     // The downbeat leads, the offbeat follows, and the third bar of four weighs most.
     const auto volume = [&](int bar, int row) { return cell(bar, row, 2).volume - xm::vol::set(0); };
     EXPECT_GT(volume(0, 0), volume(0, 2));

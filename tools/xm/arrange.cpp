@@ -63,7 +63,8 @@ std::vector<MotifNote> parse_motif(std::string_view motif) {
 }  // namespace
 
 Arrangement::Arrangement(SongPlan plan, int channels)
-    : plan_(std::move(plan)), channels_(channels), default_pan_(static_cast<std::size_t>(std::max(channels, 0)), -1) {}
+    : plan_(std::move(plan)), channels_(channels), default_pan_(static_cast<std::size_t>(std::max(channels, 0)), -1),
+      wander_(static_cast<std::size_t>(std::max(channels, 0))) {}
 
 int Arrangement::add(xm::Instrument instrument, int volume, bool pitched) {
     volume = std::clamp(static_cast<int>(std::lround(volume * gain)), 0, 64);
@@ -609,6 +610,10 @@ void Arrangement::place(const Section& s, int channel, int panning) {
     for (int b = s.first_bar; b < s.first_bar + s.bars; ++b) bar_pan_.at(b).at(channel) = std::clamp(panning, 0, 255);
 }
 
+void Arrangement::wander(int channel, int from, int to, int period) {
+    wander_.at(channel) = {std::clamp(from, 0, 255), std::clamp(to, 0, 255), std::max(period, 2)};
+}
+
 void Arrangement::shape(const Section& s, const std::vector<int>& channels, int from_percent, int to_percent) {
     const int first = row_of(s), rows = s.bars * rows_per_bar();
     for (int r = 0; r < rows; ++r) {
@@ -635,7 +640,7 @@ std::vector<int> Arrangement::home_panning() const {
             const xm::Cell& c = cells_[static_cast<std::size_t>(row) * channels_ + ch];
             if (c.note < 1 || c.note > 96 || !c.instrument) continue;
             const int bar = row / per_bar;
-            const int pan = bar_pan_[bar][ch] >= 0 ? bar_pan_[bar][ch] : default_pan_[ch];
+            const int pan = wander_[ch].period ? -1 : bar_pan_[bar][ch] >= 0 ? bar_pan_[bar][ch] : default_pan_[ch];
             int& h = home[c.instrument - 1];
             h = (h == kUnseen || h == pan) ? pan : -1;
         }
@@ -658,7 +663,7 @@ std::vector<xm::Cell> Arrangement::performed(const std::vector<int>& home) const
         return a * kPhrase[(row / per_bar) % 4];
     };
     for (int ch = 0; ch < channels_; ++ch) {
-        int instrument = 0;
+        int instrument = 0, struck = 0;
         for (int row = 0; row < rows; ++row) {
             xm::Cell& c = out[static_cast<std::size_t>(row) * channels_ + ch];
             if (c.instrument) instrument = c.instrument;
@@ -672,7 +677,12 @@ std::vector<xm::Cell> Arrangement::performed(const std::vector<int>& home) const
                 const double level = level_[static_cast<std::size_t>(row) * channels_ + ch];
                 c.volume = volume_byte(static_cast<int>(std::lround(base * accent(row) * level)));
             }
-            const int pan = bar_pan_[bar][ch] >= 0 ? bar_pan_[bar][ch] : default_pan_[ch];
+            int pan = bar_pan_[bar][ch] >= 0 ? bar_pan_[bar][ch] : default_pan_[ch];
+            if (const Wander& w = wander_[ch]; w.period) {
+                const int step = struck++ % w.period, half = w.period / 2;
+                const int along = step <= half ? step : w.period - step;
+                pan = w.from + (w.to - w.from) * along / std::max(half, 1);
+            }
             const bool free = !c.effect && !c.param;
             if (pan >= 0 && pan != home[c.instrument - 1] && free) {
                 c.effect = xm::fx::kSetPanning;

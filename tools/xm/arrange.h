@@ -96,6 +96,9 @@ public:
     // note struck there is panned so (the sample's own panning applies otherwise).
     void place(int channel, int panning);
     void place(const Section& s, int channel, int panning);
+    // Notes of a channel wander across the field: each struck note sits a step further along a
+    // path from one position to the other and back, period notes there and back.
+    void wander(int channel, int from, int to, int period);
     // Scales the volumes of the channels' notes from from_percent at the start of the section to
     // to_percent at its end: swells, fades, quiet passages.
     void shape(const Section& s, const std::vector<int>& channels, int from_percent, int to_percent);
@@ -160,6 +163,10 @@ private:
     std::vector<Chord> chords_;  // per half bar
     std::vector<int> default_pan_;  // per channel, -1 for the sample's own
     std::vector<std::vector<int>> bar_pan_;  // per bar and channel, -1 for the default
+    struct Wander {
+        int from = 0, to = 0, period = 0;
+    };
+    std::vector<Wander> wander_;  // per channel; period 0 for none
     std::vector<float> level_;  // per cell
     std::vector<int> bar_shift_;  // semitones per bar
     int swing_ticks_ = 0, swing_every_ = 2;

@@ -252,8 +252,8 @@ ComposedSong vita_stenen() {
     a.place(Rim, 100);
     a.place(Shaker, 184);
     spread(a, pads);
-    a.place(Bell, 196);
-    a.place(Pluck, 60);
+    a.wander(Bell, 150, 224, 6);
+    a.wander(Pluck, 36, 110, 8);
     a.swing(1, 2);
     const Melody tune{{"6c 2+1 8+1", "4h 4-1 4-1 4-1", "12c 4r", "2c 2+1 4+1 8c", "8h 8-1"}, a.note_for(0, 4), a.note_for(14, 4)};
     const Melody harp_line{{"4c 4+1 4+1 4-1", "8h 8-1", "2c 2+1 2+1 2+1 8h", "16c"}, a.note_for(-5, 3), a.note_for(9, 3)};
@@ -440,7 +440,7 @@ ComposedSong snigeln_somnade() {
     const std::vector<int> pads = {PadA, PadB, PadC};
     spread(a, pads, 84);
     a.place(Box, 176);
-    a.place(Harp, 64);
+    a.wander(Harp, 44, 120, 8);
     a.place(Hum, 104);
     a.place(Brush, 150);
     const Melody tune{{"4c 4+1 4+1 4-2", "8h 4-1 4-1", "4c 2+1 2+1 4+1 4-1", "12c 4r", "4h 4-1 4-1 4-1"},
@@ -624,7 +624,7 @@ ComposedSong bruna_ladan() {
     const std::vector<int> organ_ch = {OrganA, OrganB, OrganC};
     a.place(Shaker, 180);
     spread(a, organ_ch, 76);
-    a.place(Banjo, 62);
+    a.wander(Banjo, 36, 108, 6);
     a.place(Fiddle, 150);
     a.swing(2, 2);
     const Melody tune{{"2c 2+1 2+1 2+1 4h 4-1", "2h 2-1 2-1 2-1 8c", "4c 2+2 2-1 4+1 4-2", "2c 2+1 2-1 2-1 8l", "6h 2-1 4-1 4r"},
@@ -715,7 +715,7 @@ ComposedSong harbour_gate() {
     const int cello = a.add(lead("cello", 4, 1.3, false, 0.2, 10, {0, 50, 3, 14}, 79), 28, true);
     const std::vector<int> strings = {StrA, StrB, StrC};
     spread(a, strings, 84);
-    a.place(Bell, 200);
+    a.wander(Bell, 150, 224, 6);
     a.place(Surf, 90);
     a.place(Tom, 150);
     a.place(Counter, 80);
@@ -806,7 +806,7 @@ ComposedSong pepparrot() {
     a.place(Hat, 196);
     a.place(Block, 48);
     a.place(Chip, 56);
-    a.place(Stab, 208);
+    a.wander(Stab, 150, 232, 4);
     a.place(Solo, 60);
     a.swing(1, 1);
     const Melody tune{{"2c 2+1 2c 2r 2-1 2+1 4r", "3h 3-1 2-1 2-1 2-1 4r", "2c 2+1 2+1 2+1 4h 2r 2l", "4c 2r 2+1 8c", "2c 2-1 2c 2+1 8r"},
@@ -877,7 +877,7 @@ ComposedSong frostige_tannen() {
     const std::vector<int> choir_ch = {ChoirA, ChoirB, ChoirC};
     spread(a, choir_ch, 80);
     a.place(Sleigh, 184);
-    a.place(Glock, 196);
+    a.wander(Glock, 140, 224, 6);
     a.place(Low, 76);
     a.swing(1, 2);
     const Melody tune{{"4c 2+1 2+1 4+1 4-1", "8h 4-1 4-1", "2c 2-1 2-1 2-1 8c", "6c 2+1 4-1 4-2", "16c"}, a.note_for(-1, 4), a.note_for(12, 4)};
@@ -950,7 +950,7 @@ ComposedSong fjord() {
     const std::vector<int> pads = {PadA, PadB, PadC};
     spread(a, pads, 90);
     a.place(Hat, 176);
-    a.place(Bells, 200);
+    a.wander(Bells, 150, 232, 10);
     a.place(Wind, 100);
     a.place(Second, 70);
     const Melody tune{{"12c 4+1", "8h 8-1", "4c 4+1 8+1", "16l", "6c 2-1 8-1"}, a.note_for(2, 4), a.note_for(16, 4)};
@@ -1125,7 +1125,7 @@ ComposedSong nightrun() {
     const std::vector<int> pads = {PadA, PadB, PadC};
     spread(a, pads, 80);
     a.place(Hat, 184);
-    a.place(Arp, 56);
+    a.wander(Arp, 40, 120, 8);
     a.place(Arp2, 200);
     const Melody tune{{"4c 4+1 2+1 2+1 4h", "6h 2-1 4-1 4-1", "2c 2+1 2+1 2+1 8~h", "8c 4-1 4+1", "16c"}, a.note_for(-2, 4), a.note_for(12, 4)};
 
@@ -1215,7 +1215,7 @@ ComposedSong tomtar_vid_brasan() {
     const std::vector<int> pads = {PadA, PadB, PadC};
     spread(a, pads, 80);
     a.place(Fire, 90);
-    a.place(Guitar, 62);
+    a.wander(Guitar, 40, 100, 8);
     a.place(Shaker, 180);
     a.place(Rim, 110);
     a.place(Second, 180);
