@@ -545,7 +545,8 @@ void Arrangement::echo(const Section& s, int from, int to, int delay, int volume
                 dst.volume = volume_byte(base * volume_percent / 100);
             }
         }
-        if (src.effect == xm::fx::kTonePorta || src.effect == xm::fx::kVibrato) {
+        if (src.effect == xm::fx::kTonePorta || src.effect == xm::fx::kVibrato || src.effect == xm::fx::kPortaUp ||
+            src.effect == xm::fx::kPortaDown) {
             dst.effect = src.effect;
             dst.param = src.param;
         }

@@ -505,9 +505,10 @@ ComposedSong snigeln_somnade() {
 ComposedSong miss_echo() {
     Arrangement a({.file_name = "dorrum-echo.xm", .title = "dorrum - miss echo", .tonic = 7, .mode = Mode::Minor,
                    .speed = 6, .bpm = 100},
-                  14);
+                  16);
     a.gain = 1.08;
-    enum { Kick, Rim, Hat, Bass, SkankA, SkankB, SkankC, Melodica, EchoL, EchoR, EchoFar, Shaker, RimEcho, SkankEcho };
+    enum { Kick, Rim, Hat, Bass, SkankA, SkankB, SkankC, Melodica, EchoL, EchoR, EchoFar, Shaker, RimEcho, SkankEcho, Siren,
+           SirenEcho };
     const int kick = a.add(synth::kick("dub kick", {.start_hz = 100, .end_hz = 42, .decay_s = 0.35, .click = 0.15, .drive = 1.2}), 60, false);
     const int rim = a.add(synth::knock("rim", 1900, 0.01, 0.6, 51), 30, false);
     const int hat = a.add(synth::hat("hat", {.decay_s = 0.04, .metal = 0.55, .pitch = 1.4, .seed = 52}), 24, false);
@@ -525,6 +526,8 @@ ComposedSong miss_echo() {
     const int sk = a.add(synth::tonal("skank", synth::tone_sample("skank", skank_tone), synth::adsr(0, 6, 40), 0x800), 22, true);
     const int mel = a.add(lead("melodica", 7, 1.2, true, 0.25, 2, {0, 20, 2, 26}, 55), 34, true);
     const int shaker = a.add(synth::hat("shaker", {.decay_s = 0.06, .metal = 0.05, .seed = 56}), 18, false);
+    // The dub siren: a plain tone with a fast wobble that rises as it sounds; not in the key.
+    const int siren = a.add(lead("siren", 1.5, 2.5, false, 0, 2, {0, 0, 8, 44}, 57), 20, false);
     const std::vector<int> skank = {SkankA, SkankB, SkankC};
     a.place(Hat, 190);
     a.place(Shaker, 66);
@@ -532,7 +535,14 @@ ComposedSong miss_echo() {
     spread(a, skank, 64);
     a.place(RimEcho, 24);
     a.place(SkankEcho, 226);
+    a.place(Siren, 90);
     a.swing(1, 1);
+    // A siren call: struck at row, rising for rows, released.
+    auto siren_call = [&](int row, int rows) {
+        a.hit(row, Siren, siren, a.note_for(7, 5));
+        for (int k = 1; k < rows; ++k) a.effect(row + k, Siren, xm::fx::kPortaUp, k < rows / 2 ? 0x06 : 0x02);
+        a.cell(row + rows, Siren) = {xm::kKeyOff, 0, 0, 0, 0};
+    };
     const Melody tune{{"2c 2+1 4+1 6-1 2r", "4h 2-1 2-1 4-1 4r", "3c 3+1 2+1 4+2 4r", "10c 6r", "2c 2-1 2-1 2-1 8c"},
                       a.note_for(-2, 4), a.note_for(10, 4)};
     auto dub_echoes = [&](const Section& s, int from, bool wide) {
@@ -573,6 +583,10 @@ ComposedSong miss_echo() {
         a.bass(dub, Bass, bs, "R.....R.O...R.A.", 1);
         a.melody(dub, Melodica, mel, tune, pass ? ".3.4.3.2" : "3.4.", kSlides | (pass ? kInvert : kPlain));
         dub_echoes(dub, Melodica, true);
+        if (pass) {
+            siren_call(a.row_of(dub, 3) + 8, 8);
+            a.echo(dub, Siren, SirenEcho, 4, 45, 200);
+        }
         a.fill(dub, Rim, rim, "x...x...x.x.rrrr");
 
         if (pass == 1) {
@@ -582,11 +596,14 @@ ComposedSong miss_echo() {
             a.drums(version, Kick, kick, "x.......x.......x...............x.......x.......................");
             a.drums(version, Rim, rim, "....x.......x.......................x...........x.......x..x.x.x");
             a.echo(version, Rim, RimEcho, 3, 50, 24);
-            a.bass(version, Bass, bs, "R..R..-.F.O.R..-................R..R..-.F.O.R..-..........R.A.C.", 1);
+            a.bass(version, Bass, bs, "R..R..-.F.O.R..-R.......-.......R..R..-.F.O.R..-..........R.A.C.", 1);
             a.pads(version, skank, sk, 4, "....x-..........................x-..........x-..................");
             a.echo(version, SkankB, SkankEcho, 3, 45, 226);
             a.melody(version, Melodica, mel, tune, "3...4..1", kVibrato);
             dub_echoes(version, Melodica, true);
+            siren_call(a.row_of(version, 2), 12);
+            siren_call(a.row_of(version, 6) + 8, 12);
+            a.echo(version, Siren, SirenEcho, 4, 45, 200);
         }
     }
 
