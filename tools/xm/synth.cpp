@@ -253,13 +253,17 @@ xm::Instrument jingle(const std::string& name, double hz, int bells, double deca
 }
 
 xm::Instrument wind(const std::string& name, double smoothness, std::uint32_t seed) {
+    // Smoothed noise has little above a few kHz: half the rate holds it in half the bytes.
+    constexpr int kHalfRate = kSampleRate / 2;
     Noise noise(seed);
-    const int loop = frames_for(1.2), fade = frames_for(0.2);
+    const int loop = static_cast<int>(1.2 * kHalfRate), fade = static_cast<int>(0.2 * kHalfRate);
     std::vector<double> wave(loop + fade);
-    const double a = 0.5 / (1 + 8 * smoothness);
+    const double a = std::min(0.5, 1.0 / (1 + 8 * smoothness));
     OnePole first(a), second(a);
     for (double& v : wave) v = second.lowpass(first.lowpass(noise.next()));
-    return looped_bed(name, seamless_loop(wave, loop, fade), true);
+    xm::Instrument ins = looped_bed(name, seamless_loop(wave, loop, fade), true);
+    ins.samples[0].relative_note = 12;
+    return ins;
 }
 
 xm::Sample tone_sample(const std::string& name, const ToneSpec& spec) {
