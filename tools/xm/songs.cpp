@@ -94,7 +94,10 @@ xm::Instrument lead(const std::string& name, double brightness, double tilt, boo
     t.detune = 0.18;
     t.sweep = 0.25;
     t.seed = seed;
-    return synth::tonal(name, synth::tone_sample(name, t), synth::adsr(attack, 24, 50), 0x300, vibrato);
+    // Blown instruments breathe: their held level swells and eases in a slow loop.
+    const xm::Envelope volume = breath > 0 ? synth::breathing(attack, 24, 50, 8, 40 + static_cast<int>(seed % 5) * 6)
+                                           : synth::adsr(attack, 24, 50);
+    return synth::tonal(name, synth::tone_sample(name, t), volume, 0x300, vibrato);
 }
 
 xm::Instrument organ(const std::string& name, std::vector<double> drawbars, xm::AutoVibrato vibrato, std::uint32_t seed) {

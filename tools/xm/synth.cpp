@@ -401,6 +401,22 @@ xm::Envelope adsr(int attack, int decay, int sustain) {
     return env;
 }
 
+xm::Envelope breathing(int attack, int decay, int sustain, int depth, int period) {
+    xm::Envelope env;
+    env.enabled = true;
+    const auto a = static_cast<std::uint16_t>(std::max(attack, 1));
+    const auto held = static_cast<std::uint16_t>(a + std::max(decay, 1));
+    const auto p = std::max(period, 4);
+    const auto level = static_cast<std::uint8_t>(std::clamp(sustain, 0, 64));
+    const auto low = static_cast<std::uint8_t>(std::clamp(sustain - depth, 0, 64));
+    env.points = {{0, 0}, {a, 64}, {held, level}, {static_cast<std::uint16_t>(held + p / 2), low},
+                  {static_cast<std::uint16_t>(held + p), level}};
+    env.loop = true;
+    env.loop_start = 2;
+    env.loop_end = 4;
+    return env;
+}
+
 xm::Envelope percussive(int length) {
     xm::Envelope env;
     env.enabled = true;

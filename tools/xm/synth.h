@@ -111,6 +111,9 @@ xm::Sample bell_sample(const std::string& name, const std::vector<double>& body,
 // Rises in attack ticks, falls to sustain (0..64) over decay ticks and holds there until the note
 // is released; the instrument's fadeout then ends it.
 xm::Envelope adsr(int attack, int decay, int sustain);
+// Like adsr, but the held level keeps moving: it eases depth below sustain and back once every
+// period ticks, looping until the note is released, when the fadeout ends it.
+xm::Envelope breathing(int attack, int decay, int sustain, int depth, int period);
 // Falls from full volume to silence over length ticks (no sustain).
 xm::Envelope percussive(int length);
 // A panning envelope that sways from the centre to one side and over to the other and back,
