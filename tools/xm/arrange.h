@@ -1,7 +1,7 @@
 // The composer's workbench: a song laid out as one long run of bars with a chord for each half
 // bar, and the parts (drums, bass, pads, arpeggios, melodies, echoes) written into it from short
-// pattern strings. build() cuts the run into four-bar patterns, shares repeated ones, and gives
-// the module.
+// pattern strings. build() plays them (panning, accents and swells, swing, key changes), cuts the
+// run into four-bar patterns, shares repeated ones, and gives the module.
 #ifndef ZOQ_TOOLS_XM_ARRANGE_H
 #define ZOQ_TOOLS_XM_ARRANGE_H
 
