@@ -843,7 +843,8 @@ ComposedSong pepparrot() {
         a.release(verse, {Lead, Echo, Stab, Solo});
         a.drums(verse, Kick, kick, pass ? "x..x..x...x..x..x..x..x...x.xx.." : "x..x..x...x..x..");
         a.drums(verse, Clap, clap, "....x.......x.......x.......x..x");
-        a.drums(verse, Hat, hat, pass == 1 ? "xcxcxcxcxcxcxcxcxxcxxxcxxcxcxxxc" : "xcxcxcxcxcxcxcxc");
+        // The hats open up from round to round: eighths, then sixteenths, then room for the solo.
+        a.drums(verse, Hat, hat, pass == 0 ? "x.c.x.c.x.c.x.ccx.c.x.c.x.c.xcxc" : pass == 1 ? "xcxcxcxcxcxcxcxcxxcxxxcxxcxcxxxc" : "x...x.c.x...x.c.x...x.c.x.c.xcxc");
         a.drums(verse, Block, blk, pass ? "..x.....x.x.....": "................");
         a.bass(verse, Bass, bs, "R.RO.R.RF.R.RO.A", 2);
         a.chip_chord(verse, Chip, chip, 4, "x.....-.x.....-.");
