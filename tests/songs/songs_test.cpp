@@ -1,5 +1,7 @@
 // Checks on the thirteen composed songs, read back from the composer's output files.
+#include "tools/xm/arrange.h"
 #include "tools/xm/songs.h"
+#include "tools/xm/synth.h"
 
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.hpp>
@@ -73,6 +75,7 @@ struct SongData {
     int channels = 0, instruments = 0;
     double peak_db = -999, rms_db = -999;
     double before_loop_db = -999, after_loop_db = -999;  // the quarter seconds either side of the loop
+    double side_mid_db = -999;  // energy of L-R over energy of L+R: 0 dB wide, very low nearly mono
     // libxmp
     bool xmp_loaded = false;
     double xmp_seconds = 0;
@@ -81,7 +84,42 @@ struct SongData {
     std::vector<std::pair<int, int>> notes;  // (instrument, cell note as libxmp numbers it)
     std::vector<std::pair<int, int>> restart_row_notes;  // the same, on the first row the song loops back to
     std::set<int> effects;  // effect numbers; extended effects as 0xE0 + sub-command, volume column as 0x100 + type
+    std::map<int, std::set<int>> note_volumes;  // per instrument, the volumes its notes are struck at
+    int orders = 0;
+    double worst_dc = 0;  // the largest offset of a sample (whole, or its loop) as a fraction of its peak
+    std::string worst_dc_sample;
+    int longest_copy_bars = 0;  // the longest run of bars the song plays twice, every channel alike
+    int shortest_melodic_loop = 1 << 30;  // frames, over the looped samples of pitched instruments
+    std::string shortest_loop_sample;
 };
+
+// The longest run of equal items that starts at two different places in seq.
+template <typename T>
+int longest_repeated_run(const std::vector<T>& seq) {
+    const std::size_t n = seq.size();
+    int best = 0;
+    std::vector<int> previous(n + 1, 0), current(n + 1, 0);
+    for (std::size_t i = 1; i <= n; ++i) {
+        for (std::size_t j = 1; j <= n; ++j) {
+            current[j] = (j > i && seq[i - 1] == seq[j - 1]) ? previous[j - 1] + 1 : 0;
+            best = std::max(best, current[j]);
+        }
+        std::swap(previous, current);
+    }
+    return best;
+}
+
+// Mean over peak of frames [first, first + count) of a sample as libxmp holds it.
+double offset_of(const xmp_sample& s, int first, int count) {
+    double sum = 0, peak = 0;
+    for (int i = first; i < first + count && i < s.len; ++i) {
+        const double v = (s.flg & XMP_SAMPLE_16BIT) ? reinterpret_cast<const std::int16_t*>(s.data)[i] / 32768.0
+                                                    : reinterpret_cast<const std::int8_t*>(s.data)[i] / 128.0;
+        sum += v;
+        peak = std::max(peak, std::fabs(v));
+    }
+    return count > 0 && peak > 0 ? std::fabs(sum / count) / peak : 0;
+}
 
 void read_with_libopenmpt(SongData& song) {
     openmpt::module mod(song.bytes);
@@ -92,7 +130,7 @@ void read_with_libopenmpt(SongData& song) {
     song.instruments = mod.get_num_instruments();
 
     std::vector<float> buffer(2 * 4096);
-    double sum = 0, peak = 0;
+    double sum = 0, peak = 0, side = 0, mid = 0;
     std::size_t frames = 0;
     for (;;) {
         const std::size_t n = mod.read_interleaved_stereo(44100, 4096, buffer.data());
@@ -101,10 +139,16 @@ void read_with_libopenmpt(SongData& song) {
             sum += static_cast<double>(buffer[i]) * buffer[i];
             peak = std::max(peak, static_cast<double>(std::fabs(buffer[i])));
         }
+        for (std::size_t i = 0; i < n; ++i) {
+            const double l = buffer[2 * i], r = buffer[2 * i + 1];
+            side += (l - r) * (l - r);
+            mid += (l + r) * (l + r);
+        }
         frames += n;
     }
     if (frames) song.rms_db = 10 * std::log10(sum / (2.0 * frames) + 1e-30);
     song.peak_db = 20 * std::log10(peak + 1e-30);
+    song.side_mid_db = 10 * std::log10((side + 1e-30) / (mid + 1e-30));
 
     // Play the last pattern on into the loop.
     mod.set_repeat_count(-1);
@@ -146,6 +190,40 @@ void read_with_libxmp(SongData& song) {
             const xmp_event& e = mod.xxt[restart.index[ch]]->event[0];
             if (e.note && e.note < XMP_MAX_KEYS && e.ins) song.restart_row_notes.push_back({e.ins, e.note});
         }
+        song.orders = mod.len;
+        for (int i = 0; i < mod.smp; ++i) {
+            const xmp_sample& s = mod.xxs[i];
+            if (!s.data || s.len <= 0) continue;
+            double dc = offset_of(s, 0, s.len);
+            if (s.flg & XMP_SAMPLE_LOOP) dc = std::max(dc, offset_of(s, s.lps, s.lpe - s.lps));
+            if (dc > song.worst_dc) {
+                song.worst_dc = dc;
+                song.worst_dc_sample = s.name;
+            }
+        }
+        for (int i : song.plan.pitched_instruments) {
+            const xmp_instrument& ins = mod.xxi[i - 1];
+            for (int k = 0; k < ins.nsm; ++k) {
+                const xmp_sample& s = mod.xxs[ins.sub[k].sid];
+                if (!(s.flg & XMP_SAMPLE_LOOP) || s.lpe - s.lps >= song.shortest_melodic_loop) continue;
+                song.shortest_melodic_loop = s.lpe - s.lps;
+                song.shortest_loop_sample = s.name;
+            }
+        }
+        // Bars in playing order, every channel's cells, to find what the song plays twice.
+        const int rows_per_bar = 4 * song.plan.beats_per_bar;
+        std::vector<std::vector<CellKey>> bars;
+        for (int o = 0; o < mod.len; ++o) {
+            const xmp_pattern& pattern = *mod.xxp[mod.xxo[o]];
+            for (int row = 0; row < pattern.rows; ++row) {
+                if (row % rows_per_bar == 0) bars.emplace_back();
+                for (int ch = 0; ch < mod.chn; ++ch) {
+                    const xmp_event& e = mod.xxt[pattern.index[ch]]->event[row];
+                    bars.back().push_back({e.note, e.ins, e.vol, e.fxt, e.fxp, e.f2t, e.f2p});
+                }
+            }
+        }
+        song.longest_copy_bars = longest_repeated_run(bars);
         std::set<int> used_patterns(mod.xxo, mod.xxo + mod.len);
         for (int p : used_patterns) {
             const xmp_pattern& pattern = *mod.xxp[p];
@@ -158,7 +236,13 @@ void read_with_libxmp(SongData& song) {
                         const xmp_event& e = track.event[row];
                         chunk.push_back({e.note, e.ins, e.vol, e.fxt, e.fxp, e.f2t, e.f2p});
                         if (e.note && e.note < XMP_MAX_KEYS) ++struck;
-                        if (e.note && e.note < XMP_MAX_KEYS && e.ins) song.notes.push_back({e.ins, e.note});
+                        if (e.note && e.note < XMP_MAX_KEYS && e.ins) {
+                            song.notes.push_back({e.ins, e.note});
+                            const xmp_instrument& ins = mod.xxi[e.ins - 1];
+                            const bool set_volume = e.vol > 0;  // libxmp keeps the volume column as volume + 1
+                            if (set_volume) song.note_volumes[e.ins].insert(e.vol - 1);
+                            else if (ins.nsm > 0) song.note_volumes[e.ins].insert(ins.sub[0].vol);
+                        }
                         if (e.fxt || e.fxp) song.effects.insert(e.fxt == 0x0E ? 0xE0 + (e.fxp >> 4) : e.fxt);
                         if (e.f2t) song.effects.insert(0x100 + e.f2t);
                     }
@@ -236,10 +320,65 @@ TEST_F(Songs, BothReadersLoadEverySongAndAgreeOnItsLength) {
         EXPECT_EQ("", song.warnings);
         ASSERT_TRUE(song.xmp_loaded);
         EXPECT_NEAR(song.openmpt_seconds, song.xmp_seconds, song.openmpt_seconds * 0.01);
-        EXPECT_GE(song.openmpt_seconds, 60.0);
-        EXPECT_LE(song.openmpt_seconds, 240.0);
+        EXPECT_GE(song.openmpt_seconds, 85.0);
+        EXPECT_LE(song.openmpt_seconds, 245.0);
         EXPECT_GE(song.channels, 6);
         EXPECT_GE(song.instruments, 5);
+    }
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+TEST_F(Songs, TheSetIsLongEnoughToListenToAndNeverRepeatsItselfWholesale) {
+    std::vector<double> seconds;
+    for (const SongData& song : all()) {
+        SCOPED_TRACE(song.file);
+        std::printf("%-30s %3d orders %2d instruments  longest copy %2d bars\n", song.file.c_str(), song.orders,
+                    song.instruments, song.longest_copy_bars);
+        seconds.push_back(song.openmpt_seconds);
+        EXPECT_LE(song.longest_copy_bars, 8);
+    }
+    EXPECT_GE(median(seconds), 120.0);
+}
+
+TEST_F(Songs, TheSetIsMixedInStereoAndPlayedWithDynamics) {
+    std::vector<double> side_mid;
+    for (const SongData& song : all()) {
+        SCOPED_TRACE(song.file);
+        // Dynamics: the part played with the most shades, and how many parts have eight or more.
+        std::size_t most = 0;
+        int shaded_parts = 0;
+        std::set<int> all_volumes;
+        for (const auto& [instrument, volumes] : song.note_volumes) {
+            most = std::max(most, volumes.size());
+            if (volumes.size() >= 8) ++shaded_parts;
+            all_volumes.insert(volumes.begin(), volumes.end());
+        }
+        std::printf("%-30s side/mid %6.1f dB  note volumes: %2zu in all, %2zu in one part, %d parts with 8+\n",
+                    song.file.c_str(), song.side_mid_db, all_volumes.size(), most, shaded_parts);
+        side_mid.push_back(song.side_mid_db);
+        EXPECT_GE(song.side_mid_db, -30.0);
+        EXPECT_GE(shaded_parts, 2);
+    }
+    EXPECT_GE(median(side_mid), -22.0);
+}
+
+TEST_F(Songs, NoSampleCarriesAnOffset) {
+    for (const SongData& song : all()) {
+        EXPECT_LE(song.worst_dc, 0.01) << song.file << ": sample \"" << song.worst_dc_sample << "\"";
+    }
+}
+
+TEST_F(Songs, HeldNotesKeepMoving) {
+    // A melodic sample that loops a single cycle freezes its timbre once the attack is over; the
+    // loops hold a quarter of a second or more at the pitch of middle C (8192 frames at the
+    // composer's rate, whose C-4 plays 33452 frames a second).
+    for (const SongData& song : all()) {
+        EXPECT_GE(song.shortest_melodic_loop, 8192) << song.file << ": sample \"" << song.shortest_loop_sample << "\"";
     }
 }
 
@@ -291,8 +430,11 @@ TEST_F(Songs, PitchedNotesKeepToThePlannedKey) {
             ++pitched;
             if (std::find(scale.begin(), scale.end(), from_tonic(note)) != scale.end()) ++in_key;
         }
+        std::printf("%-30s %4d of %4d pitched notes in the key\n", song.file.c_str(), in_key, pitched);
         ASSERT_GT(pitched, 100);
-        EXPECT_GE(in_key, pitched * 9 / 10);
+        // Borrowed chords, secondary dominants and a key change take some notes out of the key;
+        // the song still lives in it.
+        EXPECT_GE(in_key, pitched * 4 / 5);
         // Notes alone do not tell a mode from its relatives (F lydian has the notes of C major); the
         // tonic does: the main part, where the song loops back to, opens on it in its lowest voice.
         int lowest = 0;
@@ -348,6 +490,72 @@ TEST(Composer, RefusesBadArguments) {
         EXPECT_EQ(status, WEXITSTATUS(result)) << command;
     }
     fs::remove(file);
+}
+
+TEST(Arrangement, ChordTokensNameBorrowedAndAlteredChords) {
+    songs::Arrangement a({.file_name = "t.xm", .title = "t", .tonic = 0, .mode = songs::Mode::Major}, 1);
+    a.section(4, "b7 2M7 4m5s 1");
+    const int half = a.rows_per_bar() / 2;
+    const std::pair<int, std::vector<int>> cases[] = {
+        {0, {10, 14, 17}},  // the flat seventh, a major chord: B flat
+        {2 * half, {2, 6, 9, 12}},  // D major with its seventh: the dominant of G
+        {4 * half, {5, 8, 12}},  // F made minor
+        {5 * half, {7, 12, 14}},  // G with the fourth for the third
+        {6 * half, {0, 4, 7}},  // C as the scale has it
+    };
+    for (const auto& [row, tones] : cases) EXPECT_EQ(tones, a.chord_at(row)) << "row " << row;
+    EXPECT_THROW(a.section(1, "8"), std::invalid_argument);
+    EXPECT_THROW(a.section(1, "123"), std::invalid_argument);
+}
+
+TEST(Arrangement, PlaysNotesPlacedAccentedSwungAndInTheirKey) {
+    songs::Arrangement a({.file_name = "t.xm", .title = "t", .tonic = 0, .mode = songs::Mode::Major, .speed = 6}, 4);
+    const int tone = a.add(synth::tonal("tone", synth::tone_sample("tone", {}), synth::adsr(0, 4, 40), 0x100), 40, true);
+    const int drum = a.add(synth::knock("knock", 400, 0.02, 0.1, 1), 40, false);
+    const int other = a.add(synth::knock("other", 300, 0.02, 0.1, 2), 40, false);
+    a.place(0, 40);
+    a.place(1, 200);
+    a.swing(2, 2);
+    const songs::Section home = a.section(4, "1");
+    const songs::Section away = a.section(4, "1");
+    a.place(away, 0, 220);
+    a.modulate(away, 2);
+    a.drums(home, 1, drum, "x.x.");
+    a.drums(away, 1, drum, "x.x.");
+    a.drums(home, 2, other, "x.x.");
+    a.drums(away, 2, other, "x.x.");
+    a.wander(3, 0, 240, 4);
+    a.drums(home, 3, other, "x...");
+    for (const songs::Section& s : {home, away}) a.bass(s, 0, tone, "R...", 4);
+    const xm::Module m = a.build();
+    auto cell = [&](int bar, int row, int channel) {
+        const int rows = a.rows_per_bar() * bar + row;
+        const xm::Pattern& p = m.patterns.at(m.orders.at(rows / m.patterns[0].rows));
+        return p.at(rows % p.rows, channel);
+    };
+    // Channel 0 moves from the left to the right: every note says where it sounds.
+    EXPECT_EQ(xm::fx::kSetPanning, cell(0, 0, 0).effect);
+    EXPECT_EQ(40, cell(0, 0, 0).param);
+    EXPECT_EQ(220, cell(4, 0, 0).param);
+    // The key change moves the pitched notes a tone up and leaves the drums where they were.
+    EXPECT_EQ(cell(0, 0, 0).note + 2, cell(4, 0, 0).note);
+    EXPECT_EQ(cell(0, 0, 1).note, cell(4, 0, 1).note);
+    // Channel 1's drum always sounds at 200: that is its own panning, and its notes are free to
+    // swing; channel 2 was never placed and swings too. The downbeat is not swung.
+    EXPECT_EQ(200, m.instruments.at(drum - 1).samples.at(0).panning);
+    EXPECT_EQ(128, m.instruments.at(other - 1).samples.at(0).panning);
+    for (int channel : {1, 2}) {
+        EXPECT_EQ(0, cell(0, 0, channel).effect) << channel;
+        EXPECT_EQ(xm::fx::kExtended, cell(0, 2, channel).effect) << channel;
+        EXPECT_EQ(0xD2, cell(0, 2, channel).param) << channel;
+    }
+    // Channel 3 wanders: left, centre, right, centre, left again, a beat at a time.
+    const int path[] = {0, 120, 240, 120, 0};
+    for (int beat = 0; beat < 5; ++beat) EXPECT_EQ(path[beat], cell(beat / 4, 4 * (beat % 4), 3).param) << beat;
+    // The downbeat leads, the offbeat follows, and the third bar of four weighs most.
+    const auto volume = [&](int bar, int row) { return cell(bar, row, 2).volume - xm::vol::set(0); };
+    EXPECT_GT(volume(0, 0), volume(0, 2));
+    EXPECT_GT(volume(2, 0), volume(1, 0));
 }
 
 TEST(Composer, RefusesASongPastTheLast) { EXPECT_THROW(songs::compose(songs::kSongCount), std::out_of_range); }

@@ -1,7 +1,7 @@
 // The composer's workbench: a song laid out as one long run of bars with a chord for each half
 // bar, and the parts (drums, bass, pads, arpeggios, melodies, echoes) written into it from short
-// pattern strings. build() cuts the run into four-bar patterns, shares repeated ones, and gives
-// the module.
+// pattern strings. build() plays them (panning, accents and swells, swing, key changes), cuts the
+// run into four-bar patterns, shares repeated ones, and gives the module.
 #ifndef ZOQ_TOOLS_XM_ARRANGE_H
 #define ZOQ_TOOLS_XM_ARRANGE_H
 
@@ -39,6 +39,20 @@ enum Variation : unsigned {
     kOctaveUp = 1,
     kVibrato = 2,  // long notes swell into vibrato
     kSlides = 4,  // leaps of a fourth or more are slid into
+    kInvert = 8,  // the motifs upside down: steps up go down, chord tones above go below
+    kSequence = 16,  // every second bar answers a third higher
+    kRhythm = 32,  // long notes end in a short step up (a dotted figure)
+    kPickup = 64,  // every second bar comes in an eighth early, over the bar line
+};
+
+// A chord of the song: a scale degree (0-based), maybe lowered a semitone (borrowed from the
+// minor), its quality and whether it carries its seventh.
+struct Chord {
+    int degree = 0;
+    bool flat = false;
+    char quality = 'd';  // d diatonic, M major, m minor, s suspended fourth
+    bool seventh = false;
+    friend bool operator==(const Chord&, const Chord&) = default;
 };
 
 class Arrangement {
@@ -57,8 +71,11 @@ public:
     int add(xm::Instrument instrument, int volume, bool pitched);
     int volume_of(int instrument) const;
 
-    // Appends a section; chords holds one token per bar of scale degrees 1..7, two digits for a
-    // bar split in halves (e.g. "1 6 45 1"). Tokens repeat to fill bars.
+    // Appends a section; chords holds one token per bar of scale degrees 1..7, two for a bar
+    // split in halves (e.g. "1 6 45 1"). Tokens repeat to fill bars. A degree may be preceded by
+    // b (its root a semitone lower, a major chord: "b7" is the flat seventh) and followed by M
+    // (made major: "3M" leads to 6 as its dominant), m (made minor), s (fourth for the third) and
+    // 7 (with its seventh), e.g. "1 3M7 6 2M7 5".
     Section section(int bars, std::string_view chords);
     // The song loops back to the start of this section.
     void restart_at(const Section& section);
@@ -67,10 +84,29 @@ public:
     int degree_at(int row) const;  // 0-based scale degree of the chord at row
     int scale_semitones(int step) const;  // semitones from the tonic of a scale step (any integer)
     std::vector<int> chord_semitones(int degree) const;  // root, third, fifth (+ seventh) from tonic
+    std::vector<int> chord_at(int row) const;  // the chord sounding at row, as chord_semitones
     bool sevenths = false;  // chords carry their seventh
     int note_for(int semitones_from_tonic, int octave) const;  // cell note: tonic of octave + semitones
 
     xm::Cell& cell(int row, int channel);
+
+    // The mix and the playing, applied when the module is built.
+    //
+    // Where a channel sits (0 left .. 255 right), for the whole song or for one section; every
+    // note struck there is panned so (the sample's own panning applies otherwise).
+    void place(int channel, int panning);
+    void place(const Section& s, int channel, int panning);
+    // Notes of a channel wander across the field: each struck note sits a step further along a
+    // path from one position to the other and back, period notes there and back.
+    void wander(int channel, int from, int to, int period);
+    // Scales the volumes of the channels' notes from from_percent at the start of the section to
+    // to_percent at its end: swells, fades, quiet passages.
+    void shape(const Section& s, const std::vector<int>& channels, int from_percent, int to_percent);
+    // Notes on the second eighth (every = 2) or second sixteenth (every = 1) of each pair come
+    // ticks late: a swing or shuffle, the whole song through.
+    void swing(int ticks, int every);
+    // Plays the pitched notes of a section semitones higher (a key change).
+    void modulate(const Section& s, int semitones);
     int row_of(const Section& s, int bar = 0) const { return (s.first_bar + bar) * rows_per_bar(); }
 
     // Parts. Pattern strings hold one character per row and repeat over the section.
@@ -78,6 +114,8 @@ public:
     // Drums: x hit, X accent, h half, g ghost, f flam (late by a third of the row), s swung (late
     // by half a row), r roll (retriggered), c choked (cut after two ticks), o/O the second
     // instrument (open hat) plain/accented, . nothing.
+    // A pattern one bar long that leaves the bar's last row empty gets a ghost note there every
+    // fourth bar, a pickup into the next phrase.
     void drums(const Section& s, int channel, int instrument, std::string_view pattern, int second = 0,
                int note = 49);
     // Drums on the last bar of the section only.
@@ -99,8 +137,12 @@ public:
     // A melody: plan holds one motif index per bar ('.' a silent bar), repeated over the section.
     void melody(const Section& s, int channel, int instrument, const Melody& m, std::string_view plan,
                 unsigned variation = kPlain);
-    // Copies the notes of one channel onto another, delay rows later, at volume percent, panned.
+    // Copies the notes of one channel onto another, delay rows later, at volume percent, placed
+    // at panning for the section.
     void echo(const Section& s, int from, int to, int delay, int volume_percent, int panning);
+    // Doubles the notes of one channel on another with a second instrument, semitones apart, at
+    // volume percent, placed at panning for the section (slides and vibrato follow the first).
+    void doubled(const Section& s, int from, int to, int instrument, int semitones, int volume_percent, int panning);
     // Releases channels at the start of a section so nothing rings on from before or, after the
     // loop, from the end of the song.
     void release(const Section& s, const std::vector<int>& channels);
@@ -118,7 +160,16 @@ public:
 private:
     SongPlan plan_;
     int channels_;
-    std::vector<int> chords_;  // degree per half bar
+    std::vector<Chord> chords_;  // per half bar
+    std::vector<int> default_pan_;  // per channel, -1 for the sample's own
+    std::vector<std::vector<int>> bar_pan_;  // per bar and channel, -1 for the default
+    struct Wander {
+        int from = 0, to = 0, period = 0;
+    };
+    std::vector<Wander> wander_;  // per channel; period 0 for none
+    std::vector<float> level_;  // per cell
+    std::vector<int> bar_shift_;  // semitones per bar
+    int swing_ticks_ = 0, swing_every_ = 2;
     std::vector<xm::Cell> cells_;
     std::vector<xm::Instrument> instruments_;
     std::vector<int> volumes_;
@@ -127,8 +178,15 @@ private:
     void write_drums(int first_row, int rows, int channel, int instrument, std::string_view pattern, int second,
                      int note);
     // The chord's voicing nearest to previous (or, with none, centred on octave).
-    std::vector<int> voice(int degree, int octave, const std::vector<int>& previous) const;
-    int next_root(int row) const;
+    std::vector<int> voice(std::vector<int> tones, int octave, const std::vector<int>& previous) const;
+    int next_root(int row) const;  // semitones from the tonic of the next chord's root
+    Chord chord_of(int row) const;
+    std::vector<int> tones_of(const Chord& c) const;
+    // Where each instrument is always struck (per instrument, -1 where it moves or is not placed):
+    // that becomes its samples' own panning, and its notes need no panning command.
+    std::vector<int> home_panning() const;
+    // The cells as they are played: panning, dynamics, swing and key changes written in.
+    std::vector<xm::Cell> performed(const std::vector<int>& home) const;
 };
 
 }  // namespace songs

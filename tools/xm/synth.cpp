@@ -12,6 +12,28 @@ constexpr double kRate = kSampleRate;
 
 int frames_for(double seconds) { return static_cast<int>(std::lround(seconds * kRate)); }
 
+// A sample that plays through once ends in silence, so a gentle high-pass (about 20 Hz) takes
+// its offset out without touching what is heard.
+void block_dc(std::vector<double>& wave) {
+    const double r = 1 - kTwoPi * 20 / kRate;
+    double x1 = 0, y = 0;
+    for (double& v : wave) {
+        y = v - x1 + r * y;
+        x1 = v;
+        v = y;
+    }
+}
+
+// A loop plays on for as long as the note is held: its mean is the offset, taken off the whole
+// sample so the loop stays seamless.
+void centre_loop(std::vector<double>& wave, std::size_t loop_start) {
+    if (loop_start >= wave.size()) return;
+    double sum = 0;
+    for (std::size_t i = loop_start; i < wave.size(); ++i) sum += wave[i];
+    const double mean = sum / static_cast<double>(wave.size() - loop_start);
+    for (double& v : wave) v -= mean;
+}
+
 // Scales to a peak just under full scale and quantises; the sample volume sets the level later.
 xm::Sample make_sample(const std::string& name, std::vector<double> wave, bool sixteen_bit) {
     double peak = 0;
@@ -44,6 +66,7 @@ std::vector<double> seamless_loop(const std::vector<double>& wave, int loop, int
 }
 
 xm::Instrument one_shot(const std::string& name, std::vector<double> wave, bool sixteen_bit) {
+    block_dc(wave);
     fade_out_tail(wave, frames_for(0.004));
     xm::Instrument ins;
     ins.name = name;
@@ -53,6 +76,7 @@ xm::Instrument one_shot(const std::string& name, std::vector<double> wave, bool 
 
 // An instrument of one sample that loops whole (a bed of noise that plays on by itself).
 xm::Instrument looped_bed(const std::string& name, std::vector<double> wave, bool sixteen_bit) {
+    centre_loop(wave, 0);
     xm::Instrument ins;
     ins.name = name;
     xm::Sample s = make_sample(name, std::move(wave), sixteen_bit);
@@ -172,31 +196,74 @@ xm::Instrument clang(const std::string& name, double hz, const std::vector<doubl
 }
 
 xm::Instrument crackle(const std::string& name, double density, std::uint32_t seed) {
+    // Half the rate of the other samples (a fire has little above 8 kHz), and a loop of 4.7 s that
+    // does not divide into beats, so its repeat drifts against the music. Pops come in small
+    // bursts with quiet stretches between, big and small, as wood settles.
+    constexpr int kHalfRate = kSampleRate / 2;
     Noise noise(seed);
-    const int loop = frames_for(1.6), fade = frames_for(0.05);
+    const int loop = static_cast<int>(4.7 * kHalfRate), fade = static_cast<int>(0.05 * kHalfRate);
     std::vector<double> wave(loop + fade);
-    OnePole hiss(0.3);
-    double pop = 0, pop_decay = 0;
+    OnePole hiss(0.25), body(0.5);
+    double pop = 0, pop_decay = 0, burst = 0;
     for (double& v : wave) {
-        if ((noise.next() + 1) / 2 < density / kRate) {
-            pop = noise.next() > 0 ? 1 : -1;
-            pop *= 0.4 + 0.6 * (noise.next() + 1) / 2;
-            pop_decay = 0.7 + 0.25 * (noise.next() + 1) / 2;
+        burst = std::max(0.0, burst - 1.0 / kHalfRate);
+        if ((noise.next() + 1) / 2 < 0.4 / kHalfRate) burst = 0.3;  // a burst every 2.5 s or so
+        const double rate = density * (burst > 0 ? 2.5 : 0.5);
+        if ((noise.next() + 1) / 2 < rate / kHalfRate) {
+            const double size = (noise.next() + 1) / 2;
+            pop = (noise.next() > 0 ? 1 : -1) * (0.15 + 0.85 * size * size * size);
+            pop_decay = 0.55 + 0.4 * (noise.next() + 1) / 2;
         }
-        v = pop * noise.next() + 0.03 * hiss.lowpass(noise.next());
+        v = body.lowpass(pop * noise.next()) * 1.6 + 0.02 * hiss.lowpass(noise.next());
         pop *= pop_decay;
     }
-    return looped_bed(name, seamless_loop(wave, loop, fade), false);
+    xm::Instrument ins = looped_bed(name, seamless_loop(wave, loop, fade), false);
+    ins.samples[0].relative_note = 12;
+    return ins;
+}
+
+xm::Instrument jingle(const std::string& name, double hz, int bells, double decay_s, std::uint32_t seed) {
+    // Each little bell rings at its own pitch, struck a few milliseconds apart, with the highest
+    // partials gone first: a shimmer rather than a fixed whistle.
+    Noise noise(seed);
+    struct Ring {
+        double hz, phase, start, decay, level;
+    };
+    std::vector<Ring> rings;
+    for (int b = 0; b < bells; ++b) {
+        const double base = hz * (0.8 + 0.5 * (noise.next() + 1) / 2);
+        for (double ratio : {1.0, 2.1, 3.4}) {
+            const double f = base * ratio;
+            if (f > 9000) continue;
+            rings.push_back({f, kTwoPi * (noise.next() + 1) / 2, 0.025 * (noise.next() + 1) / 2,
+                             decay_s * (0.5 + 0.5 * (noise.next() + 1) / 2) / ratio, 1.0 / ratio});
+        }
+    }
+    OnePole shake(0.35);
+    std::vector<double> wave(frames_for(decay_s * 4 + 0.03));
+    for (std::size_t i = 0; i < wave.size(); ++i) {
+        const double t = i / kRate;
+        double v = 0;
+        for (const Ring& r : rings)
+            if (t >= r.start) v += r.level * std::sin(kTwoPi * r.hz * t + r.phase) * std::exp(-(t - r.start) / r.decay);
+        v += 0.6 * shake.highpass(noise.next()) * std::exp(-t / (decay_s * 0.5));
+        wave[i] = v;
+    }
+    return one_shot(name, std::move(wave), false);
 }
 
 xm::Instrument wind(const std::string& name, double smoothness, std::uint32_t seed) {
+    // Smoothed noise has little above a few kHz: half the rate holds it in half the bytes.
+    constexpr int kHalfRate = kSampleRate / 2;
     Noise noise(seed);
-    const int loop = frames_for(1.2), fade = frames_for(0.2);
+    const int loop = static_cast<int>(1.2 * kHalfRate), fade = static_cast<int>(0.2 * kHalfRate);
     std::vector<double> wave(loop + fade);
-    const double a = 0.5 / (1 + 8 * smoothness);
+    const double a = std::min(0.5, 1.0 / (1 + 8 * smoothness));
     OnePole first(a), second(a);
     for (double& v : wave) v = second.lowpass(first.lowpass(noise.next()));
-    return looped_bed(name, seamless_loop(wave, loop, fade), true);
+    xm::Instrument ins = looped_bed(name, seamless_loop(wave, loop, fade), true);
+    ins.samples[0].relative_note = 12;
+    return ins;
 }
 
 xm::Sample tone_sample(const std::string& name, const ToneSpec& spec) {
@@ -206,35 +273,55 @@ xm::Sample tone_sample(const std::string& name, const ToneSpec& spec) {
     const int attack = kPeriod * spec.attack_cycles;
 
     struct Partial {
-        double cycles_per_frame, phase, steady, start;
+        int harmonic;
+        double cycles_per_frame, phase, level;
     };
     std::vector<Partial> partials;
     for (int h = 1; h <= spec.harmonics; ++h) {
-        const double steady = harmonic_amplitude(spec, h, spec.brightness);
-        const double start = spec.attack_cycles ? harmonic_amplitude(spec, h, spec.attack_brightness) : steady;
-        if (steady == 0 && start == 0) continue;
+        if (spec.odd_only && h % 2 == 0) continue;
+        if (!spec.drawbars.empty() && (h > static_cast<int>(spec.drawbars.size()) || spec.drawbars[h - 1] == 0)) continue;
         const double f = static_cast<double>(h) / kPeriod;
-        partials.push_back({f, kTwoPi * (noise.next() + 1) / 2, steady, start});
+        partials.push_back({h, f, kTwoPi * (noise.next() + 1) / 2, 1});
         if (spec.detune > 0 && cycles > 1) {
             // h cycles more or fewer per loop: the chorus copies still repeat exactly with the loop.
             const double offset = static_cast<double>(h) / loop;
-            partials.push_back({f + offset, kTwoPi * (noise.next() + 1) / 2, steady * spec.detune, start * spec.detune});
-            partials.push_back({f - offset, kTwoPi * (noise.next() + 1) / 2, steady * spec.detune, start * spec.detune});
+            partials.push_back({h, f + offset, kTwoPi * (noise.next() + 1) / 2, spec.detune});
+            partials.push_back({h, f - offset, kTwoPi * (noise.next() + 1) / 2, spec.detune});
         }
     }
 
+    // The brightness moves once round a slow circle per loop (a filter sweeping up and back), so
+    // a held note keeps changing and still meets its own start at the loop point.
+    auto brightness_at = [&](int i) {
+        if (i < attack) {
+            const double fall = std::exp(-5.0 * i / attack) * (1 - static_cast<double>(i) / attack);
+            return spec.brightness + (spec.attack_brightness - spec.brightness) * fall;
+        }
+        return spec.brightness * (1 + spec.sweep * std::sin(kTwoPi * (i - attack) / loop));
+    };
+
     std::vector<double> wave(attack + loop);
     OnePole breath_filter(0.2);
-    for (int i = 0; i < attack + loop; ++i) {
-        const double fall = i < attack ? std::exp(-5.0 * i / attack) * (1 - static_cast<double>(i) / attack) : 0;
-        double v = 0;
-        for (const Partial& p : partials) {
-            const double amplitude = p.steady + (p.start - p.steady) * fall;
-            v += amplitude * std::sin(kTwoPi * p.cycles_per_frame * i + p.phase);
+    constexpr int kBlock = 32;
+    std::vector<double> from(partials.size()), to(partials.size());
+    auto amplitudes = [&](int i, std::vector<double>& out) {
+        const double b = brightness_at(i);
+        for (std::size_t k = 0; k < partials.size(); ++k)
+            out[k] = partials[k].level * harmonic_amplitude(spec, partials[k].harmonic, b);
+    };
+    for (int block = 0; block < attack + loop; block += kBlock) {
+        amplitudes(block, from);
+        amplitudes(block + kBlock, to);
+        for (int i = block; i < std::min(block + kBlock, attack + loop); ++i) {
+            const double w = static_cast<double>(i - block) / kBlock;
+            double v = 0;
+            for (std::size_t k = 0; k < partials.size(); ++k)
+                v += (from[k] + (to[k] - from[k]) * w) * std::sin(kTwoPi * partials[k].cycles_per_frame * i + partials[k].phase);
+            if (i < attack) v += spec.breath * breath_filter.lowpass(noise.next()) * (1 - static_cast<double>(i) / attack);
+            wave[i] = v;
         }
-        if (i < attack) v += spec.breath * breath_filter.lowpass(noise.next()) * (1 - static_cast<double>(i) / attack);
-        wave[i] = v;
     }
+    centre_loop(wave, static_cast<std::size_t>(attack));
     xm::Sample s = make_sample(name, std::move(wave), true);
     s.loop = xm::LoopType::Forward;
     s.loop_start = static_cast<std::uint32_t>(attack);
@@ -257,6 +344,7 @@ xm::Sample pluck_sample(const std::string& name, double seconds, double damping,
             wave[i] = loss * 0.5 * (wave[i - delay] + older);
         }
     }
+    block_dc(wave);
     fade_out_tail(wave, frames_for(0.05));
     xm::Sample s = make_sample(name, std::move(wave), true);
     s.finetune = 9;  // the averaging filter lengthens the period by half a frame (7 cents flat)
@@ -267,13 +355,21 @@ xm::Sample bell_sample(const std::string& name, const std::vector<double>& body,
     Noise noise(seed);
     static constexpr double kStrikeRatios[] = {2.76, 5.40, 8.93, 13.34};
     const int attack = kPeriod * 48;
-    std::vector<double> wave(attack + kPeriod);
+    // The body rings on in a loop of 96 cycles, each partial beating slowly against a copy one
+    // cycle per loop sharp or flat, as a real bar or bell does, so a long note does not freeze.
+    const int loop_cycles = 96, loop = kPeriod * loop_cycles;
+    std::vector<double> wave(attack + loop);
     std::vector<double> phases;
     for (int k = 0; k < 4; ++k) phases.push_back(kTwoPi * (noise.next() + 1) / 2);
-    for (int i = 0; i < attack + kPeriod; ++i) {
+    std::vector<double> beat_phases;
+    for (std::size_t h = 0; h < body.size(); ++h) beat_phases.push_back(kTwoPi * (noise.next() + 1) / 2);
+    for (int i = 0; i < attack + loop; ++i) {
         double v = 0;
-        for (std::size_t h = 0; h < body.size(); ++h)
-            v += body[h] * std::sin(kTwoPi * static_cast<double>(h + 1) * i / kPeriod);
+        for (std::size_t h = 0; h < body.size(); ++h) {
+            const double f = static_cast<double>(h + 1) / kPeriod;
+            const double beat = (h % 2 ? 1.0 : -1.0) / loop;
+            v += body[h] * (std::sin(kTwoPi * f * i) + 0.35 * std::sin(kTwoPi * (f + beat) * i + beat_phases[h]));
+        }
         if (i < attack) {
             const double left = 1 - static_cast<double>(i) / attack;
             for (int k = 0; k < 4; ++k)
@@ -282,10 +378,11 @@ xm::Sample bell_sample(const std::string& name, const std::vector<double>& body,
         }
         wave[i] = v;
     }
+    centre_loop(wave, static_cast<std::size_t>(attack));
     xm::Sample s = make_sample(name, std::move(wave), true);
     s.loop = xm::LoopType::Forward;
     s.loop_start = static_cast<std::uint32_t>(attack);
-    s.loop_length = kPeriod;
+    s.loop_length = static_cast<std::uint32_t>(loop);
     return s;
 }
 
@@ -304,12 +401,41 @@ xm::Envelope adsr(int attack, int decay, int sustain) {
     return env;
 }
 
+xm::Envelope breathing(int attack, int decay, int sustain, int depth, int period) {
+    xm::Envelope env;
+    env.enabled = true;
+    const auto a = static_cast<std::uint16_t>(std::max(attack, 1));
+    const auto held = static_cast<std::uint16_t>(a + std::max(decay, 1));
+    const auto p = std::max(period, 4);
+    const auto level = static_cast<std::uint8_t>(std::clamp(sustain, 0, 64));
+    const auto low = static_cast<std::uint8_t>(std::clamp(sustain - depth, 0, 64));
+    env.points = {{0, 0}, {a, 64}, {held, level}, {static_cast<std::uint16_t>(held + p / 2), low},
+                  {static_cast<std::uint16_t>(held + p), level}};
+    env.loop = true;
+    env.loop_start = 2;
+    env.loop_end = 4;
+    return env;
+}
+
 xm::Envelope percussive(int length) {
     xm::Envelope env;
     env.enabled = true;
     const int l = std::max(length, 8);
     auto at = [&](int fraction_of_8) { return static_cast<std::uint16_t>(l * fraction_of_8 / 8); };
     env.points = {{0, 64}, {at(1), 44}, {at(3), 24}, {at(6), 8}, {at(8), 0}};
+    return env;
+}
+
+xm::Envelope sway(int period, int depth) {
+    xm::Envelope env;
+    env.enabled = true;
+    const int p = std::max(period, 8);
+    const auto at = [&](int quarter) { return static_cast<std::uint16_t>(p * quarter / 4); };
+    const auto value = [&](int offset) { return static_cast<std::uint8_t>(std::clamp(32 + offset, 0, 64)); };
+    env.points = {{0, 32}, {at(1), value(depth)}, {at(2), 32}, {at(3), value(-depth)}, {at(4), 32}};
+    env.loop = true;
+    env.loop_start = 0;
+    env.loop_end = 4;
     return env;
 }
 

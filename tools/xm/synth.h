@@ -2,7 +2,7 @@
 // but arithmetic and a seeded noise generator, so the same code always gives the same samples.
 //
 // Every sample is made at kSampleRate and tuned so that the cell note C-4 (49) sounds at the
-// pitch of middle C; tonal samples repeat every kPeriod frames (one cycle of that C).
+// pitch of middle C; tonal samples are made of whole cycles of that C (kPeriod frames each).
 #ifndef ZOQ_TOOLS_XM_SYNTH_H
 #define ZOQ_TOOLS_XM_SYNTH_H
 
@@ -66,8 +66,11 @@ xm::Instrument knock(const std::string& name, double hz, double decay_s, double 
 xm::Instrument clang(const std::string& name, double hz, const std::vector<double>& ratios, double decay_s,
                      std::uint32_t seed);
 
-// A looped bed of sparse crackles (a fire, vinyl dust).
+// A looped bed of crackles (a fire, vinyl dust), density pops a second on average.
 xm::Instrument crackle(const std::string& name, double density, std::uint32_t seed);
+
+// Small bells shaken together (sleigh bells): bells of them around hz, each with its own pitch.
+xm::Instrument jingle(const std::string& name, double hz, int bells, double decay_s, std::uint32_t seed);
 
 // Looped filtered noise, for wind and surf; pitch slides of the note sweep its colour.
 xm::Instrument wind(const std::string& name, double smoothness, std::uint32_t seed);
@@ -87,6 +90,7 @@ struct ToneSpec {
     int attack_cycles = 0;  // an unlooped start that falls from attack_brightness to brightness
     double attack_brightness = 0;
     double breath = 0;  // noise in the unlooped start
+    double sweep = 0;  // 0 .. 1: the brightness swings by this fraction, once round per loop
     std::uint32_t seed = 7;
 };
 
@@ -97,7 +101,8 @@ xm::Sample tone_sample(const std::string& name, const ToneSpec& spec);
 xm::Sample pluck_sample(const std::string& name, double seconds, double damping, double brightness,
                         std::uint32_t seed);
 
-// A struck bar or bell: a looped harmonic body with inharmonic partials that die in the attack.
+// A struck bar or bell: a looped harmonic body, slowly beating, with inharmonic partials that die
+// in the attack.
 xm::Sample bell_sample(const std::string& name, const std::vector<double>& body, double strike,
                        std::uint32_t seed);
 
@@ -106,8 +111,14 @@ xm::Sample bell_sample(const std::string& name, const std::vector<double>& body,
 // Rises in attack ticks, falls to sustain (0..64) over decay ticks and holds there until the note
 // is released; the instrument's fadeout then ends it.
 xm::Envelope adsr(int attack, int decay, int sustain);
+// Like adsr, but the held level keeps moving: it eases depth below sustain and back once every
+// period ticks, looping until the note is released, when the fadeout ends it.
+xm::Envelope breathing(int attack, int decay, int sustain, int depth, int period);
 // Falls from full volume to silence over length ticks (no sustain).
 xm::Envelope percussive(int length);
+// A panning envelope that sways from the centre to one side and over to the other and back,
+// once every period ticks, depth (0..32) from the centre, for as long as the note sounds.
+xm::Envelope sway(int period, int depth);
 
 // An instrument of one sample with a volume envelope, fadeout and optional auto-vibrato.
 xm::Instrument tonal(const std::string& name, xm::Sample sample, xm::Envelope volume,
