@@ -8,8 +8,9 @@ wait_for_window() {
 
 # wait_for_exit SECONDS: waits for the program started in the background as $pid to end, and
 # sets code to its exit code. One still running after SECONDS is killed and code says so.
+# (tail looks for the end ten times a second, not once, so that the end is seen when it comes.)
 wait_for_exit() {
-  if timeout "$1" tail --pid="$pid" -f /dev/null; then
+  if timeout "$1" tail --pid="$pid" -s 0.1 -f /dev/null; then
     wait "$pid"
     code=$?
   else
