@@ -41,26 +41,27 @@ Application::Application() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         throw NoDisplayError("Cannot open the display: the video driver \"" + name + "\" shows nothing");
     }
+    const DisplayInfo display = QueryDisplay();
+    metrics_.pixelsPerInch = display.pixelsPerInch;
+    SetJpegOutput(display.bitsPerPixel <= 8 ? JpegOutput::Palette8 : JpegOutput::Rgb24);
+    // Left alone when ignored, as by nohup.
     struct sigaction hangUp {};
     if (sigaction(SIGHUP, nullptr, &savedHangUp_) == 0 && savedHangUp_.sa_handler == SIG_DFL) {
         hangUp.sa_handler = HangUp;
         sigemptyset(&hangUp.sa_mask);
         hangUpHandled_ = sigaction(SIGHUP, &hangUp, nullptr) == 0;
     }
-    const DisplayInfo display = QueryDisplay();
-    metrics_.pixelsPerInch = display.pixelsPerInch;
-    SetJpegOutput(display.bitsPerPixel <= 8 ? JpegOutput::Palette8 : JpegOutput::Rgb24);
 }
 
 Application::~Application() {
     mainWindow_.reset();
+    if (hangUpHandled_) {
+        sigaction(SIGHUP, &savedHangUp_, nullptr);
+    }
     // The application goes last, after the playback library: all of SDL goes with it. After the
     // display is lost SDL stays as it is: its end would destroy the window and wait on the server.
     if (!displayLost_) {
         SDL_Quit();
-    }
-    if (hangUpHandled_) {
-        sigaction(SIGHUP, &savedHangUp_, nullptr);
     }
 }
 
