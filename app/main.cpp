@@ -36,7 +36,8 @@ int main() {
     try {
         return Run();
     } catch (const std::exception& e) {
-        // No display, or the window could not be built (no font at all, damaged picture data).
+        // No display, or the window could not be built (no font at all, damaged picture data), or
+        // the display went away while the program ran; the program has shut down in order.
         std::fprintf(stderr, "zoq-sonavell: %s\n", e.what());
         return 1;
     }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # with-xvfb.sh [--dpi N] [--wm] -- COMMAND...
 # Runs COMMAND against a private virtual X server (and, with --wm, a window manager on it),
-# then stops them. Exits with COMMAND's exit code.
+# then stops them. Exits with COMMAND's exit code. COMMAND finds the server's process id in
+# ZOQ_XVFB_PID, to take the server away.
 set -euo pipefail
 
 dpi=96
@@ -76,6 +77,7 @@ for attempt in 1 2 3; do
 done
 [ "$started" = 1 ] || exit 1
 
+export ZOQ_XVFB_PID=$xvfb_pid
 set +e
 "$@"
 status=$?

@@ -1,13 +1,18 @@
 // Preloaded into the program: writes every playback library call, with its arguments and the
 // floating-point control state at that moment, to the file named by ZOQ_CALL_LOG, then passes
-// the call on to the real library.
+// the call on to the real library. With ZOQ_SIGNAL_AFTER="CALL|NUMBER" (CALL as logged, without
+// the control state) the process sends itself signal NUMBER as soon as that call has returned
+// for the first time: a signal at a known moment, such as the start of a fade.
 #include <dlfcn.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "audio/float_control.h"
 #include "audio/fmod.h"
@@ -41,6 +46,19 @@ void Log(const char* format, ...) {
     std::fprintf(file, "\n");
 #endif
     std::fclose(file);
+}
+
+void SignalAfter(const char* call) {
+    static bool sent = false;
+    const char* trigger = std::getenv("ZOQ_SIGNAL_AFTER");
+    const char* bar = trigger != nullptr ? std::strchr(trigger, '|') : nullptr;
+    if (sent || bar == nullptr || std::strlen(call) != static_cast<std::size_t>(bar - trigger) ||
+        std::strncmp(call, trigger, static_cast<std::size_t>(bar - trigger)) != 0) {
+        return;
+    }
+    sent = true;
+    // Addressed to the process, as a signal from outside is.
+    kill(getpid(), std::atoi(bar + 1));
 }
 
 // Songs are named by load order, so the log reads the same on every run.
@@ -81,12 +99,16 @@ FMUSIC_MODULE* F_API FMUSIC_LoadSong(const char* name) {
     return mod;
 }
 
-#define ZOQ_SONG_CALL(function)                                   \
-    FMOD_BOOL F_API function(FMUSIC_MODULE* mod) {                \
-        char name[16];                                            \
-        Name(mod, name);                                          \
-        Log(#function " %s", name);                               \
-        return Next<decltype(&function)>(#function)(mod);         \
+#define ZOQ_SONG_CALL(function)                                                 \
+    FMOD_BOOL F_API function(FMUSIC_MODULE* mod) {                              \
+        char name[16];                                                          \
+        Name(mod, name);                                                        \
+        Log(#function " %s", name);                                             \
+        const FMOD_BOOL result = Next<decltype(&function)>(#function)(mod);     \
+        char call[48];                                                          \
+        std::snprintf(call, sizeof call, #function " %s", name);                \
+        SignalAfter(call);                                                      \
+        return result;                                                          \
     }
 
 ZOQ_SONG_CALL(FMUSIC_PlaySong)

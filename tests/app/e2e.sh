@@ -4,77 +4,8 @@
 # shim, and capture its sound with SDL's disk audio driver.
 #   e2e.sh BUILD_DIR
 set -uo pipefail
-# shellcheck source=../program.sh
-. "$(dirname "$0")/../program.sh"
-
-build=$(cd "$1" && pwd)
-bin=$build/zoq-sonavell
-shim=$build/tests/app/libfmod_call_log.so
-probe=$build/tests/app/x11_probe
-matches=$build/tests/app/capture_matches
-songs=$build/data
-# In a sanitizer build the sanitizer's runtime has to be loaded before the shim.
-preload="$(ldd "$bin" | awk '/lib(asan|tsan)\.so/ { print $3 }') $shim"
-
-work=$(mktemp -d)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# start DIR: runs the program with DIR as its working folder and waits for its window.
-start() {
-  rm -f "$work/calls.log" "$work/capture.raw" "$work/stderr"
-  (cd "$1" && exec env ZOQ_CALL_LOG="$work/calls.log" LD_PRELOAD="$preload" \
-      SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/capture.raw" "$bin") 2>"$work/stderr" &
-  pid=$!
-  if ! wait_for_window; then
-    # Counted as a failure here, so that a section skipped for it cannot pass unnoticed.
-    check "a window appears (working folder $1)" false
-    cat "$work/stderr"
-    kill -KILL "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-    pid=
-    return 1
-  fi
-  # Let the first frame reach the screen.
-  sleep 0.3
-}
-
-# finish: waits for the program to end and sets code to its exit code.
-finish() { wait_for_exit 20; }
-
-close_window() {
-  "$probe" close "$wid"
-  finish
-}
-
-calls() { sed 's/ | .*//' "$work/calls.log"; }
-
-expected_start() {
-  echo "FSOUND_Init 44100 32 0"
-  for f in 'vintu-rost' 'vintu-kraka' 'drm&qef_-_late_train' 'vintu-snigel' 'dorrum-echo' 'vintu-lada' \
-           'dorrum-harbour' 'vintu-vinter1' 'vtu&qef_-_frostige_tannen' 'dorrum-fjord' 'vintu-karusell' \
-           'dorrum-nightrun' 'vintu-brasa'; do
-    printf 'FMUSIC_LoadSong data\\%s.xm\n' "$f"
-  done
-}
-
-# expected_end PREFIX: the thirteen frees (handles named PREFIX1..13, or "null") and the close.
-expected_end() {
-  for n in $(seq 13); do
-    if [ "$1" = null ]; then echo "FMUSIC_FreeSong null"; else echo "FMUSIC_FreeSong song$n"; fi
-  done
-  echo "FSOUND_Close"
-}
-
-calls_are() { diff -u <(printf '%s\n' "$1") <(calls); }
-
-control_word_masked_at_every_call() {
-  [ -s "$work/calls.log" ] && ! grep -v 'x87=13[37]F mxcsr_masks=1F80$' "$work/calls.log"
-}
+# shellcheck source=e2e_lib.sh
+. "$(dirname "$0")/e2e_lib.sh" "$1"
 
 # --- start and close -------------------------------------------------------------------------
 if start "$build"; then
@@ -112,6 +43,42 @@ if start "$build"; then
   check "SIGTERM frees the playing song unstopped and closes the library" \
     calls_are "$(expected_start; echo 'FMUSIC_PlaySong song1'; expected_end song)"
 fi
+
+# --- SIGINT, SIGHUP, and signals in the middle of a fade ----------------------------------------
+# Each: the signal, the clicks before it, and the call (as logged) right after which the program
+# sends it to itself, or "-" for a signal from outside once the clicks are done. A stop or a song
+# change starts a fade, so a signal right after one finds the fade under way.
+while read -r signal clicks after; do
+  trigger=()
+  when="after $clicks"
+  if [ "$after" != - ]; then
+    when="right after $after"
+    trigger=("ZOQ_SIGNAL_AFTER=$after|$(kill -l "$signal")")
+  fi
+  if start "$build" "${trigger[@]}"; then
+    expected=$(expected_start)
+    for c in ${clicks//,/ }; do
+      click "$c"
+      case $c in
+        play) expected+=$'\nFMUSIC_PlaySong song1' ;;
+        stop) expected+=$'\nFMUSIC_StopSong song1' ;;
+        forward) expected+=$'\nFMUSIC_StopSong song1\nFMUSIC_PlaySong song2' ;;
+      esac
+    done
+    [ "$after" = - ] && kill "-$signal" "$pid"
+    finish
+    check "SIG$signal $when ends the program with exit code 0" [ "$code" = 0 ]
+    check "SIG$signal $when frees every song and closes the library" \
+      calls_are "$expected"$'\n'"$(expected_end song)"
+  fi
+done <<'CASES'
+INT play -
+HUP play -
+INT play,stop FMUSIC_StopSong song1
+HUP play,stop FMUSIC_StopSong song1
+HUP play,forward FMUSIC_PlaySong song2
+TERM play,forward FMUSIC_PlaySong song2
+CASES
 
 # --- no display --------------------------------------------------------------------------------
 (cd "$build" && exec env -u DISPLAY -u WAYLAND_DISPLAY ZOQ_CALL_LOG="$work/nodisplay.log" LD_PRELOAD="$preload" "$bin") \
@@ -171,6 +138,31 @@ if start "$build"; then
   check "twelve forwards reach song 13, a thirteenth does nothing, back returns to 12" calls_are "$expected"
 fi
 
+# --- song files deleted or replaced while the program runs ----------------------------------------
+# The songs are read whole at start: what happens to the files afterwards changes nothing.
+copy=$work/copy
+mkdir -p "$copy" && cp -r "$songs" "$copy/data"
+if start "$copy"; then
+  rm -r "$copy/data"
+  click play
+  sleep 1
+  close_window
+  check "with data/ deleted after start, play still plays song 1" \
+    calls_are "$(expected_start; echo 'FMUSIC_PlaySong song1'; expected_end song)"
+  check "with data/ deleted after start, the sound device receives song 1 sample for sample" \
+    "$matches" "$work/capture.raw" "$songs/vintu-rost.xm" 30000
+fi
+mkdir -p "$copy" && cp -r "$songs" "$copy/data"
+if start "$copy"; then
+  # Overwritten in place, the same files with other contents: song 2 becomes song 13.
+  for f in "$copy"/data/*.xm; do cat "$songs/vintu-brasa.xm" >"$f"; done
+  click forward
+  sleep 1
+  close_window
+  check "with every song file overwritten after start, forward still plays song 2 sample for sample" \
+    "$matches" "$work/capture.raw" "$songs/vintu-kraka.xm" 30000
+fi
+
 # --- the mouse rules ---------------------------------------------------------------------------------
 if start "$build"; then
   # A double click advances one song; a triple click two.
@@ -193,5 +185,4 @@ if start "$build"; then
   check "mouse rules: double and triple clicks, drags, right button" calls_are "$expected"
 fi
 
-echo "$passed passed, $failed failed"
-[ "$failed" = 0 ]
+summary

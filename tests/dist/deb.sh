@@ -59,5 +59,4 @@ check "the packaged program's run path is \$ORIGIN alone" \
 check "the packaged program finds the packaged library" \
   [ "$(resolved_fmod "$work/root/usr/$program_dir/zoq-sonavell")" = "$work/root/usr/$program_dir/libfmod.so" ]
 
-echo "$passed passed, $failed failed"
-[ "$failed" = 0 ]
+summary

@@ -94,5 +94,4 @@ else
 fi
 program=
 
-echo "$passed passed, $failed failed"
-[ "$failed" = 0 ]
+summary

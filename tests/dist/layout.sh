@@ -87,5 +87,4 @@ check "the manual page tells where the songs are read from" grep -q "share/zoq-s
 check "the manual page tells that other modules under the song names play instead" \
   grep -q "Any other module saved under one of these names plays in its place" <<<"$page"
 
-echo "$passed passed, $failed failed"
-[ "$failed" = 0 ]
+summary

@@ -1,5 +1,7 @@
 #include "ui/toolkit/application.h"
 
+#include <SDL_syswm.h>
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -7,7 +9,19 @@
 #include "ui/toolkit/display.h"
 #include "ui/toolkit/jpeg_picture.h"
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xlib.h>
+#endif
+
 namespace ui {
+
+namespace {
+
+// SDL turns SIGINT and SIGTERM into its quit message; a hang-up (the terminal or the session
+// going away) ends the program the same orderly way by taking that path.
+void HangUp(int /*signal*/) { raise(SIGTERM); }
+
+}  // namespace
 
 Application::Application() {
     // The accelerated default costs about 150 ms before the first frame.
@@ -30,12 +44,25 @@ Application::Application() {
     const DisplayInfo display = QueryDisplay();
     metrics_.pixelsPerInch = display.pixelsPerInch;
     SetJpegOutput(display.bitsPerPixel <= 8 ? JpegOutput::Palette8 : JpegOutput::Rgb24);
+    // Left alone when ignored, as by nohup.
+    struct sigaction hangUp {};
+    if (sigaction(SIGHUP, nullptr, &savedHangUp_) == 0 && savedHangUp_.sa_handler == SIG_DFL) {
+        hangUp.sa_handler = HangUp;
+        sigemptyset(&hangUp.sa_mask);
+        hangUpHandled_ = sigaction(SIGHUP, &hangUp, nullptr) == 0;
+    }
 }
 
 Application::~Application() {
     mainWindow_.reset();
-    // The application goes last, after the playback library: all of SDL goes with it.
-    SDL_Quit();
+    if (hangUpHandled_) {
+        sigaction(SIGHUP, &savedHangUp_, nullptr);
+    }
+    // The application goes last, after the playback library: all of SDL goes with it. After the
+    // display is lost SDL stays as it is: its end would destroy the window and wait on the server.
+    if (!displayLost_) {
+        SDL_Quit();
+    }
 }
 
 void Application::AttachWindow(Form& form) {
@@ -48,11 +75,49 @@ void Application::AttachWindow(Form& form) {
         throw NoDisplayError(e.what());
     }
     mainForm_ = &form;
+    WatchDisplay();
+}
+
+void Application::WatchDisplay() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(mainWindow_->Handle(), &info) || info.subsystem != SDL_SYSWM_X11) {
+        return;
+    }
+    // Xlib's default ends the process with exit(1) from inside whatever call found the
+    // connection broken, with the sound device still playing; these let the loop end instead.
+    // The first handler runs for every connection and must return for the second to be reached;
+    // a connection without the second still ends the process as before.
+    XSetIOErrorHandler([](Display* /*display*/) { return 0; });
+    XSetIOErrorExitHandler(
+        info.info.x11.display,
+        [](Display* /*display*/, void* application) { static_cast<Application*>(application)->DisplayLost(); }, this);
+#endif
+}
+
+// Called by Xlib on the main thread, once a call has found the connection broken; from then on
+// every call on that connection returns at once. That call is often SDL's wait for an event,
+// during which a message posted now would also wake SDL's second connection, which is just as
+// broken and would end the process; a termination signal's quit request is posted only after
+// the wait, so it is asked for that way.
+void Application::DisplayLost() {
+    displayLost_ = true;
+    struct sigaction termination {};
+    if (sigaction(SIGTERM, nullptr, &termination) == 0 && termination.sa_handler != SIG_DFL &&
+        termination.sa_handler != SIG_IGN) {
+        raise(SIGTERM);
+    } else {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
 }
 
 void Application::ReleaseForm(Form& form) {
     const bool main = &form == mainForm_;
-    if (main && mainWindow_) {
+    // Hiding waits for the server to confirm; a lost one never will.
+    if (main && mainWindow_ && !displayLost_) {
         mainWindow_->Hide();
     }
     try {
@@ -61,6 +126,9 @@ void Application::ReleaseForm(Form& form) {
         ShowCurrentException();
     }
     if (main) {
+        if (displayLost_ && mainWindow_) {
+            mainWindow_->Abandon();
+        }
         mainWindow_.reset();
         mainForm_ = nullptr;
     }
@@ -72,7 +140,7 @@ void Application::Run() {
     }
     mainWindow_->Show();
     terminated_ = false;
-    while (!terminated_) {
+    while (!terminated_ && !displayLost_) {
         SDL_Event event;
         if (SDL_WaitEvent(&event) == 0) {
             std::fprintf(stderr, "zoq-sonavell: the event queue failed: %s\n", SDL_GetError());
@@ -83,9 +151,12 @@ void Application::Run() {
         } catch (...) {
             ShowCurrentException();
         }
-        if (mainWindow_) {
+        if (mainWindow_ && !displayLost_) {
             mainWindow_->PaintPending();
         }
+    }
+    if (displayLost_) {
+        throw NoDisplayError("The connection to the display was lost");
     }
 }
 
@@ -117,7 +188,8 @@ void Application::ShowCurrentException() {
 
 void Application::ShowError(const std::string& text) {
     SDL_Window* parent = mainWindow_ ? mainWindow_->Handle() : nullptr;
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title_.c_str(), text.c_str(), parent) != 0) {
+    if (displayLost_ ||
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title_.c_str(), text.c_str(), parent) != 0) {
         std::fprintf(stderr, "%s: %s\n", title_.c_str(), text.c_str());
     }
     // The window takes no input while the box is up: what the mouse did meanwhile is dropped.

@@ -1,6 +1,7 @@
 // The application object: the window system, the forms it owns, the message loop and the error box.
 #pragma once
 
+#include <csignal>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -33,7 +34,8 @@ using FormPtr = std::unique_ptr<F, FormDeleter<F>>;
 
 class Application {
 public:
-    // Opens the window system. Throws NoDisplayError where there is no display.
+    // Opens the window system. Throws NoDisplayError where there is no display. From here to the
+    // end SIGHUP asks the program to quit as SIGINT and SIGTERM do (unless it was ignored).
     Application();
     ~Application();
     Application(const Application&) = delete;
@@ -52,6 +54,8 @@ public:
 
     // Shows the main form and runs the message loop until the main form is closed or the
     // process is told to quit. An error escaping any handler is shown and the loop goes on.
+    // Throws NoDisplayError once the connection to the display is lost: the window is gone, and
+    // the program ends the same way as after a close.
     void Run();
 
     // The error box: the text, the title as caption, an error icon, over the main window.
@@ -65,12 +69,17 @@ private:
     void AttachWindow(Form& form);
     void ReleaseForm(Form& form);
     void Dispatch(const SDL_Event& event);
+    void WatchDisplay();
+    void DisplayLost();
 
     std::string title_;
     DisplayMetrics metrics_;
     Form* mainForm_ = nullptr;
     std::unique_ptr<Window> mainWindow_;
     bool terminated_ = false;
+    bool displayLost_ = false;
+    struct sigaction savedHangUp_ {};
+    bool hangUpHandled_ = false;
 };
 
 template <class F>

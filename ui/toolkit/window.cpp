@@ -70,7 +70,11 @@ Window::Window(Form& form) : form_(form) {
     SetIcon();
 }
 
-Window::~Window() { SDL_DestroyWindow(window_); }
+Window::~Window() {
+    if (!abandoned_) {
+        SDL_DestroyWindow(window_);
+    }
+}
 
 void Window::SetIcon() {
     std::vector<ArgbImage> icons;

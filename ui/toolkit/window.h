@@ -20,6 +20,10 @@ public:
     void Show();
     void Hide();
 
+    // The window system has gone away: the destructor leaves the window alone, since destroying
+    // it waits for the server to confirm that it was hidden, which a lost server never does.
+    void Abandon() { abandoned_ = true; }
+
     SDL_Window* Handle() const { return window_; }
     Uint32 Id() const { return id_; }
 
@@ -36,6 +40,7 @@ private:
     Form& form_;
     SDL_Window* window_ = nullptr;
     Uint32 id_ = 0;
+    bool abandoned_ = false;
 };
 
 }  // namespace ui
