@@ -8,14 +8,15 @@ set -uo pipefail
 
 demo=$1/tests/ui/window_demo
 log=$(mktemp)
+err=$(mktemp)
 pid=
 cleanup() {
   [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  rm -f "$log"
+  rm -f "$log" "$err"
 }
 trap cleanup EXIT
 
-"$demo" >"$log" 2>/dev/null &
+"$demo" >"$log" 2>"$err" &
 pid=$!
 if ! wait_for_window; then
   echo "not ok - no window appeared"
@@ -90,6 +91,7 @@ if [ "$code" = 0 ] && [ "$(tail -n 1 "$log")" = "FormDestroy" ]; then
   passed=$((passed + 1))
 else
   echo "not ok - Alt+F4 closes: exit code $code, last handler $(tail -n 1 "$log")"
+  sed 's/^/# /' "$err"
   failed=$((failed + 1))
 fi
 
