@@ -154,6 +154,11 @@ bool Mixer::IsFading() {
     return IsFadingLocked();
 }
 
+bool Mixer::IsAudible() {
+    std::lock_guard guard(lock_);
+    return !playing_.empty() || IsFadingLocked();
+}
+
 bool Mixer::WaitForFades(std::chrono::milliseconds timeout) {
     std::unique_lock guard(lock_);
     return fadesDone_.wait_for(guard, timeout, [this] { return !IsFadingLocked(); });

@@ -45,6 +45,8 @@ public:
     bool IsFading();
     // Waits until no fade is left, or the timeout has passed; true if none is left.
     bool WaitForFades(std::chrono::milliseconds timeout);
+    // True while any song plays or fades: while there is something to hear. Any thread.
+    bool IsAudible();
 
     // Mixes `frames` stereo frames of everything that plays into `out` (interleaved, overwritten).
     void Render(float* out, int frames);
