@@ -1,5 +1,7 @@
 #include "audio/device.h"
 
+#include <pthread.h>
+
 #include <cstdlib>
 
 namespace audio {
@@ -109,6 +111,7 @@ bool Device::CloseIfSilent() {
 }
 
 void Device::Supervise() {
+    pthread_setname_np(pthread_self(), kSupervisorName);
     std::unique_lock guard(lock_);
     // Since when the supervisor has found the mix silent; max() while it is not.
     Clock::time_point silentSince = Clock::now();

@@ -28,6 +28,8 @@ inline constexpr Uint16 kDeviceFrames = 512;
 inline constexpr char kDeviceAppName[] = "ZOQ Sonavell #1";
 inline constexpr char kDeviceStreamName[] = "Music";
 inline constexpr char kDeviceStreamRole[] = "music";
+// The supervisor thread's name, as the system shows it.
+inline constexpr char kSupervisorName[] = "zoq-sound";
 
 class Device {
 public:
