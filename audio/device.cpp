@@ -90,12 +90,12 @@ void Device::Close() {
         SDL_PauseAudioDevice(device_, 1);
         SDL_CloseAudioDevice(device_);
         device_ = 0;
-        open_.store(false, std::memory_order_release);
     }
     if (driver_) {
         SDL_AudioQuit();
         driver_ = false;
     }
+    open_.store(false, std::memory_order_release);
 }
 
 bool Device::CloseIfSilent() {

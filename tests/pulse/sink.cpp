@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -187,23 +188,33 @@ std::size_t Find(const std::vector<float>& within, const float* piece, std::size
 
 Match MatchPieces(const std::vector<float>& recorded, std::size_t from, std::size_t frames,
                   const std::vector<float>& reference, std::size_t near) {
-    constexpr std::size_t kPiece = 2048;
+    // Short pieces, so that most fall between the gaps of a busy machine.
+    constexpr std::size_t kPiece = 256;
     // A late delivery drops at most this much of the song.
     constexpr std::size_t kDrop = kRate / 2;
     Match match;
     std::size_t next = near > static_cast<std::size_t>(kRate) ? near - kRate : 0;
+    // Recorded frames since the last piece found: the song may have moved on as far.
+    std::size_t slack = 0;
     for (std::size_t at = from; at + kPiece <= from + frames && (at + kPiece) * 2 <= recorded.size(); at += kPiece) {
+        const auto begin = recorded.begin() + static_cast<std::ptrdiff_t>(at * 2);
+        if (std::all_of(begin, begin + kPiece * 2, [](float v) { return std::fabs(v) < 1e-4f; })) {
+            // Silence: the server's filling of a gap, or a quiet moment of the song.
+            slack += kPiece;
+            continue;
+        }
         ++match.pieces;
-        const std::size_t found =
-            Find(reference, recorded.data() + at * 2, kPiece, 1e-6f, next, next + (match.found == 0 ? 2 * kRate : kDrop));
+        const std::size_t found = Find(reference, recorded.data() + at * 2, kPiece, 1e-6f, next,
+                                       next + slack + (match.found == 0 ? 2 * kRate : kDrop));
         if (found != SIZE_MAX && match.found == 0 && found >= at - from) {
             match.firstAt = found - (at - from);
         }
         if (found != SIZE_MAX) {
             ++match.found;
             next = found + kPiece;
+            slack = 0;
         } else {
-            next += kPiece;
+            slack += kPiece;
         }
     }
     return match;

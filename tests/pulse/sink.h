@@ -88,8 +88,8 @@ std::size_t Find(const std::vector<float>& within, const float* piece, std::size
                  std::size_t from = 0, std::size_t to = SIZE_MAX);
 
 // How a recording compares with a reference rendering. The server drops what a stream delivers
-// late and plays silence instead, so the recording is cut into pieces, and each piece is sought
-// in the reference a little after where the last one was found.
+// late and plays silence instead, so the recording is cut into short pieces, and each piece that
+// is not silent is sought in the reference a little after where the last one was found.
 struct Match {
     std::size_t pieces = 0;
     std::size_t found = 0;
