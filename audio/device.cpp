@@ -166,6 +166,8 @@ void Device::Supervise() {
     }
     guard.unlock();
     Close();
+    // SDL keeps its error text per thread and frees it on its own threads only.
+    SDL_TLSCleanup();
 }
 
 }  // namespace audio

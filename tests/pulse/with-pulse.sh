@@ -57,7 +57,7 @@ start() {
   # end of that block; a sound card plays as soon as asked. A recording that asks for 5 ms keeps
   # the sink at that latency while it lives, and a suspend and resume ends the first block.
   # It records until the server goes away.
-  parec -d "$ZOQ_PULSE_SINK.monitor" --latency-msec=5 --raw >/dev/null 2>&1 </dev/null &
+  parec -d "$ZOQ_PULSE_SINK.monitor" --latency-msec=25 --raw >/dev/null 2>&1 </dev/null &
   timeout 5 pactl suspend-sink "$ZOQ_PULSE_SINK" 1
   timeout 5 pactl suspend-sink "$ZOQ_PULSE_SINK" 0
 }

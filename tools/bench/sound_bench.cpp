@@ -81,6 +81,18 @@ std::vector<ThreadSwitches> Switches() {
     return all;
 }
 
+void PrintWakeUps(const std::vector<ThreadSwitches>& before, const std::vector<ThreadSwitches>& after) {
+    for (const ThreadSwitches& a : after) {
+        long then = 0;
+        for (const ThreadSwitches& b : before) {
+            if (b.name == a.name) {
+                then = b.switches;
+            }
+        }
+        std::printf("  wake-ups of thread %s: %ld\n", a.name.c_str(), a.switches - then);
+    }
+}
+
 // Milliseconds from a Play to the first sound the sink's monitor records.
 double PlayToSound(FMUSIC_MODULE* mod) {
     sink::Recorder recorder;
@@ -144,24 +156,19 @@ int main(int argc, char** argv) {
     cpu = CpuMs(RUSAGE_SELF) - cpu;
     const auto switchesAfter = Switches();
     std::printf("idle 10 s: %.1f ms CPU (whole process, this thread's one sleep included)\n", cpu);
-    for (const ThreadSwitches& after : switchesAfter) {
-        long before = 0;
-        for (const ThreadSwitches& b : switchesBefore) {
-            if (b.name == after.name) {
-                before = b.switches;
-            }
-        }
-        std::printf("  wake-ups of thread %s: %ld\n", after.name.c_str(), after.switches - before);
-    }
+    PrintWakeUps(switchesBefore, switchesAfter);
 
     // Playing one song.
     FMUSIC_PlaySong(mod);
     sink::WaitFor([] { return fmod_device_is_open() != 0; }, 30s);
+    const auto playingBefore = Switches();
     cpu = CpuMs(RUSAGE_SELF);
     std::this_thread::sleep_for(kSpan);
     const double playing = CpuMs(RUSAGE_SELF) - cpu;
+    const auto playingAfter = Switches();
     FMUSIC_StopSong(mod);
     std::printf("playing 10 s: %.1f ms CPU (whole process)\n", playing);
+    PrintWakeUps(playingBefore, playingAfter);
 
     // libopenmpt alone: in this process, in the blocks the library reads, and openmpt123.
     {
