@@ -20,18 +20,6 @@
 #include "tests/audio/fixtures.h"
 #include "tests/pulse/sink.h"
 
-// PulseAudio's client library, which ThreadSanitizer cannot see into, hands its buffers between
-// its threads through lock-free lists; the reports from inside it are about that.
-extern "C" const char* __tsan_default_suppressions() {
-    return "called_from_lib:libpulsecommon-16.1.so\ncalled_from_lib:libpulse.so.0\n";
-}
-
-// When the server goes away under it, or comes while SDL's device search runs, PulseAudio's client
-// library leaves an event of its main loop behind: 88 bytes, once per such loss.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libpulse.so.0\n";
-}
-
 namespace {
 
 using namespace std::chrono_literals;

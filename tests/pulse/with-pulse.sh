@@ -18,6 +18,10 @@ export PULSE_SERVER=unix:$tmp/native
 export ZOQ_PULSE_SINK=zoq_sink
 export SDL_AUDIODRIVER=pulseaudio
 export LC_ALL=C
+# The sound server's client library is beyond the sanitizers' sight; see the files.
+here=$(cd "$(dirname "$0")" && pwd)
+export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}suppressions=$here/tsan.supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
 
 cat >"$tmp/server.sh" <<SCRIPT
 #!/usr/bin/env bash
