@@ -19,10 +19,13 @@ extern "C" {
 #endif
 
 /*
- * Starts the library and opens the default sound device at mixrate Hz, stereo.
+ * Starts the library at mixrate Hz, stereo, and opens the default sound device to find out
+ * whether there is one. The device is kept open only while something plays or fades, and for a
+ * few seconds after; a Play opens it again, and one lost while a song plays is sought again.
  * maxsoftwarechannels and flags are accepted for compatibility and do not change the output.
- * Returns non-zero when the device is open; zero when no device could be opened, in which case
- * every other call still works and nothing is heard. Calling it again while started does nothing.
+ * Returns non-zero when a device could be opened; zero when not, in which case every other call
+ * still works and nothing is heard until a Play finds a device. Calling it again while started
+ * does nothing.
  */
 F_EXPORT FMOD_BOOL F_API FSOUND_Init(int32_t mixrate, int32_t maxsoftwarechannels, uint32_t flags);
 

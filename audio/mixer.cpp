@@ -203,6 +203,15 @@ bool Mixer::IsFading() noexcept {
     }
 }
 
+bool Mixer::IsAudible() noexcept {
+    try {
+        std::lock_guard guard(lock_);
+        return !playing_.empty() || IsFadingLocked();
+    } catch (...) {
+        return false;
+    }
+}
+
 bool Mixer::WaitForFades(std::chrono::milliseconds timeout) noexcept {
     try {
         std::unique_lock guard(lock_);

@@ -58,6 +58,8 @@ public:
     bool IsFading() noexcept;
     // Waits until no fade is left, or the timeout has passed; true if none is left.
     bool WaitForFades(std::chrono::milliseconds timeout) noexcept;
+    // True while any song plays or fades: while there is something to hear. Any thread.
+    bool IsAudible() noexcept;
 
     // Mixes `frames` stereo frames of everything that plays into `out` (interleaved, overwritten).
     // A song whose decoder fails is taken out of the mix and adds silence.

@@ -21,6 +21,12 @@ F_EXPORT void fmod_render_frames(float* out, int32_t frames);
 /* Non-zero while mod plays. */
 F_EXPORT FMOD_BOOL fmod_is_playing(FMUSIC_MODULE* mod);
 
+/*
+ * Non-zero while the sound device is open: from a Play until the grace time after the last
+ * sound, and after FSOUND_Init when it found a device.
+ */
+F_EXPORT FMOD_BOOL fmod_device_is_open(void);
+
 #ifdef __cplusplus
 }
 #endif

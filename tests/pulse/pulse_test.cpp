@@ -1,0 +1,234 @@
+// The library on a real sound server: a private PulseAudio started by with-pulse.sh, its null
+// sink recorded through the monitor. ZOQ_SONG1 names the program's first song.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "audio/device.h"
+#include "audio/fmod.h"
+#include "audio/render.h"
+#include "tests/audio/fixtures.h"
+#include "tests/pulse/sink.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using sink::Clock;
+
+// Bounds for what a loaded machine may take; reaching one is a failure, not a wait.
+constexpr std::chrono::milliseconds kBound = 30s;
+
+std::set<std::string> Threads() {
+    std::set<std::string> ids;
+    if (DIR* dir = ::opendir("/proc/self/task")) {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (entry->d_name[0] != '.') {
+                ids.insert(entry->d_name);
+            }
+        }
+        ::closedir(dir);
+    }
+    return ids;
+}
+
+std::string ThreadName(const std::string& thread) {
+    std::ifstream comm("/proc/self/task/" + thread + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+// Voluntary and involuntary context switches of one of our threads so far.
+long Switches(const std::string& thread) {
+    std::ifstream status("/proc/self/task/" + thread + "/status");
+    long total = 0;
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+            total += std::stol(line.substr(line.find(':') + 1));
+        }
+    }
+    return total;
+}
+
+bool NoStreamOfOurs() {
+    return sink::OurStreams().empty();
+}
+
+bool OneUncorkedStreamOfOurs() {
+    const auto streams = sink::OurStreams();
+    return streams.size() == 1 && !streams[0].corked;
+}
+
+void ControlServer(const char* command) {
+    const char* ctl = std::getenv("ZOQ_PULSE_CTL");
+    ASSERT_NE(ctl, nullptr);
+    ASSERT_EQ(std::system((std::string(ctl) + " " + command).c_str()), 0) << command;
+}
+
+class SoundServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("PULSE_SERVER"), nullptr) << "run under tests/pulse/with-pulse.sh";
+        const char* path = std::getenv("ZOQ_SONG1");
+        ASSERT_NE(path, nullptr) << "ZOQ_SONG1 names the song to play";
+        songPath = path;
+        song = fixtures::ReadBytes(songPath);
+        ASSERT_FALSE(song.empty()) << songPath;
+    }
+    void TearDown() override { FSOUND_Close(); }
+
+    // The reference rendering long enough to hold `frames` frames from the song's first sound.
+    std::vector<float> ReferenceFrom(std::size_t frames, std::size_t& firstSound) {
+        fixtures::Reference reference(song);
+        std::vector<float> out = reference.Render(static_cast<int>(frames) + 8192);
+        firstSound = sink::FirstSoundFrame(out);
+        return out;
+    }
+
+    // Expects `frames` recorded frames from `from` on to be the song, going on from close to
+    // `songFrame` frames after its first sound.
+    void ExpectSongFromNear(const std::vector<float>& recorded, std::size_t from, std::size_t frames,
+                            std::size_t songFrame) {
+        std::size_t expectedStart = 0;
+        const std::vector<float> expected = ReferenceFrom(songFrame + frames + 2 * sink::kRate, expectedStart);
+        const sink::Match match = sink::MatchPieces(recorded, from, frames, expected, expectedStart + songFrame);
+        ASSERT_GT(match.pieces, 0u);
+        std::printf("%zu of %zu pieces found in the decoder's rendering\n", match.found, match.pieces);
+        // On a busy machine the server drops what comes late, so not every piece is found; sound
+        // that is not the song would match none.
+        EXPECT_GE(match.found * 2, match.pieces) << "the recording is not the song";
+        ASSERT_NE(match.firstAt, SIZE_MAX) << "what is heard first is not the song";
+        const double offset = (static_cast<double>(match.firstAt) - static_cast<double>(expectedStart + songFrame)) / sink::kRate;
+        std::printf("heard from %.3f s after where it was expected\n", offset);
+        // The server may drop the first few milliseconds as the sound starts.
+        EXPECT_GE(offset, -0.5);
+        EXPECT_LE(offset, 0.5);
+    }
+
+    std::string songPath;
+    std::vector<std::uint8_t> song;
+};
+
+TEST_F(SoundServerTest, IdleLeavesNoStreamAndNoWakeUpsOnceTheGraceTimeHasPassed) {
+    const std::set<std::string> before = Threads();
+    const Clock::time_point start = Clock::now();
+    ASSERT_NE(FSOUND_Init(44100, 32, 0), 0);
+    // The stream opened to find the device stays for the grace time, then goes.
+    EXPECT_TRUE(sink::WaitFor([] { return !sink::OurStreams().empty(); }, kBound));
+    ASSERT_TRUE(sink::WaitFor(NoStreamOfOurs, kBound)) << "the idle stream never went away";
+    EXPECT_GE(Clock::now() - start, audio::kDeviceGraceTime);
+    ASSERT_TRUE(sink::WaitFor([] { return fmod_device_is_open() == 0; }, kBound));
+
+    // What is left of the library is one sleeping thread; the driver's threads, which it names,
+    // are gone. (A sanitizer may have added a thread of its own, named like the process.)
+    const std::string processName = ThreadName(std::to_string(::getpid()));
+    std::string supervisor;
+    for (const std::string& id : Threads()) {
+        if (before.count(id)) {
+            continue;
+        }
+        const std::string name = ThreadName(id);
+        if (name == audio::kSupervisorName) {
+            EXPECT_TRUE(supervisor.empty()) << "two supervisors";
+            supervisor = id;
+        } else {
+            EXPECT_EQ(name, processName) << "a thread of the sound driver is left";
+        }
+    }
+    ASSERT_FALSE(supervisor.empty());
+    const long switches = Switches(supervisor);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(Switches(supervisor), switches) << "the library's thread woke while idle";
+}
+
+TEST_F(SoundServerTest, PlayIsHeardAsSongOneAsMusicAndStopLeavesNoStreamAfterTheGrace) {
+    ASSERT_NE(FSOUND_Init(44100, 32, 0), 0);
+    FMUSIC_MODULE* mod = FMUSIC_LoadSong(songPath.c_str());
+    ASSERT_NE(mod, nullptr);
+    sink::Recorder recorder;
+    ASSERT_NE(FMUSIC_PlaySong(mod), 0);
+    constexpr std::size_t kHeard = 3 * sink::kRate;
+    ASSERT_TRUE(recorder.WaitForSound(kHeard, kBound)) << "nothing was heard";
+
+    const auto streams = sink::OurStreams();
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_FALSE(streams[0].corked);
+    const auto& properties = streams[0].properties;
+    EXPECT_EQ(properties.at("media.role"), "music");
+    EXPECT_EQ(properties.at("media.name"), audio::kDeviceStreamName);
+    EXPECT_EQ(properties.at("application.name"), "ZOQ Sonavell #1");
+
+    ASSERT_NE(FMUSIC_StopSong(mod), 0);
+    const Clock::time_point stopped = Clock::now();
+    ASSERT_TRUE(sink::WaitFor(NoStreamOfOurs, kBound)) << "the stream stayed after Stop";
+    EXPECT_GE(Clock::now() - stopped, audio::kDeviceGraceTime) << "closed before the grace time";
+
+    // The server mixes nothing else and keeps the format, so the recording is the decoder's own
+    // rendering, from the song's beginning, placed wherever the server's timing put it.
+    const std::vector<float> recorded = recorder.Samples();
+    ExpectSongFromNear(recorded, sink::FirstSoundFrame(recorded), kHeard, 0);
+}
+
+TEST_F(SoundServerTest, ServerRestartWhilePlayingIsHeardAgainWhereTheSongWas) {
+    ASSERT_NE(FSOUND_Init(44100, 32, 0), 0);
+    FMUSIC_MODULE* mod = FMUSIC_LoadSong(songPath.c_str());
+    ASSERT_NE(mod, nullptr);
+    std::size_t heardBefore = 0;
+    Clock::time_point killed;
+    {
+        sink::Recorder recorder;
+        ASSERT_NE(FMUSIC_PlaySong(mod), 0);
+        ASSERT_TRUE(recorder.WaitForSound(2 * sink::kRate, kBound)) << "nothing was heard";
+        const std::vector<float> recorded = recorder.Samples();
+        heardBefore = recorded.size() / 2 - sink::FirstSoundFrame(recorded);
+        killed = Clock::now();
+        ControlServer("restart");
+    }
+    const Clock::time_point back = Clock::now();
+    sink::Recorder recorder;
+    ASSERT_TRUE(recorder.WaitForSound(sink::kRate, kBound)) << "never heard again";
+    const std::vector<float> recorded = recorder.Samples();
+    const std::size_t again = sink::FirstSoundFrame(recorded);
+    const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(recorder.TimeOf(again) - back);
+    std::printf("heard again %lld ms after the server was back, %lld ms after it was killed\n",
+                static_cast<long long>(delay.count()),
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(recorder.TimeOf(again) - killed).count()));
+    EXPECT_LE(delay, 2000ms);
+    EXPECT_TRUE(OneUncorkedStreamOfOurs());
+
+    // It goes on close to where it was cut off, not from the beginning.
+    ExpectSongFromNear(recorded, again, sink::kRate, heardBefore);
+
+    const Clock::time_point closing = Clock::now();
+    FSOUND_Close();
+    EXPECT_LT(Clock::now() - closing, 5s);
+}
+
+TEST_F(SoundServerTest, WithoutAServerAtStartThePlayFindsOne) {
+    ControlServer("stop");
+    EXPECT_EQ(FSOUND_Init(44100, 32, 0), 0);
+    FMUSIC_MODULE* mod = FMUSIC_LoadSong(songPath.c_str());
+    ASSERT_NE(mod, nullptr);
+    ControlServer("start");
+    EXPECT_TRUE(NoStreamOfOurs());
+
+    sink::Recorder recorder;
+    ASSERT_NE(FMUSIC_PlaySong(mod), 0);
+    ASSERT_TRUE(recorder.WaitForSound(sink::kRate / 2, kBound)) << "the Play was not heard";
+    const std::vector<float> recorded = recorder.Samples();
+    ExpectSongFromNear(recorded, sink::FirstSoundFrame(recorded), sink::kRate / 2, 0);
+}
+
+}  // namespace
