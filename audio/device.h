@@ -19,8 +19,9 @@ namespace audio {
 // How long the device stays open after the last sound, so that a quick Stop and Play does not
 // reopen it.
 inline constexpr std::chrono::milliseconds kDeviceGraceTime{3000};
-// How long a lost device is sought again before the library waits for the next Play.
-inline constexpr std::chrono::milliseconds kDeviceReopenTime{5000};
+// How long a lost device is sought again before the library waits for the next Play: long
+// enough for a sound server that restarts on a busy machine.
+inline constexpr std::chrono::milliseconds kDeviceReopenTime{10000};
 // A power of two; 512 frames keep stop and song changes prompt (about 12 ms at 44.1 kHz).
 inline constexpr Uint16 kDeviceFrames = 512;
 
