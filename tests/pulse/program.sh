@@ -23,20 +23,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-passed=0
-failed=0
-check() {
-  local name=$1
-  shift
-  if "$@"; then
-    echo "ok - $name"
-    passed=$((passed + 1))
-  else
-    echo "not ok - $name"
-    failed=$((failed + 1))
-  fi
-}
-
 now() { date +%s.%N; }
 since() { awk -v a="$(now)" -v b="$1" 'BEGIN { printf "%.2f", a - b }'; }
 # at_least A B: A >= B, for decimal numbers.
@@ -124,5 +110,4 @@ check "... and not before the grace time" at_least "$(since "$stopped")" 3
 wait_for_exit 20
 check "closing ends the program with exit code 0" [ "$code" = 0 ]
 
-echo "$passed passed, $failed failed"
-[ "$failed" = 0 ]
+summary
