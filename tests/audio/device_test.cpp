@@ -33,6 +33,11 @@ bool WaitFor(Pred pred) {
     return true;
 }
 
+// Whether the capture holds as much of the song as ExpectSongFromItsBeginning compares.
+bool HeardEnough(const std::vector<float>& captured) {
+    return fixtures::FirstSound(captured) + 8000 * 2 <= captured.size();
+}
+
 // Compares the capture from its first sound with the song from its beginning, sample for sample.
 void ExpectSongFromItsBeginning(const std::vector<float>& captured, const std::vector<std::uint8_t>& song) {
     const std::vector<float> expected = fixtures::Reference(song).Render(44100);
@@ -67,7 +72,7 @@ TEST_F(DeviceTest, DeviceReceivesTheSongSampleForSample) {
     ASSERT_NE(mod, nullptr);
     SDL_Delay(50);
     FMUSIC_PlaySong(mod);
-    SDL_Delay(400);
+    ASSERT_TRUE(WaitFor([&] { return HeardEnough(fixtures::ReadFloats(capture)); })) << "the song was not heard";
     FSOUND_Close();
 
     ExpectSongFromItsBeginning(fixtures::ReadFloats(capture), song);
@@ -84,10 +89,7 @@ TEST_F(DeviceTest, IdleDeviceClosesAfterTheGraceTimeAndPlayOpensItAgain) {
 
     // The driver starts its file afresh with each opening.
     ASSERT_NE(FMUSIC_PlaySong(mod), 0);
-    ASSERT_TRUE(WaitFor([&] {
-        const auto captured = fixtures::ReadFloats(capture);
-        return fixtures::FirstSound(captured) + 8000 * 2 <= captured.size();
-    })) << "the song was not heard";
+    ASSERT_TRUE(WaitFor([&] { return HeardEnough(fixtures::ReadFloats(capture)); })) << "the song was not heard";
     EXPECT_NE(fmod_device_is_open(), 0);
 
     // Stopped, it keeps the device for the grace time, then lets it go.
