@@ -170,7 +170,10 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
 std::vector<float> ReadFloats(const std::string& path) {
     const std::vector<std::uint8_t> bytes = ReadBytes(path);
     std::vector<float> floats(bytes.size() / sizeof(float));
-    std::memcpy(floats.data(), bytes.data(), floats.size() * sizeof(float));
+    // A file the driver has only just started holds nothing yet, and memcpy takes no null pointer.
+    if (!floats.empty()) {
+        std::memcpy(floats.data(), bytes.data(), floats.size() * sizeof(float));
+    }
     return floats;
 }
 
