@@ -20,6 +20,7 @@
 #include "audio/float_control.h"
 #include "audio/render.h"
 #include "player/main.h"
+#include "tests/audio/fixtures.h"
 #include "ui/frm_main.h"
 #include "ui/toolkit/application.h"
 #include "ui/toolkit/jpeg_picture.h"
@@ -43,27 +44,6 @@ long long HeapInUse() {
     return static_cast<long long>(mallinfo2().uordblks);
 #endif
 }
-
-// A temporary folder for the disk driver's output, removed at the end.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "click_soak.XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~TempDir() {
-        if (!path_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(path_, ignored);
-        }
-    }
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 enum Button { kBack, kStop, kPlay, kForward, kButtons };
 
@@ -190,9 +170,8 @@ void RunUntilHandled(ui::Application& application) {
 }
 
 TEST(ClickSoak, TenThousandMouseEventsKeepOneSelectedSongAndItsTitle) {
-    TempDir capture;
-    ASSERT_FALSE(capture.Path().empty());
-    const std::filesystem::path captureFile = capture.Path() / "capture.raw";
+    const fixtures::TempDir capture;
+    const std::filesystem::path captureFile = capture.path() / "capture.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", captureFile.c_str(), 1);
 
