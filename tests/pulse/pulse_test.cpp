@@ -2,14 +2,12 @@
 // sink recorded through the monitor. ZOQ_SONG1 names the program's first song.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,37 +26,14 @@ using sink::Clock;
 // Bounds for what a loaded machine may take; reaching one is a failure, not a wait.
 constexpr std::chrono::milliseconds kBound = 30s;
 
-std::set<std::string> Threads() {
-    std::set<std::string> ids;
-    if (DIR* dir = ::opendir("/proc/self/task")) {
-        while (const dirent* entry = ::readdir(dir)) {
-            if (entry->d_name[0] != '.') {
-                ids.insert(entry->d_name);
-            }
-        }
-        ::closedir(dir);
-    }
-    return ids;
-}
-
-std::string ThreadName(const std::string& thread) {
-    std::ifstream comm("/proc/self/task/" + thread + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    return name;
-}
-
-// Voluntary and involuntary context switches of one of our threads so far.
-long Switches(const std::string& thread) {
-    std::ifstream status("/proc/self/task/" + thread + "/status");
-    long total = 0;
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
-            total += std::stol(line.substr(line.find(':') + 1));
+// The switches of the thread with `id`, or -1 once it has gone.
+long Switches(const std::string& id) {
+    for (const sink::Thread& thread : sink::ProcessThreads()) {
+        if (thread.id == id) {
+            return thread.switches;
         }
     }
-    return total;
+    return -1;
 }
 
 bool NoStreamOfOurs() {
@@ -121,7 +96,10 @@ protected:
 };
 
 TEST_F(SoundServerTest, IdleLeavesNoStreamAndNoWakeUpsOnceTheGraceTimeHasPassed) {
-    const std::set<std::string> before = Threads();
+    std::set<std::string> before;
+    for (const sink::Thread& thread : sink::ProcessThreads()) {
+        before.insert(thread.id);
+    }
     const Clock::time_point start = Clock::now();
     ASSERT_NE(FSOUND_Init(44100, 32, 0), 0);
     // The stream opened to find the device stays for the grace time, then goes.
@@ -132,18 +110,21 @@ TEST_F(SoundServerTest, IdleLeavesNoStreamAndNoWakeUpsOnceTheGraceTimeHasPassed)
 
     // What is left of the library is one sleeping thread; the driver's threads, which it names,
     // are gone. (A sanitizer may have added a thread of its own, named like the process.)
-    const std::string processName = ThreadName(std::to_string(::getpid()));
+    const std::vector<sink::Thread> threads = sink::ProcessThreads();
+    const std::string mainThread = std::to_string(::getpid());
+    const auto main = std::find_if(threads.begin(), threads.end(), [&](const sink::Thread& t) { return t.id == mainThread; });
+    ASSERT_NE(main, threads.end());
+    const std::string processName = main->name;
     std::string supervisor;
-    for (const std::string& id : Threads()) {
-        if (before.count(id)) {
+    for (const sink::Thread& thread : threads) {
+        if (before.count(thread.id)) {
             continue;
         }
-        const std::string name = ThreadName(id);
-        if (name == audio::kSupervisorName) {
+        if (thread.name == audio::kSupervisorName) {
             EXPECT_TRUE(supervisor.empty()) << "two supervisors";
-            supervisor = id;
+            supervisor = thread.id;
         } else {
-            EXPECT_EQ(name, processName) << "a thread of the sound driver is left";
+            EXPECT_EQ(thread.name, processName) << "a thread of the sound driver is left";
         }
     }
     ASSERT_FALSE(supervisor.empty());

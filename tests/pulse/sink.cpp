@@ -1,5 +1,6 @@
 #include "tests/pulse/sink.h"
 
+#include <dirent.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,8 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "tests/audio/fixtures.h"
 
 extern char** environ;
 
@@ -162,13 +166,35 @@ Clock::time_point Recorder::TimeOf(std::size_t frame) {
     return Clock::time_point::max();
 }
 
-std::size_t FirstSoundFrame(const std::vector<float>& samples, float level) {
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (std::fabs(samples[i]) > level) {
-            return i / 2;
-        }
+std::vector<Thread> ProcessThreads() {
+    std::vector<Thread> threads;
+    DIR* dir = ::opendir("/proc/self/task");
+    if (dir == nullptr) {
+        return threads;
     }
-    return SIZE_MAX;
+    while (const dirent* entry = ::readdir(dir)) {
+        Thread thread{entry->d_name, "", 0};
+        if (thread.id[0] == '.') {
+            continue;
+        }
+        std::ifstream comm("/proc/self/task/" + thread.id + "/comm");
+        std::getline(comm, thread.name);
+        std::ifstream status("/proc/self/task/" + thread.id + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+                thread.switches += std::stol(line.substr(line.find(':') + 1));
+            }
+        }
+        threads.push_back(thread);
+    }
+    ::closedir(dir);
+    return threads;
+}
+
+std::size_t FirstSoundFrame(const std::vector<float>& samples) {
+    const std::size_t first = fixtures::FirstSound(samples);
+    return first < samples.size() ? first / 2 : SIZE_MAX;
 }
 
 std::size_t Find(const std::vector<float>& within, const float* piece, std::size_t frames, float tolerance,

@@ -30,6 +30,17 @@ struct Stream {
 // The server's playback streams that belong to this process.
 std::vector<Stream> OurStreams();
 
+// One thread of this process: its id, its name as the system shows it, and its context switches
+// so far (voluntary and involuntary), which count its wake-ups.
+struct Thread {
+    std::string id;
+    std::string name;
+    long switches = 0;
+};
+
+// Every thread of this process.
+std::vector<Thread> ProcessThreads();
+
 // Waits for pred to hold, checking every few milliseconds, for at most bound.
 template <typename Pred>
 bool WaitFor(Pred pred, std::chrono::milliseconds bound) {
@@ -79,8 +90,8 @@ private:
     std::thread reader_;
 };
 
-// The index of the first frame whose sound is above `level`, or SIZE_MAX.
-std::size_t FirstSoundFrame(const std::vector<float>& samples, float level = 0.0f);
+// The index of the first frame that is not silent, or SIZE_MAX.
+std::size_t FirstSoundFrame(const std::vector<float>& samples);
 
 // Where `piece` (interleaved stereo, `frames` long) lies in `within`, matching each sample within
 // `tolerance`, starting at a frame in [from, to); the frame index, or SIZE_MAX when it is nowhere.

@@ -3,7 +3,6 @@
 // idle once the device has closed (CPU and wake-ups), one song playing (CPU) beside libopenmpt
 // rendering the same 10 s alone, and the time from Play to the first sound at the sink with the
 // device open and with it closed. SONG defaults to the program's first song in the build.
-#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -14,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <libopenmpt/libopenmpt.hpp>
 #include <sstream>
 #include <string>
@@ -46,50 +44,23 @@ double ThreadCpuMs() {
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-struct ThreadSwitches {
-    std::string name;
-    long switches;
-};
-
-// Voluntary plus involuntary context switches of each thread of this process but the calling one.
-std::vector<ThreadSwitches> Switches() {
-    std::vector<ThreadSwitches> all;
+// Every thread of this process but the calling one.
+std::vector<sink::Thread> OtherThreads() {
+    std::vector<sink::Thread> threads = sink::ProcessThreads();
     const std::string self = std::to_string(gettid());
-    DIR* dir = opendir("/proc/self/task");
-    if (dir == nullptr) {
-        return all;
-    }
-    while (const dirent* entry = readdir(dir)) {
-        const std::string id = entry->d_name;
-        if (id[0] == '.' || id == self) {
-            continue;
-        }
-        ThreadSwitches t{"", 0};
-        std::ifstream comm("/proc/self/task/" + id + "/comm");
-        std::getline(comm, t.name);
-        t.name += " (" + id + ")";
-        std::ifstream status("/proc/self/task/" + id + "/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
-                t.switches += std::stol(line.substr(line.find(':') + 1));
-            }
-        }
-        all.push_back(t);
-    }
-    closedir(dir);
-    return all;
+    std::erase_if(threads, [&](const sink::Thread& t) { return t.id == self; });
+    return threads;
 }
 
-void PrintWakeUps(const std::vector<ThreadSwitches>& before, const std::vector<ThreadSwitches>& after) {
-    for (const ThreadSwitches& a : after) {
+void PrintWakeUps(const std::vector<sink::Thread>& before, const std::vector<sink::Thread>& after) {
+    for (const sink::Thread& a : after) {
         long then = 0;
-        for (const ThreadSwitches& b : before) {
-            if (b.name == a.name) {
+        for (const sink::Thread& b : before) {
+            if (b.id == a.id) {
                 then = b.switches;
             }
         }
-        std::printf("  wake-ups of thread %s: %ld\n", a.name.c_str(), a.switches - then);
+        std::printf("  wake-ups of thread %s (%s): %ld\n", a.name.c_str(), a.id.c_str(), a.switches - then);
     }
 }
 
@@ -150,22 +121,22 @@ int main(int argc, char** argv) {
 
     // Idle, once the grace time after start-up has passed.
     sink::WaitFor([] { return fmod_device_is_open() == 0; }, 60s);
-    const auto switchesBefore = Switches();
+    const auto switchesBefore = OtherThreads();
     double cpu = CpuMs(RUSAGE_SELF);
     std::this_thread::sleep_for(kSpan);
     cpu = CpuMs(RUSAGE_SELF) - cpu;
-    const auto switchesAfter = Switches();
+    const auto switchesAfter = OtherThreads();
     std::printf("idle 10 s: %.1f ms CPU (whole process, this thread's one sleep included)\n", cpu);
     PrintWakeUps(switchesBefore, switchesAfter);
 
     // Playing one song.
     FMUSIC_PlaySong(mod);
     sink::WaitFor([] { return fmod_device_is_open() != 0; }, 30s);
-    const auto playingBefore = Switches();
+    const auto playingBefore = OtherThreads();
     cpu = CpuMs(RUSAGE_SELF);
     std::this_thread::sleep_for(kSpan);
     const double playing = CpuMs(RUSAGE_SELF) - cpu;
-    const auto playingAfter = Switches();
+    const auto playingAfter = OtherThreads();
     FMUSIC_StopSong(mod);
     std::printf("playing 10 s: %.1f ms CPU (whole process)\n", playing);
     PrintWakeUps(playingBefore, playingAfter);
