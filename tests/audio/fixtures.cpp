@@ -156,10 +156,14 @@ TempDir::~TempDir() {
 }
 
 std::string TempDir::Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-    const std::filesystem::path file = path_ / name;
-    std::ofstream out(file, std::ios::binary);
+    const std::string file = (path_ / name).string();
+    WriteBytes(file, bytes);
+    return file;
+}
+
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return file.string();
 }
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {

@@ -48,6 +48,8 @@ private:
 
 // The whole content of a file; empty for one that cannot be read.
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
+// Writes bytes as the whole content of a file.
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 // A file of native floats, such as SDL's disk audio driver writes.
 std::vector<float> ReadFloats(const std::string& path);
 // The index of the first non-zero sample, rounded down to a whole stereo frame.

@@ -2,20 +2,10 @@
 // into DIR/module and label texts into DIR/label_text.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/audio/fixtures.h"
-
-namespace {
-
-void Write(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -26,17 +16,17 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir / "module");
     std::filesystem::create_directories(dir / "label_text");
     for (int seed = 0; seed < 3; ++seed) {
-        Write(dir / "module" / ("tiny" + std::to_string(seed) + ".xm"), fixtures::TinyModule(seed));
+        fixtures::WriteBytes(dir / "module" / ("tiny" + std::to_string(seed) + ".xm"), fixtures::TinyModule(seed));
     }
-    Write(dir / "module" / "tiny.mod", fixtures::TinyMod());
-    Write(dir / "module" / "endless.xm", fixtures::EndlessInstrumentsModule());
+    fixtures::WriteBytes(dir / "module" / "tiny.mod", fixtures::TinyMod());
+    fixtures::WriteBytes(dir / "module" / "endless.xm", fixtures::EndlessInstrumentsModule());
 
     const std::vector<std::string> texts = {
         "Vintu - Rost", "drm&qef - late train", "&Play", "a&&b&", "\tone\ttwo\t", "K\xE4lla \x80 \x81\x8D\x8F\x90\x9D",
         std::string("before\0after", 12), "",
     };
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        Write(dir / "label_text" / ("text" + std::to_string(i)), std::vector<std::uint8_t>(texts[i].begin(), texts[i].end()));
+        fixtures::WriteBytes(dir / "label_text" / ("text" + std::to_string(i)), std::vector<std::uint8_t>(texts[i].begin(), texts[i].end()));
     }
     return 0;
 }
