@@ -9,9 +9,12 @@ packages=(
   googletest libgtest-dev
   libx11-dev xvfb xauth xdotool x11-utils x11-xserver-utils openbox
   xmp libxmp-dev
-  pulseaudio pulseaudio-utils sox openmpt123
+  pulseaudio pulseaudio-utils sox openmpt123 libpulse-dev
+  pipewire pipewire-bin wireplumber pipewire-pulse
+  dbus dbus-bin dbus-daemon libsystemd-dev playerctl
   clang-14 libclang-rt-14-dev
-  desktop-file-utils appstream dex dpkg-dev man-db groff-base
+  desktop-file-utils appstream dex dpkg-dev man-db groff-base lintian
+  stress-ng
 )
 
 sudo_cmd=()
