@@ -1,7 +1,7 @@
 // Checks on the thirteen composed songs, read back from the composer's output files.
-#include "tools/xm/arrange.h"
+#include "tools/xm/compose/arrange.h"
 #include "tools/xm/songs.h"
-#include "tools/xm/synth.h"
+#include "tools/xm/synth/synth.h"
 
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.hpp>

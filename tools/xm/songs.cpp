@@ -1,7 +1,7 @@
 #include "tools/xm/songs.h"
 
-#include "tools/xm/arrange.h"
-#include "tools/xm/synth.h"
+#include "tools/xm/compose/arrange.h"
+#include "tools/xm/synth/synth.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "tools/xm/synth.h"
+#include "tools/xm/synth/synth.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tools/xm/arrange.h"
+#include "tools/xm/compose/arrange.h"
 
 #include <algorithm>
 #include <cmath>
