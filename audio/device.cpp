@@ -1,8 +1,13 @@
 #include "audio/device.h"
 
+#include <SDL.h>
 #include <pthread.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 namespace audio {
 
@@ -10,164 +15,246 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// While the device is open, how often the supervisor looks at it and at the mix. While it is
-// closed the supervisor sleeps until woken.
-constexpr std::chrono::milliseconds kCheckInterval{100};
-// Between attempts to reopen a lost device.
+// Between attempts to open a device that was lost or not found.
 constexpr std::chrono::milliseconds kReopenInterval{250};
 
-void SDLCALL FillDeviceBuffer(void* userdata, Uint8* stream, int bytes) {
-    auto* mixer = static_cast<Mixer*>(userdata);
-    mixer->Render(reinterpret_cast<float*>(stream), bytes / static_cast<int>(sizeof(float) * kOutputChannels));
-}
+enum class Probe { Pending, Opened, Failed };
 
 }  // namespace
 
-Device::Device(Mixer& mixer) : mixer_(mixer) {
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, kDeviceAppName);
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, kDeviceStreamName);
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, kDeviceStreamRole);
-    // SDL passes the role on to PipeWire only; PulseAudio's client library takes it from the
-    // environment. Set before any thread of ours reads the environment, and only if unset.
-    ::setenv("PULSE_PROP_media.role", kDeviceStreamRole, 0);
-    openedAtStart_ = Open();
-    try {
-        supervisor_ = std::thread(&Device::Supervise, this);
-    } catch (...) {
-        Close();
-        throw;
+// Shared by the controlling thread and the supervisor, which owns a reference of its own so that
+// it can be left behind.
+struct Device::State {
+    explicit State(std::shared_ptr<Mixer> m) : mixer(std::move(m)) {}
+
+    // Immutable after construction.
+    const std::shared_ptr<Mixer> mixer;
+
+    std::mutex lock;
+    std::condition_variable wake;
+    // Protected by lock. The output is created and destroyed by the supervisor, outside the lock;
+    // others only call its non-blocking members, under the lock.
+    std::unique_ptr<out::Output> output;
+    bool quit = false;
+    bool openWanted = false;
+    // Grows with each notice of an output (lost, fallen silent).
+    std::uint64_t notices = 0;
+    Probe probe = Probe::Pending;
+    bool finished = false;
+
+    // Set with quit; read by an opening in progress.
+    std::atomic<bool> calledOff{false};
+
+    // Supervisor thread only: once our own output has found a server, a lost one is sought on
+    // the server only, never through another output.
+    bool serverAnswered = false;
+
+    void Notice() {
+        {
+            std::lock_guard guard(lock);
+            ++notices;
+        }
+        wake.notify_all();
+    }
+    std::unique_ptr<out::Output> OpenAny();
+    void Publish(std::unique_ptr<out::Output> opened);
+    void Drop();
+    // Opens a device, and while something is to be heard tries again for kDeviceReopenTime.
+    void OpenWhileWanted();
+    void Supervise();
+};
+
+std::unique_ptr<out::Output> Device::State::OpenAny() {
+    const out::Notify notify = [this] { Notice(); };
+    out::Failure failure = out::Failure::None;
+    // A driver named by the user is SDL's to find.
+    if (std::getenv("SDL_AUDIODRIVER") == nullptr) {
+        if (auto pulse = out::OpenPulse(*mixer, notify, kDeviceOpenBound, calledOff, failure)) {
+            serverAnswered = true;
+            return pulse;
+        }
+        if (failure != out::Failure::NoServer || serverAnswered) {
+            return nullptr;
+        }
+    }
+    return out::OpenSdl(*mixer, notify, failure);
+}
+
+void Device::State::Publish(std::unique_ptr<out::Output> opened) {
+    {
+        std::lock_guard guard(lock);
+        output = std::move(opened);
+        if (probe == Probe::Pending) {
+            probe = output ? Probe::Opened : Probe::Failed;
+        }
+    }
+    wake.notify_all();
+}
+
+void Device::State::Drop() {
+    std::unique_ptr<out::Output> closing;
+    {
+        std::lock_guard guard(lock);
+        closing = std::move(output);
+    }
+    closing.reset();
+}
+
+void Device::State::OpenWhileWanted() {
+    const Clock::time_point giveUp = Clock::now() + kDeviceReopenTime;
+    for (;;) {
+        std::unique_ptr<out::Output> opened = OpenAny();
+        if (opened || calledOff.load() || !mixer->IsAudible() || Clock::now() >= giveUp) {
+            Publish(std::move(opened));
+            return;
+        }
+        std::unique_lock guard(lock);
+        wake.wait_for(guard, kReopenInterval, [this] { return quit; });
     }
 }
 
-Device::~Device() {
-    {
-        std::lock_guard guard(lock_);
-        quit_ = true;
+void Device::State::Supervise() {
+    pthread_setname_np(pthread_self(), kSupervisorName);
+    Publish(OpenAny());
+    // Since when the mix has been silent; max() while it is not.
+    Clock::time_point silentSince = Clock::now();
+    std::uint64_t seen = 0;
+    std::unique_lock guard(lock);
+    while (!quit) {
+        if (!output) {
+            wake.wait(guard, [this] { return quit || openWanted; });
+            if (quit) {
+                break;
+            }
+            openWanted = false;
+            guard.unlock();
+            OpenWhileWanted();
+            silentSince = Clock::time_point::max();
+            guard.lock();
+            continue;
+        }
+        openWanted = false;
+        seen = notices;
+        out::Output& current = *output;
+        guard.unlock();
+
+        const Clock::time_point now = Clock::now();
+        if (current.Lost()) {
+            // The sound server went away or the device was unplugged. What plays goes on where
+            // it was once a device is back, since nothing was mixed in between.
+            Drop();
+            if (mixer->IsAudible()) {
+                OpenWhileWanted();
+            }
+            silentSince = Clock::time_point::max();
+            guard.lock();
+            continue;
+        }
+        if (mixer->IsAudible()) {
+            silentSince = Clock::time_point::max();
+        } else if (silentSince == Clock::time_point::max()) {
+            silentSince = now;
+        } else if (now - silentSince >= kDeviceGraceTime) {
+            // With the output held, a song started from now on waits for the next opening, and
+            // so starts from its beginning.
+            current.Hold(true);
+            if (mixer->IsAudible()) {
+                current.Hold(false);
+                silentSince = Clock::time_point::max();
+            } else {
+                Drop();
+                silentSince = Clock::time_point::max();
+                guard.lock();
+                continue;
+            }
+        }
+
+        // Nothing to do until a notice, a command, the end of the grace time, or the output's
+        // own check.
+        Clock::time_point until = silentSince == Clock::time_point::max() ? Clock::time_point::max() : silentSince + kDeviceGraceTime;
+        if (const auto interval = current.LostCheckInterval(); interval.count() > 0) {
+            until = std::min(until, now + interval);
+        }
+        guard.lock();
+        const auto woken = [&] { return quit || openWanted || notices != seen; };
+        if (until == Clock::time_point::max()) {
+            wake.wait(guard, woken);
+        } else {
+            wake.wait_until(guard, until, woken);
+        }
     }
-    wake_.notify_all();
-    supervisor_.join();
+    guard.unlock();
+    Drop();
+    // SDL keeps its error text per thread and frees it on its own threads only.
+    SDL_TLSCleanup();
+    {
+        std::lock_guard done(lock);
+        finished = true;
+    }
+    wake.notify_all();
+}
+
+Device::Device(std::shared_ptr<Mixer> mixer) : state_(std::make_shared<State>(std::move(mixer))) {
+    // SDL passes the role on to PipeWire only; PulseAudio's client library takes it from the
+    // environment when SDL's own driver for it is named. Set before any thread of ours reads the
+    // environment, and only if unset.
+    ::setenv("PULSE_PROP_media.role", kDeviceStreamRole, 0);
+    supervisor_ = std::thread([state = state_] { state->Supervise(); });
+    std::unique_lock guard(state_->lock);
+    state_->wake.wait_for(guard, kDeviceStartWait, [this] { return state_->probe != Probe::Pending; });
+    openedAtStart_ = state_->probe == Probe::Opened;
+}
+
+Device::~Device() {
+    std::unique_lock guard(state_->lock);
+    state_->quit = true;
+    state_->calledOff.store(true);
+    state_->wake.notify_all();
+    const bool finished = state_->wake.wait_for(guard, kDeviceCloseWait, [this] { return state_->finished; });
+    guard.unlock();
+    if (finished) {
+        supervisor_.join();
+    } else {
+        supervisor_.detach();
+    }
+}
+
+bool Device::IsOpen() const {
+    std::lock_guard guard(state_->lock);
+    return state_->output != nullptr;
+}
+
+std::string Device::OutputName() const {
+    std::lock_guard guard(state_->lock);
+    return state_->output ? state_->output->Name() : "";
+}
+
+std::chrono::milliseconds Device::QueuedAfterChange() const {
+    std::lock_guard guard(state_->lock);
+    return state_->output ? state_->output->QueuedAfterChange() : std::chrono::milliseconds(0);
 }
 
 void Device::Wake() {
     {
-        std::lock_guard guard(lock_);
-        openWanted_ = true;
+        std::lock_guard guard(state_->lock);
+        state_->openWanted = true;
+        if (state_->output) {
+            state_->output->Changed();
+        }
     }
-    wake_.notify_all();
+    state_->wake.notify_all();
 }
 
-bool Device::Open() {
-    // The driver is started with each opening and stopped with each closing: a driver left
-    // running keeps threads and a connection to the sound server, and after a server restart
-    // only a fresh start connects again.
-    if (!driver_) {
-        if (SDL_AudioInit(nullptr) != 0) {
-            return false;
+void Device::Changed() {
+    {
+        std::lock_guard guard(state_->lock);
+        if (state_->output) {
+            state_->output->Changed();
         }
-        driver_ = true;
+        // The supervisor looks at the mix again, to close the device once it stays silent.
+        ++state_->notices;
     }
-    SDL_AudioSpec wanted{};
-    wanted.freq = mixer_.SampleRate();
-    wanted.format = AUDIO_F32SYS;
-    wanted.channels = kOutputChannels;
-    wanted.samples = kDeviceFrames;
-    wanted.callback = FillDeviceBuffer;
-    wanted.userdata = &mixer_;
-    // No changes allowed: SDL converts to whatever the hardware takes, so the mixer's format holds.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-    if (device_ == 0) {
-        Close();
-        return false;
-    }
-    SDL_PauseAudioDevice(device_, 0);
-    open_.store(true, std::memory_order_release);
-    return true;
-}
-
-void Device::Close() {
-    if (device_ != 0) {
-        // Paused first, so the callback has returned and will not run again before the close.
-        SDL_PauseAudioDevice(device_, 1);
-        SDL_CloseAudioDevice(device_);
-        device_ = 0;
-    }
-    if (driver_) {
-        SDL_AudioQuit();
-        driver_ = false;
-    }
-    open_.store(false, std::memory_order_release);
-}
-
-bool Device::CloseIfSilent() {
-    // With the callback held, a song started from now on waits for the next opening, and so
-    // starts from its beginning.
-    SDL_PauseAudioDevice(device_, 1);
-    if (mixer_.IsAudible()) {
-        SDL_PauseAudioDevice(device_, 0);
-        return false;
-    }
-    Close();
-    return true;
-}
-
-void Device::Supervise() {
-    pthread_setname_np(pthread_self(), kSupervisorName);
-    std::unique_lock guard(lock_);
-    // Since when the supervisor has found the mix silent; max() while it is not.
-    Clock::time_point silentSince = Clock::now();
-    while (!quit_) {
-        if (device_ == 0) {
-            wake_.wait(guard, [this] { return quit_ || openWanted_; });
-            if (quit_) {
-                break;
-            }
-            openWanted_ = false;
-            guard.unlock();
-            Open();
-            silentSince = Clock::time_point::max();
-            guard.lock();
-            continue;
-        }
-
-        wake_.wait_for(guard, kCheckInterval, [this] { return quit_; });
-        if (quit_) {
-            break;
-        }
-        // The device is open, so a song started since is heard without our help.
-        openWanted_ = false;
-        guard.unlock();
-        const Clock::time_point now = Clock::now();
-        if (SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) {
-            // Lost: the sound server went away or the device was unplugged. What plays goes on
-            // where it was once a device is back, since nothing was mixed in between.
-            Close();
-            const Clock::time_point giveUp = now + kDeviceReopenTime;
-            guard.lock();
-            while (!quit_ && mixer_.IsAudible()) {
-                guard.unlock();
-                const bool opened = Open();
-                guard.lock();
-                if (opened || Clock::now() >= giveUp) {
-                    break;
-                }
-                wake_.wait_for(guard, kReopenInterval, [this] { return quit_; });
-            }
-            silentSince = Clock::time_point::max();
-            continue;
-        }
-        if (mixer_.IsAudible()) {
-            silentSince = Clock::time_point::max();
-        } else if (silentSince == Clock::time_point::max()) {
-            silentSince = now;
-        } else if (now - silentSince >= kDeviceGraceTime && CloseIfSilent()) {
-            silentSince = Clock::time_point::max();
-        }
-        guard.lock();
-    }
-    guard.unlock();
-    Close();
-    // SDL keeps its error text per thread and frees it on its own threads only.
-    SDL_TLSCleanup();
+    state_->wake.notify_all();
 }
 
 }  // namespace audio

@@ -1,78 +1,69 @@
 // The sound device behind the mixer. It is open only while there is something to hear: opened
 // when a song starts, closed once the mix has been silent for a grace time, and opened anew when
 // it is lost while a song plays. A supervisor thread does all of that, so the controlling thread
-// never waits for the device.
+// never waits for the device or the sound server; it picks the output (audio/out/) by what
+// answers: our own on a PulseAudio-compatible sound server, else SDL's.
 #pragma once
 
-#include <SDL.h>
-
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "audio/mixer.h"
+#include "audio/out/output.h"
 
 namespace audio {
 
 // How long the device stays open after the last sound, so that a quick Stop and Play does not
 // reopen it.
 inline constexpr std::chrono::milliseconds kDeviceGraceTime{3000};
-// How long a lost device is sought again before the library waits for the next Play: long
-// enough for a sound server that restarts on a busy machine.
+// How long a lost device, or one a Play did not find, is sought again before the library waits
+// for the next Play: long enough for a sound server that restarts on a busy machine.
 inline constexpr std::chrono::milliseconds kDeviceReopenTime{10000};
-// A power of two; 512 frames keep stop and song changes prompt (about 12 ms at 44.1 kHz).
-inline constexpr Uint16 kDeviceFrames = 512;
+// How long start-up waits to learn whether there is a device, and closing for the device to
+// close; the supervisor goes on (or is left behind) after that.
+inline constexpr std::chrono::milliseconds kDeviceStartWait{1000};
+inline constexpr std::chrono::milliseconds kDeviceCloseWait{1000};
+// How long one opening may wait for a sound server's answers.
+inline constexpr std::chrono::milliseconds kDeviceOpenBound{3000};
 
 // The names the sound server shows for our output.
-inline constexpr char kDeviceAppName[] = "ZOQ Sonavell #1";
-inline constexpr char kDeviceStreamName[] = "Music";
-inline constexpr char kDeviceStreamRole[] = "music";
+inline constexpr const char* kDeviceAppName = out::kAppName;
+inline constexpr const char* kDeviceStreamName = out::kStreamName;
+inline constexpr const char* kDeviceStreamRole = out::kStreamRole;
 // The supervisor thread's name, as the system shows it.
 inline constexpr char kSupervisorName[] = "zoq-sound";
 
 class Device {
 public:
-    // Opens the default device to find out whether there is one, and keeps it for the grace time.
-    // The mixer must outlive the device.
-    explicit Device(Mixer& mixer);
-    // Closes the device; returns once every thread of ours and of the driver has ended.
+    // Starts the supervisor, which opens the default device to find out whether there is one and
+    // keeps it for the grace time; waits for that at most kDeviceStartWait.
+    explicit Device(std::shared_ptr<Mixer> mixer);
+    // Closes the device. Waits at most kDeviceCloseWait for the supervisor; one held up by a
+    // device that does not answer is left to end by itself, owning what it still uses.
     ~Device();
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
 
-    // Whether the first opening, at construction, succeeded.
+    // Whether the first opening succeeded within kDeviceStartWait.
     bool OpenedAtStart() const { return openedAtStart_; }
-    bool IsOpen() const { return open_.load(std::memory_order_acquire); }
+    bool IsOpen() const;
+    // The output in use ("pulse" or "sdl"), or empty while closed.
+    std::string OutputName() const;
+    // How long, at most, until what the mixer renders now is heard; zero while closed.
+    std::chrono::milliseconds QueuedAfterChange() const;
     // Something is to be heard: opens the device if it is closed. Returns at once.
     void Wake();
+    // What is to be heard has changed (a song stopped or was freed). Returns at once.
+    void Changed();
+
+    struct State;
 
 private:
-    // Supervisor thread only (and the constructor, before that thread starts).
-    bool Open();
-    void Close();
-    // Closes the device for good if the mix is silent; false if something came to be heard.
-    bool CloseIfSilent();
-    void Supervise();
-
-    Mixer& mixer_;
-    bool openedAtStart_ = false;
-
-    // Supervisor thread only (and the constructor, before that thread starts).
-    SDL_AudioDeviceID device_ = 0;
-    bool driver_ = false;
-
-    // Written by the supervisor thread, read by anyone.
-    std::atomic<bool> open_{false};
-
-    std::mutex lock_;
-    // Protected by lock_.
-    bool openWanted_ = false;
-    bool quit_ = false;
-    std::condition_variable wake_;
-
+    std::shared_ptr<State> state_;
     std::thread supervisor_;
+    bool openedAtStart_ = false;
 };
 
 }  // namespace audio

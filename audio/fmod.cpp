@@ -2,11 +2,10 @@
 // leaves a call: the caller is C and reads no result but the song handle.
 #include "audio/fmod.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "audio/device.h"
 #include "audio/mixer.h"
@@ -18,8 +17,11 @@ namespace {
 constexpr std::chrono::milliseconds kCloseFadeWait{100};
 
 struct Library {
-    explicit Library(std::int32_t rate) : mixer(rate) {}
-    audio::Mixer mixer;
+    explicit Library(std::int32_t rate) : sharedMixer(std::make_shared<audio::Mixer>(rate)), mixer(*sharedMixer) {}
+    // Shared with the device's supervisor, which may outlive the library when a device does
+    // not answer.
+    std::shared_ptr<audio::Mixer> sharedMixer;
+    audio::Mixer& mixer;
     // Declared after the mixer, so it is closed before the mixer goes.
     std::unique_ptr<audio::Device> device;
 };
@@ -45,7 +47,7 @@ FMOD_BOOL F_API FSOUND_Init(int32_t mixrate, int32_t /*maxsoftwarechannels*/, ui
         auto started = std::make_unique<Library>(mixrate);
         // Without a device the library still runs: songs load, play and stop, and nobody hears
         // them until a Play finds a device.
-        started->device = std::make_unique<audio::Device>(started->mixer);
+        started->device = std::make_unique<audio::Device>(started->sharedMixer);
         library = std::move(started);
         return library->device->OpenedAtStart() ? 1 : 0;
     } catch (...) {
@@ -75,7 +77,11 @@ FMOD_BOOL F_API FMUSIC_PlaySong(FMUSIC_MODULE* mod) {
 
 FMOD_BOOL F_API FMUSIC_StopSong(FMUSIC_MODULE* mod) {
     try {
-        return library && library->mixer.Stop(mod) ? 1 : 0;
+        if (!library || !library->mixer.Stop(mod)) {
+            return 0;
+        }
+        library->device->Changed();
+        return 1;
     } catch (...) {
         return 0;
     }
@@ -83,7 +89,11 @@ FMOD_BOOL F_API FMUSIC_StopSong(FMUSIC_MODULE* mod) {
 
 FMOD_BOOL F_API FMUSIC_FreeSong(FMUSIC_MODULE* mod) {
     try {
-        return library && library->mixer.Free(mod) ? 1 : 0;
+        if (!library || !library->mixer.Free(mod)) {
+            return 0;
+        }
+        library->device->Changed();
+        return 1;
     } catch (...) {
         return 0;
     }
@@ -95,10 +105,10 @@ void F_API FSOUND_Close(void) {
     }
     try {
         // Let a song that was just stopped or freed finish its fade instead of cutting it off,
-        // and give the device one buffer's time to play the fade's end.
+        // and give the device the time to play the fade's end.
         if (library->device->IsOpen() && library->mixer.IsFading() &&
             library->mixer.WaitForFades(kCloseFadeWait)) {
-            SDL_Delay(audio::kDeviceFrames * 1000 / static_cast<Uint32>(library->mixer.SampleRate()) + 1);
+            std::this_thread::sleep_for(library->device->QueuedAfterChange());
         }
     } catch (...) {
         // The fade is cut off; closing goes on.

@@ -59,9 +59,21 @@ struct Song {
     // size of each read, and this way the song sounds the same whatever the device asks for.
     std::array<float, kDecodeBlockFrames * kOutputChannels> block{};
     int blockUsed = kDecodeBlockFrames;
+    // Sized when the song first plays. The frames it last added to the mix, a ring ending at
+    // `historyEnd`; and the frames Retract took back, to be played before the decoder's next,
+    // held at the end of `replay` from `replayBegin` on.
+    std::vector<float> history;
+    int historyEnd = 0;
+    int historyFrames = 0;
+    std::vector<float> replay;
+    int replayBegin = kRetractFrames;
 };
 
-Mixer::Mixer(std::int32_t sampleRate) : sampleRate_(sampleRate), scratch_(kChunkFrames * kOutputChannels) {}
+Mixer::Mixer(std::int32_t sampleRate) : sampleRate_(sampleRate), scratch_(kChunkFrames * kOutputChannels) {
+    for (Tail& tail : tails_) {
+        tail.source.resize(static_cast<std::size_t>(kRetractFrames + kFadeFrames) * kOutputChannels);
+    }
+}
 
 Mixer::~Mixer() {
     FreeAll();
@@ -117,6 +129,11 @@ bool Mixer::Play(FMUSIC_MODULE* handle) noexcept {
         Song* song = Find(handle);
         if (song == nullptr) {
             return false;
+        }
+        if (song->history.empty()) {
+            // Outside the lock: the song is not in the mix before it has them.
+            song->history.resize(static_cast<std::size_t>(kRetractFrames) * kOutputChannels);
+            song->replay.resize(static_cast<std::size_t>(kRetractFrames) * kOutputChannels);
         }
         std::lock_guard guard(lock_);
         if (std::find(playing_.begin(), playing_.end(), song) != playing_.end()) {
@@ -231,31 +248,91 @@ void Mixer::FadeOutLocked(Song* song) noexcept {
     // Take an idle tail, or else the one closest to its end.
     Tail& tail = *std::max_element(tails_.begin(), tails_.end(),
                                    [](const Tail& a, const Tail& b) { return a.position < b.position; });
-    // The tail continues the song exactly where the mix left it, so the fade has no seam.
+    // The tail continues the song exactly where the mix left it, so the fade has no seam. What
+    // the song last added to the mix is kept too, so that Retract can start the fade earlier.
+    const int kept = song->history.empty() ? 0 : song->historyFrames;
+    for (int i = 0; i < kept; ++i) {
+        const int at = (song->historyEnd - kept + i + kRetractFrames) % kRetractFrames;
+        tail.source[i * kOutputChannels] = song->history[at * kOutputChannels];
+        tail.source[i * kOutputChannels + 1] = song->history[at * kOutputChannels + 1];
+    }
+    float* const next = tail.source.data() + static_cast<std::size_t>(kept) * kOutputChannels;
     int got = 0;
     try {
-        got = PullLocked(song, tail.samples.data(), kFadeFrames);
+        got = PullLocked(song, next, kFadeFrames);
     } catch (...) {
         got = 0;  // a decoder that fails here leaves no fade: the song just ends
     }
-    std::fill(tail.samples.begin() + got * kOutputChannels, tail.samples.end(), 0.0f);
+    std::fill(next + got * kOutputChannels, next + kFadeFrames * kOutputChannels, 0.0f);
+    tail.fadeStart = kept;
+    tail.mixed = 0;
+    tail.position = 0;
+    ShapeFade(tail);
+}
+
+void Mixer::ShapeFade(Tail& tail) noexcept {
+    const float* from = tail.source.data() + static_cast<std::size_t>(tail.fadeStart) * kOutputChannels;
     for (int i = 0; i < kFadeFrames; ++i) {
         const float gain = static_cast<float>(kFadeFrames - i) / static_cast<float>(kFadeFrames + 1);
-        tail.samples[i * kOutputChannels] *= gain;
-        tail.samples[i * kOutputChannels + 1] *= gain;
+        tail.samples[i * kOutputChannels] = from[i * kOutputChannels] * gain;
+        tail.samples[i * kOutputChannels + 1] = from[i * kOutputChannels + 1] * gain;
     }
-    tail.position = 0;
+}
+
+int Mixer::Retract(int frames) noexcept {
+    if (frames <= 0) {
+        return 0;
+    }
+    try {
+        std::lock_guard guard(lock_);
+        frames = std::min(frames, kRetractFrames);
+        for (Song* song : playing_) {
+            // A song that joined the mix later gives back only what it added since.
+            const int back = std::min({frames, song->historyFrames, song->replayBegin});
+            for (int i = back - 1; i >= 0; --i) {
+                const int at = (song->historyEnd - back + i + kRetractFrames) % kRetractFrames;
+                --song->replayBegin;
+                song->replay[song->replayBegin * kOutputChannels] = song->history[at * kOutputChannels];
+                song->replay[song->replayBegin * kOutputChannels + 1] = song->history[at * kOutputChannels + 1];
+            }
+            song->historyEnd = (song->historyEnd - back + kRetractFrames) % kRetractFrames;
+            song->historyFrames -= back;
+        }
+        for (Tail& tail : tails_) {
+            if (tail.mixed >= frames) {
+                tail.mixed -= frames;
+                tail.position = static_cast<int>(std::min<std::int64_t>(tail.mixed, kFadeFrames));
+            } else {
+                // The fade had not begun where the mix goes back to: it begins there now.
+                tail.fadeStart = std::max(0, tail.fadeStart - static_cast<int>(frames - tail.mixed));
+                tail.mixed = 0;
+                tail.position = 0;
+                ShapeFade(tail);
+            }
+        }
+        return frames;
+    } catch (...) {
+        return 0;  // only taking the lock can fail
+    }
 }
 
 void Mixer::RewindLocked(Song* song) {
     // Whatever was decoded ahead belongs to the old position, also if the seek fails.
     song->blockUsed = kDecodeBlockFrames;
+    song->historyFrames = 0;
+    song->replayBegin = kRetractFrames;
     InjectFault(DecoderCall::Seek);
     song->module->set_position_order_row(0, 0);
 }
 
 int Mixer::PullLocked(Song* song, float* out, int frames) {
     int done = 0;
+    if (song->replayBegin < kRetractFrames) {
+        done = std::min(frames, kRetractFrames - song->replayBegin);
+        std::copy_n(song->replay.data() + static_cast<std::size_t>(song->replayBegin) * kOutputChannels,
+                    done * kOutputChannels, out);
+        song->replayBegin += done;
+    }
     while (done < frames) {
         if (song->blockUsed == kDecodeBlockFrames) {
             InjectFault(DecoderCall::Read);
@@ -270,6 +347,14 @@ int Mixer::PullLocked(Song* song, float* out, int frames) {
                     out + done * kOutputChannels);
         song->blockUsed += n;
         done += n;
+    }
+    if (!song->history.empty()) {
+        for (int i = 0; i < done; ++i) {
+            song->history[song->historyEnd * kOutputChannels] = out[i * kOutputChannels];
+            song->history[song->historyEnd * kOutputChannels + 1] = out[i * kOutputChannels + 1];
+            song->historyEnd = (song->historyEnd + 1) % kRetractFrames;
+        }
+        song->historyFrames = std::min(song->historyFrames + done, kRetractFrames);
     }
     return done;
 }
@@ -325,6 +410,9 @@ void Mixer::RenderChunkLocked(float* out, int frames) noexcept {
             out[s] += tail.samples[tail.position * kOutputChannels + s];
         }
         tail.position += n;
+        if (tail.mixed < INT64_MAX / 2) {
+            tail.mixed += frames;
+        }
     }
 }
 

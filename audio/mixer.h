@@ -23,6 +23,9 @@ inline constexpr int kOutputChannels = 2;
 inline constexpr int kFadeFrames = 256;
 // Songs are decoded this many frames at a time.
 inline constexpr int kDecodeBlockFrames = 512;
+// How much of what was rendered Retract can take back (about 370 ms at 44.1 kHz): more than a
+// sound server keeps queued.
+inline constexpr int kRetractFrames = 16384;
 
 struct Song;
 
@@ -64,6 +67,12 @@ public:
     // Mixes `frames` stereo frames of everything that plays into `out` (interleaved, overwritten).
     // A song whose decoder fails is taken out of the mix and adds silence.
     void Render(float* out, int frames) noexcept;
+    // Takes back the last `frames` rendered frames, which were never heard: the next Render
+    // renders from there again, as if they had never been rendered, but with the commands given
+    // since. A song still playing renders the same frames again; one stopped or freed since fades
+    // out from there; one started since starts there. At most kRetractFrames; returns how many
+    // were taken back. Called by the thread that renders.
+    int Retract(int frames) noexcept;
 
     // Test seam: `fault` runs just before each decoder call (null: none), and an exception it
     // throws stands for one thrown by the decoder.
@@ -77,6 +86,12 @@ private:
     struct Tail {
         std::array<float, kFadeFrames * kOutputChannels> samples{};
         int position = kFadeFrames;  // kFadeFrames: idle
+        // The song as it would have gone on: its last mixed frames, then the frames it would
+        // have played next, un-faded; the fade starts at frame `fadeStart` of it.
+        std::vector<float> source;
+        int fadeStart = 0;
+        // Frames mixed since the fade started, silence after its end included.
+        std::int64_t mixed = INT64_MAX;
     };
 
     // The song behind a handle, or null for one this mixer does not hold.
@@ -84,6 +99,7 @@ private:
     bool IsFadingLocked() const;
     // Moves a playing song out of the mix into a fading tail. Caller holds lock_.
     void FadeOutLocked(Song* song) noexcept;
+    static void ShapeFade(Tail& tail) noexcept;
     void RenderChunkLocked(float* out, int frames) noexcept;
     // Throws what the decoder throws.
     void RewindLocked(Song* song);
@@ -101,7 +117,7 @@ private:
     std::mutex lock_;
     // Protected by lock_. Capacity is reserved as songs load, so the audio thread never grows it.
     std::vector<Song*> playing_;
-    // Protected by lock_.
+    // Protected by lock_; each tail's source is sized at construction.
     std::array<Tail, 4> tails_{};
     // Signalled by the audio thread when the last fade has been mixed.
     std::condition_variable fadesDone_;

@@ -110,3 +110,126 @@ TEST_F(MixerFaultTest, FailingCallsReportFailureAndLeaveTheSongStopped) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rendering, taking back and rendering again: what a sound server's output does when it replaces
+// what is queued. Each case is played twice: once with `taken` frames taken back after `rendered`
+// and the command given before that, once with the command given after `rendered - taken` frames
+// and nothing taken back. The two must be the same sample for sample.
+enum class Command { None, Stop, Free, PlayOther, StopAndPlayOther };
+
+struct RetractCase {
+    const char* name;
+    int rendered;
+    int taken;
+    Command command;
+};
+
+class MixerRetractTest : public ::testing::TestWithParam<RetractCase> {
+protected:
+    struct Run {
+        audio::Mixer mixer{kRate};
+        FMUSIC_MODULE* first = nullptr;
+        FMUSIC_MODULE* other = nullptr;
+        std::vector<float> heard;
+
+        Run(const std::string& a, const std::string& b) {
+            first = mixer.Load(a.c_str());
+            other = mixer.Load(b.c_str());
+        }
+        // Renders in odd pieces, as a server asks.
+        std::vector<float> Render(int frames) {
+            std::vector<float> out(static_cast<std::size_t>(frames) * audio::kOutputChannels);
+            for (int done = 0; done < frames;) {
+                const int piece = std::min(frames - done, 313);
+                mixer.Render(out.data() + static_cast<std::size_t>(done) * audio::kOutputChannels, piece);
+                done += piece;
+            }
+            return out;
+        }
+        void Give(Command command) {
+            switch (command) {
+            case Command::None:
+                mixer.Play(first);  // already playing: goes on
+                break;
+            case Command::Stop:
+                mixer.Stop(first);
+                break;
+            case Command::Free:
+                mixer.Free(first);
+                break;
+            case Command::PlayOther:
+                mixer.Play(other);
+                break;
+            case Command::StopAndPlayOther:
+                mixer.Stop(first);
+                mixer.Play(other);
+                break;
+            }
+        }
+    };
+
+    fixtures::TempDir dir;
+    const std::string a = dir.Write("a.xm", fixtures::TinyModule(3));
+    const std::string b = dir.Write("b.xm", fixtures::TinyModule(4));
+};
+
+TEST_P(MixerRetractTest, TakingBackAndRenderingAgainIsTheSameAsGivingTheCommandThere) {
+    const RetractCase& c = GetParam();
+    constexpr int kAfter = 6000;
+
+    Run direct(a, b);
+    ASSERT_TRUE(direct.mixer.Play(direct.first));
+    std::vector<float> expected = direct.Render(c.rendered - c.taken);
+    direct.Give(c.command);
+    const std::vector<float> rest = direct.Render(kAfter);
+    expected.insert(expected.end(), rest.begin(), rest.end());
+
+    Run retracted(a, b);
+    ASSERT_TRUE(retracted.mixer.Play(retracted.first));
+    std::vector<float> got = retracted.Render(c.rendered);
+    retracted.Give(c.command);
+    ASSERT_EQ(retracted.mixer.Retract(c.taken), c.taken);
+    got.resize(static_cast<std::size_t>(c.rendered - c.taken) * audio::kOutputChannels);
+    const std::vector<float> again = retracted.Render(kAfter);
+    got.insert(got.end(), again.begin(), again.end());
+
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i], expected[i]) << "sample " << i;
+    }
+    EXPECT_EQ(retracted.mixer.IsAudible(), direct.mixer.IsAudible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MixerRetractTest,
+    ::testing::Values(RetractCase{"PlayingGoesOnUnchanged", 9000, 4410, Command::None},
+                      RetractCase{"StopFadesFromTheRetractedPoint", 9000, 6615, Command::Stop},
+                      RetractCase{"StopTakingBackLessThanAFade", 9000, 100, Command::Stop},
+                      RetractCase{"FreeFadesFromTheRetractedPoint", 9000, 6615, Command::Free},
+                      RetractCase{"AnotherSongStartsAtTheRetractedPoint", 9000, 4410, Command::PlayOther},
+                      RetractCase{"ForwardFadesTheOldAndStartsTheNewThere", 12000, 8820, Command::StopAndPlayOther},
+                      RetractCase{"TakingBackWhatWasRenderedBeforeThePlay", 3000, 3000, Command::StopAndPlayOther}),
+    [](const ::testing::TestParamInfo<RetractCase>& info) { return info.param.name; });
+
+TEST(MixerRetract, FadeAlreadyHeardIsNotPlayedAgainAndLimitsHold) {
+    fixtures::TempDir dir;
+    audio::Mixer mixer{kRate};
+    FMUSIC_MODULE* mod = mixer.Load(dir.Write("a.xm", fixtures::TinyModule(3)).c_str());
+    ASSERT_TRUE(mixer.Play(mod));
+    std::vector<float> out(20000 * audio::kOutputChannels);
+    mixer.Render(out.data(), 5000);
+    mixer.Stop(mod);
+    mixer.Render(out.data(), 5000);  // the fade and silence after it
+    EXPECT_FALSE(mixer.IsAudible());
+    // Taken back to within the silence after the fade: still silent.
+    EXPECT_EQ(mixer.Retract(1000), 1000);
+    EXPECT_FALSE(mixer.IsAudible());
+    // Nothing to take back, and never more than the limit.
+    EXPECT_EQ(mixer.Retract(0), 0);
+    EXPECT_EQ(mixer.Retract(-5), 0);
+    EXPECT_EQ(mixer.Retract(audio::kRetractFrames + 1), audio::kRetractFrames);
+}
+
+}  // namespace

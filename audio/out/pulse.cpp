@@ -1,0 +1,432 @@
+// Our own output on a PulseAudio-compatible sound server (PulseAudio, or PipeWire's PulseAudio
+// service), through its client library's asynchronous interface on a main loop thread of its own.
+//
+// The server keeps a deep buffer of what we render (few, large requests, so few wake-ups), and a
+// change of what is to be heard does not wait for it to drain: the output asks the server where it
+// plays, takes back from the mixer what is queued beyond that (Mixer::Retract), renders it again
+// with the change and writes it over the queue at the same place of the stream.
+#include <pulse/pulseaudio.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "audio/out/output.h"
+
+namespace audio::out {
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// How each server is driven.
+struct Traits {
+    // What the server keeps queued, and how much it asks for at once.
+    int bufferMs;
+    int requestMs;
+    // A change is written this far ahead of where the server plays, so that it is there before
+    // the server reaches it.
+    int marginMs;
+};
+constexpr Traits kPulseAudio{200, 100, 10};
+constexpr Traits kPipeWire{200, 100, 10};
+
+constexpr std::size_t kFrameBytes = sizeof(float) * kOutputChannels;
+constexpr auto kOpenStep = 20ms;
+
+class PulseOutput final : public Output {
+public:
+    PulseOutput(Mixer& mixer, Notify notify) : mixer_(mixer), notify_(std::move(notify)) {}
+    ~PulseOutput() override;
+
+    // Connects and opens the stream; false with the reason on failure.
+    bool Open(std::chrono::milliseconds bound, const std::atomic<bool>& calledOff, Failure& failure);
+
+    const char* Name() const override { return "pulse"; }
+    void Hold(bool held) override;
+    void Changed() override;
+    bool Lost() const override { return lost_.load(std::memory_order_acquire); }
+    std::chrono::milliseconds LostCheckInterval() const override { return 0ms; }
+    std::chrono::milliseconds QueuedAfterChange() const override {
+        return std::chrono::milliseconds(traits_.marginMs + 20);
+    }
+
+private:
+    enum class Step { Waiting, Done, Failed };
+
+    static void OnContextState(pa_context* context, void* self);
+    static void OnServerInfo(pa_context* context, const pa_server_info* info, void* self);
+    static void OnStreamState(pa_stream* stream, void* self);
+    static void OnWrite(pa_stream* stream, std::size_t bytes, void* self);
+    static void OnChange(pa_mainloop_api* api, pa_io_event* event, int fd, pa_io_event_flags_t flags, void* self);
+    static void OnTiming(pa_stream* stream, int success, void* self);
+
+    // Waits until `step` is no longer Waiting; false if the bound or a call-off came first.
+    bool WaitFor(const Step& step, Clock::time_point giveUp, const std::atomic<bool>& calledOff);
+    void Report(Step& step, Step value);
+    void MarkLost();
+    // Main loop thread, with the loop's lock held.
+    void Fill(std::size_t bytes);
+    void Replace();
+
+    Mixer& mixer_;
+    const Notify notify_;
+
+    // Set up by Open, on the supervisor thread, before the main loop starts or under its lock;
+    // used by the main loop thread; released by the destructor.
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+    pa_stream* stream_ = nullptr;
+    pa_io_event* changeEvent_ = nullptr;
+    int changeFd_ = -1;
+    Traits traits_ = kPulseAudio;
+
+    // Main loop thread, or the supervisor with the loop's lock held.
+    bool held_ = false;
+    bool ready_ = false;
+    bool timingAsked_ = false;
+    // Frames written so far: the stream's write index, which nothing else moves.
+    std::int64_t written_ = 0;
+    bool audible_ = false;
+    std::vector<float> again_;
+
+    std::atomic<bool> lost_{false};
+
+    // The steps of opening, reported by the main loop thread. Protected by stepLock_.
+    std::mutex stepLock_;
+    std::condition_variable stepDone_;
+    Step connected_ = Step::Waiting;
+    Step serverKnown_ = Step::Waiting;
+    Step streamUp_ = Step::Waiting;
+    bool pipeWire_ = false;
+};
+
+PulseOutput::~PulseOutput() {
+    if (loop_ == nullptr) {
+        return;
+    }
+    pa_threaded_mainloop_lock(loop_);
+    if (changeEvent_ != nullptr) {
+        pa_threaded_mainloop_get_api(loop_)->io_free(changeEvent_);
+    }
+    if (stream_ != nullptr) {
+        pa_stream_set_state_callback(stream_, nullptr, nullptr);
+        pa_stream_set_write_callback(stream_, nullptr, nullptr);
+        pa_stream_disconnect(stream_);
+        pa_stream_unref(stream_);
+    }
+    if (context_ != nullptr) {
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+    }
+    pa_threaded_mainloop_unlock(loop_);
+    // Nothing of ours runs on the loop's thread after this; none of it waits for the server.
+    pa_threaded_mainloop_stop(loop_);
+    pa_threaded_mainloop_free(loop_);
+    if (changeFd_ >= 0) {
+        ::close(changeFd_);
+    }
+}
+
+void PulseOutput::Report(Step& step, Step value) {
+    {
+        std::lock_guard guard(stepLock_);
+        step = value;
+    }
+    stepDone_.notify_all();
+}
+
+bool PulseOutput::WaitFor(const Step& step, Clock::time_point giveUp, const std::atomic<bool>& calledOff) {
+    std::unique_lock guard(stepLock_);
+    // The call-off is a flag of the supervisor's; it is looked at in short steps while opening.
+    while (step == Step::Waiting && !calledOff.load() && Clock::now() < giveUp) {
+        stepDone_.wait_for(guard, kOpenStep);
+    }
+    return step != Step::Waiting;
+}
+
+void PulseOutput::MarkLost() {
+    if (!lost_.exchange(true)) {
+        notify_();
+    }
+}
+
+void PulseOutput::OnContextState(pa_context* context, void* self) {
+    auto* out = static_cast<PulseOutput*>(self);
+    switch (pa_context_get_state(context)) {
+    case PA_CONTEXT_READY:
+        out->Report(out->connected_, Step::Done);
+        break;
+    case PA_CONTEXT_FAILED:
+    case PA_CONTEXT_TERMINATED:
+        out->Report(out->connected_, Step::Failed);
+        out->Report(out->serverKnown_, Step::Failed);
+        out->Report(out->streamUp_, Step::Failed);
+        out->MarkLost();
+        break;
+    default:
+        break;
+    }
+}
+
+void PulseOutput::OnServerInfo(pa_context*, const pa_server_info* info, void* self) {
+    auto* out = static_cast<PulseOutput*>(self);
+    {
+        std::lock_guard guard(out->stepLock_);
+        out->pipeWire_ = info != nullptr && info->server_name != nullptr && std::strstr(info->server_name, "PipeWire") != nullptr;
+    }
+    out->Report(out->serverKnown_, info != nullptr ? Step::Done : Step::Failed);
+}
+
+void PulseOutput::OnStreamState(pa_stream* stream, void* self) {
+    auto* out = static_cast<PulseOutput*>(self);
+    switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_READY:
+        out->ready_ = true;
+        out->Report(out->streamUp_, Step::Done);
+        break;
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+        out->ready_ = false;
+        out->Report(out->streamUp_, Step::Failed);
+        out->MarkLost();
+        break;
+    default:
+        break;
+    }
+}
+
+void PulseOutput::OnWrite(pa_stream*, std::size_t bytes, void* self) {
+    static_cast<PulseOutput*>(self)->Fill(bytes);
+}
+
+void PulseOutput::Fill(std::size_t bytes) {
+    if (held_ || stream_ == nullptr) {
+        return;
+    }
+    while (bytes >= kFrameBytes) {
+        void* data = nullptr;
+        std::size_t size = bytes;
+        if (pa_stream_begin_write(stream_, &data, &size) != 0 || data == nullptr || size < kFrameBytes) {
+            break;
+        }
+        const int frames = static_cast<int>(size / kFrameBytes);
+        mixer_.Render(static_cast<float*>(data), frames);
+        if (pa_stream_write(stream_, data, frames * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE) != 0) {
+            break;
+        }
+        written_ += frames;
+        bytes -= frames * kFrameBytes;
+    }
+    // The supervisor closes the output a while after the mix falls silent.
+    const bool audible = mixer_.IsAudible();
+    if (audible_ && !audible) {
+        notify_();
+    }
+    audible_ = audible;
+}
+
+void PulseOutput::OnChange(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self) {
+    auto* out = static_cast<PulseOutput*>(self);
+    std::uint64_t count = 0;
+    while (::read(fd, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+    // Where the server plays is asked anew for each change, and what is queued beyond it is
+    // replaced when the answer comes; changes until then are part of that.
+    if (out->ready_ && !out->held_ && !out->timingAsked_) {
+        if (pa_operation* op = pa_stream_update_timing_info(out->stream_, OnTiming, out)) {
+            out->timingAsked_ = true;
+            pa_operation_unref(op);
+        }
+    }
+}
+
+void PulseOutput::OnTiming(pa_stream*, int success, void* self) {
+    auto* out = static_cast<PulseOutput*>(self);
+    out->timingAsked_ = false;
+    if (success) {
+        out->Replace();
+    }
+}
+
+void PulseOutput::Replace() {
+    if (held_ || !ready_) {
+        return;
+    }
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    if (timing == nullptr || timing->read_index_corrupt) {
+        return;
+    }
+    const double rate = mixer_.SampleRate();
+    // The frame the server plays now: what it has taken from the stream, less what it holds in
+    // the sink, plus the time since it said so.
+    double playing = static_cast<double>(timing->read_index) / kFrameBytes - static_cast<double>(timing->sink_usec) * rate / 1e6;
+    if (timing->playing) {
+        timeval now{};
+        pa_gettimeofday(&now);
+        playing += static_cast<double>(pa_timeval_diff(&now, &timing->timestamp)) * rate / 1e6;
+    }
+    const auto from = static_cast<std::int64_t>(std::ceil(playing)) + traits_.marginMs * static_cast<std::int64_t>(rate) / 1000;
+    if (from >= written_) {
+        return;
+    }
+    const int frames = mixer_.Retract(static_cast<int>(std::min<std::int64_t>(written_ - from, kRetractFrames)));
+    if (frames <= 0) {
+        return;
+    }
+    mixer_.Render(again_.data(), frames);
+    // The stream's own positions: a server that has already played into this region drops that
+    // part, and the rest stays in step with what was queued before.
+    pa_stream_write(stream_, again_.data(), frames * kFrameBytes, nullptr, (written_ - frames) * static_cast<std::int64_t>(kFrameBytes),
+                    PA_SEEK_ABSOLUTE);
+    audible_ = mixer_.IsAudible();
+}
+
+void PulseOutput::Hold(bool held) {
+    pa_threaded_mainloop_lock(loop_);
+    held_ = held;
+    if (!held && ready_) {
+        // What the server asked for while held.
+        const std::size_t writable = pa_stream_writable_size(stream_);
+        if (writable != static_cast<std::size_t>(-1)) {
+            Fill(writable);
+        }
+    }
+    pa_threaded_mainloop_unlock(loop_);
+}
+
+void PulseOutput::Changed() {
+    const std::uint64_t one = 1;
+    // The counter only fails to grow when it is about to overflow, and then the loop is woken anyway.
+    [[maybe_unused]] const ssize_t n = ::write(changeFd_, &one, sizeof one);
+}
+
+bool PulseOutput::Open(std::chrono::milliseconds bound, const std::atomic<bool>& calledOff, Failure& failure) {
+    const Clock::time_point giveUp = Clock::now() + bound;
+    failure = Failure::NoAnswer;
+    again_.resize(static_cast<std::size_t>(kRetractFrames) * kOutputChannels);
+    changeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    loop_ = pa_threaded_mainloop_new();
+    if (changeFd_ < 0 || loop_ == nullptr) {
+        return false;
+    }
+    pa_threaded_mainloop_set_name(loop_, "zoq-pulse");
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+
+    pa_proplist* names = pa_proplist_new();
+    pa_proplist_sets(names, PA_PROP_APPLICATION_NAME, kAppName);
+    context_ = pa_context_new_with_proplist(api, kAppName, names);
+    pa_proplist_free(names);
+    if (context_ == nullptr) {
+        return false;
+    }
+    pa_context_set_state_callback(context_, OnContextState, this);
+    changeEvent_ = api->io_new(api, changeFd_, PA_IO_EVENT_INPUT, OnChange, this);
+    if (changeEvent_ == nullptr) {
+        return false;
+    }
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        failure = Failure::NoServer;
+        return false;
+    }
+    if (pa_threaded_mainloop_start(loop_) < 0) {
+        return false;
+    }
+
+    const auto ended = [&](const Step& step) {
+        if (WaitFor(step, giveUp, calledOff)) {
+            return false;
+        }
+        failure = calledOff.load() ? Failure::CalledOff : Failure::NoAnswer;
+        return true;
+    };
+    if (ended(connected_)) {
+        return false;
+    }
+    {
+        std::lock_guard guard(stepLock_);
+        if (connected_ == Step::Failed) {
+            pa_threaded_mainloop_lock(loop_);
+            const int error = pa_context_errno(context_);
+            pa_threaded_mainloop_unlock(loop_);
+            failure = error == PA_ERR_CONNECTIONREFUSED || error == PA_ERR_INVALIDSERVER ? Failure::NoServer : Failure::NoAnswer;
+            return false;
+        }
+    }
+
+    pa_threaded_mainloop_lock(loop_);
+    if (pa_operation* op = pa_context_get_server_info(context_, OnServerInfo, this)) {
+        pa_operation_unref(op);
+    } else {
+        Report(serverKnown_, Step::Failed);
+    }
+    pa_threaded_mainloop_unlock(loop_);
+    if (ended(serverKnown_)) {
+        return false;
+    }
+    {
+        std::lock_guard guard(stepLock_);
+        if (serverKnown_ == Step::Failed) {
+            return false;
+        }
+        traits_ = pipeWire_ ? kPipeWire : kPulseAudio;
+    }
+
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(mixer_.SampleRate()), kOutputChannels};
+    const auto bytes = [&](int ms) { return static_cast<std::uint32_t>(static_cast<std::int64_t>(ms) * mixer_.SampleRate() / 1000 * kFrameBytes); };
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.tlength = bytes(traits_.bufferMs);
+    attr.prebuf = static_cast<std::uint32_t>(-1);
+    attr.minreq = bytes(traits_.requestMs);
+    attr.fragsize = static_cast<std::uint32_t>(-1);
+
+    pa_threaded_mainloop_lock(loop_);
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_MEDIA_NAME, kStreamName);
+    pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, kStreamRole);
+    stream_ = pa_stream_new_with_proplist(context_, kStreamName, &spec, nullptr, properties);
+    pa_proplist_free(properties);
+    bool started = false;
+    if (stream_ != nullptr) {
+        pa_stream_set_state_callback(stream_, OnStreamState, this);
+        pa_stream_set_write_callback(stream_, OnWrite, this);
+        started = pa_stream_connect_playback(stream_, nullptr, &attr, PA_STREAM_NOFLAGS, nullptr, nullptr) == 0;
+    }
+    pa_threaded_mainloop_unlock(loop_);
+    if (!started || ended(streamUp_)) {
+        return false;
+    }
+    std::lock_guard guard(stepLock_);
+    if (streamUp_ != Step::Done) {
+        return false;
+    }
+    failure = Failure::None;
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Output> OpenPulse(Mixer& mixer, Notify notify, std::chrono::milliseconds bound,
+                                  const std::atomic<bool>& calledOff, Failure& failure) {
+    try {
+        auto output = std::make_unique<PulseOutput>(mixer, std::move(notify));
+        if (!output->Open(bound, calledOff, failure)) {
+            return nullptr;
+        }
+        return output;
+    } catch (...) {
+        failure = Failure::NoAnswer;
+        return nullptr;
+    }
+}
+
+}  // namespace audio::out

@@ -1,0 +1,137 @@
+// SDL's audio output: the fallback where no PulseAudio-compatible sound server answers, and the
+// output whenever the user names a driver in SDL_AUDIODRIVER (SDL's disk driver in tests).
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "audio/out/output.h"
+
+namespace audio::out {
+
+namespace {
+
+// A power of two; 512 frames keep stop and song changes prompt (about 12 ms at 44.1 kHz).
+constexpr Uint16 kFrames = 512;
+
+void SDLCALL FillBuffer(void* userdata, Uint8* stream, int bytes) {
+    auto* mixer = static_cast<Mixer*>(userdata);
+    mixer->Render(reinterpret_cast<float*>(stream), bytes / static_cast<int>(sizeof(float) * kOutputChannels));
+}
+
+extern "C" void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA's library prints every failed opening on standard error ("ALSA lib ..."), several lines
+// each time a device is sought and none answers. SDL loads it by name; the handler set here
+// stays with the library, which is kept loaded for that.
+void QuietAlsa() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+        if (alsa == nullptr) {
+            return;
+        }
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler"))) {
+            set(IgnoreAlsaError);
+        }
+    });
+}
+
+// SDL's drivers that speak to the sound servers our own output speaks to, and those that are
+// no sound card; SDL only takes the last ones when named.
+bool LeftOut(const char* driver) {
+    for (const char* name : {"pulseaudio", "pipewire", "disk", "dummy"}) {
+        if (std::strcmp(driver, name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class SdlOutput final : public Output {
+public:
+    explicit SdlOutput(SDL_AudioDeviceID device) : device_(device) {}
+    ~SdlOutput() override {
+        // Paused first, so the callback has returned and will not run again before the close.
+        SDL_PauseAudioDevice(device_, 1);
+        SDL_CloseAudioDevice(device_);
+        SDL_AudioQuit();
+    }
+
+    const char* Name() const override { return "sdl"; }
+    void Hold(bool held) override { SDL_PauseAudioDevice(device_, held ? 1 : 0); }
+    // SDL's small buffers are played within a few milliseconds anyway.
+    void Changed() override {}
+    bool Lost() const override { return SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED; }
+    std::chrono::milliseconds LostCheckInterval() const override { return std::chrono::milliseconds(100); }
+    std::chrono::milliseconds QueuedAfterChange() const override {
+        return std::chrono::milliseconds(2 * kFrames * 1000 / 44100 + 1);
+    }
+
+private:
+    const SDL_AudioDeviceID device_;
+};
+
+// Starts `driver` (null: SDL's choice) and opens its default device.
+SDL_AudioDeviceID OpenWith(const char* driver, Mixer& mixer) {
+    if (SDL_AudioInit(driver) != 0) {
+        return 0;
+    }
+    SDL_AudioSpec wanted{};
+    wanted.freq = mixer.SampleRate();
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = kOutputChannels;
+    wanted.samples = kFrames;
+    wanted.callback = FillBuffer;
+    wanted.userdata = &mixer;
+    // No changes allowed: SDL converts to whatever the hardware takes, so the mixer's format holds.
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    if (device == 0) {
+        SDL_AudioQuit();
+    }
+    return device;
+}
+
+}  // namespace
+
+std::unique_ptr<Output> OpenSdl(Mixer& mixer, Notify /*notify*/, Failure& failure) {
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, kAppName);
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, kStreamName);
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, kStreamRole);
+    QuietAlsa();
+    // The driver is started with each opening and stopped with each closing: a driver left
+    // running keeps threads and connections, and after a device is lost only a fresh start
+    // finds it again.
+    SDL_AudioDeviceID device = 0;
+    if (std::getenv("SDL_AUDIODRIVER") != nullptr) {
+        device = OpenWith(nullptr, mixer);
+    } else {
+        for (int i = 0; i < SDL_GetNumAudioDrivers() && device == 0; ++i) {
+            const char* driver = SDL_GetAudioDriver(i);
+            if (!LeftOut(driver)) {
+                device = OpenWith(driver, mixer);
+            }
+        }
+    }
+    if (device == 0) {
+        failure = Failure::NoServer;
+        return nullptr;
+    }
+    try {
+        auto output = std::make_unique<SdlOutput>(device);
+        SDL_PauseAudioDevice(device, 0);
+        failure = Failure::None;
+        return output;
+    } catch (...) {
+        SDL_CloseAudioDevice(device);
+        SDL_AudioQuit();
+        failure = Failure::NoAnswer;
+        return nullptr;
+    }
+}
+
+}  // namespace audio::out
