@@ -75,6 +75,7 @@ private:
     // Main loop thread, with the loop's lock held.
     void Fill(std::size_t bytes);
     void Replace();
+    void NoteAudible();
 
     Mixer& mixer_;
     const Notify notify_;
@@ -94,6 +95,7 @@ private:
     bool timingAsked_ = false;
     // Frames written so far: the stream's write index, which nothing else moves.
     std::int64_t written_ = 0;
+    Clock::time_point lastFill_;
     bool audible_ = false;
     std::vector<float> again_;
 
@@ -154,9 +156,22 @@ bool PulseOutput::WaitFor(const Step& step, Clock::time_point giveUp, const std:
 }
 
 void PulseOutput::MarkLost() {
-    if (!lost_.exchange(true)) {
-        notify_();
+    if (lost_.exchange(true)) {
+        return;
     }
+    if (ready_ && !held_) {
+        // What the server held and had not played is gone with it: the song goes on from there
+        // on the next output. The server kept its queue full at the last request and has played
+        // on since.
+        const auto since = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - lastFill_).count();
+        const std::int64_t played = since * mixer_.SampleRate() / 1000000;
+        const std::int64_t queued = std::min<std::int64_t>(written_, static_cast<std::int64_t>(traits_.bufferMs) * mixer_.SampleRate() / 1000) - played;
+        if (queued > 0) {
+            mixer_.Retract(static_cast<int>(std::min<std::int64_t>(queued, kRetractFrames)));
+        }
+    }
+    ready_ = false;
+    notify_();
 }
 
 void PulseOutput::OnContextState(pa_context* context, void* self) {
@@ -195,7 +210,6 @@ void PulseOutput::OnStreamState(pa_stream* stream, void* self) {
         break;
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED:
-        out->ready_ = false;
         out->Report(out->streamUp_, Step::Failed);
         out->MarkLost();
         break;
@@ -226,6 +240,11 @@ void PulseOutput::Fill(std::size_t bytes) {
         written_ += frames;
         bytes -= frames * kFrameBytes;
     }
+    lastFill_ = Clock::now();
+    NoteAudible();
+}
+
+void PulseOutput::NoteAudible() {
     // The supervisor closes the output a while after the mix falls silent.
     const bool audible = mixer_.IsAudible();
     if (audible_ && !audible) {
@@ -287,7 +306,7 @@ void PulseOutput::Replace() {
     // part, and the rest stays in step with what was queued before.
     pa_stream_write(stream_, again_.data(), frames * kFrameBytes, nullptr, (written_ - frames) * static_cast<std::int64_t>(kFrameBytes),
                     PA_SEEK_ABSOLUTE);
-    audible_ = mixer_.IsAudible();
+    NoteAudible();
 }
 
 void PulseOutput::Hold(bool held) {

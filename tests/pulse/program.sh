@@ -57,7 +57,8 @@ wait_until() {
 record() {
   [ -n "$rec" ] && kill "$rec" 2>/dev/null && wait "$rec" 2>/dev/null
   : >"$work/rec.raw"
-  parec -d "$ZOQ_PULSE_SINK.monitor" --raw --format=float32le --rate=44100 --channels=2 >"$work/rec.raw" &
+  parec -d "$ZOQ_PULSE_SINK.monitor" --latency-msec="$ZOQ_PAREC_LATENCY" --raw --format=float32le --rate=44100 --channels=2 \
+    >"$work/rec.raw" &
   rec=$!
 }
 # heard: the recording holds something louder than the faintest sound.

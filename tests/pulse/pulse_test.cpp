@@ -1,5 +1,6 @@
-// The library on a real sound server: a private PulseAudio started by with-pulse.sh, its null
-// sink recorded through the monitor. ZOQ_SONG1 names the program's first song.
+// The library on a real sound server: a private PulseAudio or PipeWire started by with-pulse.sh,
+// its null sink recorded through the monitor. ZOQ_SONG1 and ZOQ_SONG2 name the program's first
+// two songs.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -40,6 +41,16 @@ bool NoStreamOfOurs() {
     return sink::OurStreams().empty();
 }
 
+// Whether a thread of this process has the given name.
+bool HasThread(const std::string& name) {
+    for (const sink::Thread& thread : sink::ProcessThreads()) {
+        if (thread.name == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool OneUncorkedStreamOfOurs() {
     const auto streams = sink::OurStreams();
     return streams.size() == 1 && !streams[0].corked;
@@ -61,7 +72,13 @@ protected:
         song = fixtures::ReadBytes(songPath);
         ASSERT_FALSE(song.empty()) << songPath;
     }
-    void TearDown() override { FSOUND_Close(); }
+    void TearDown() override {
+        FSOUND_Close();
+        // A test that froze the server lets it go on, whatever happened.
+        if (frozen) {
+            ControlServer("thaw");
+        }
+    }
 
     // The reference rendering long enough to hold `frames` frames from the song's first sound.
     std::vector<float> ReferenceFrom(std::size_t frames, std::size_t& firstSound) {
@@ -72,9 +89,9 @@ protected:
     }
 
     // Expects `frames` recorded frames from `from` on to be the song, going on from close to
-    // `songFrame` frames after its first sound.
+    // `songFrame` frames after its first sound, or up to `later` after that.
     void ExpectSongFromNear(const std::vector<float>& recorded, std::size_t from, std::size_t frames,
-                            std::size_t songFrame) {
+                            std::size_t songFrame, double later = 0) {
         std::size_t expectedStart = 0;
         const std::vector<float> expected = ReferenceFrom(songFrame + frames + 2 * sink::kRate, expectedStart);
         const sink::Match match = sink::MatchPieces(recorded, from, frames, expected, expectedStart + songFrame);
@@ -88,11 +105,12 @@ protected:
         std::printf("heard from %.3f s after where it was expected\n", offset);
         // The server may drop the first few milliseconds as the sound starts.
         EXPECT_GE(offset, -0.5);
-        EXPECT_LE(offset, 0.5);
+        EXPECT_LE(offset, 0.5 + later);
     }
 
     std::string songPath;
     std::vector<std::uint8_t> song;
+    bool frozen = false;
 };
 
 TEST_F(SoundServerTest, IdleLeavesNoStreamAndNoWakeUpsOnceTheGraceTimeHasPassed) {
@@ -145,6 +163,9 @@ TEST_F(SoundServerTest, PlayIsHeardAsSongOneAsMusicAndStopLeavesNoStreamAfterThe
     const auto streams = sink::OurStreams();
     ASSERT_EQ(streams.size(), 1u);
     EXPECT_FALSE(streams[0].corked);
+    // Our own output plays it, not SDL's.
+    EXPECT_TRUE(HasThread("zoq-pulse"));
+    EXPECT_FALSE(HasThread("SDLAudioP2"));
     const auto& properties = streams[0].properties;
     EXPECT_EQ(properties.at("media.role"), "music");
     EXPECT_EQ(properties.at("media.name"), audio::kDeviceStreamName);
@@ -171,10 +192,12 @@ TEST_F(SoundServerTest, ServerRestartWhilePlayingIsHeardAgainWhereTheSongWas) {
         sink::Recorder recorder;
         ASSERT_NE(FMUSIC_PlaySong(mod), 0);
         ASSERT_TRUE(recorder.WaitForSound(2 * sink::kRate, kBound)) << "nothing was heard";
-        const std::vector<float> recorded = recorder.Samples();
-        heardBefore = recorded.size() / 2 - sink::FirstSoundFrame(recorded);
         killed = Clock::now();
         ControlServer("restart");
+        // The recording ended with the server, so it holds what was heard up to the kill, however
+        // long the kill took to come.
+        const std::vector<float> recorded = recorder.Samples();
+        heardBefore = recorded.size() / 2 - sink::FirstSoundFrame(recorded);
     }
     const Clock::time_point back = Clock::now();
     sink::Recorder recorder;
@@ -189,8 +212,10 @@ TEST_F(SoundServerTest, ServerRestartWhilePlayingIsHeardAgainWhereTheSongWas) {
     EXPECT_LE(delay, 2000ms);
     EXPECT_TRUE(OneUncorkedStreamOfOurs());
 
-    // It goes on close to where it was cut off, not from the beginning.
-    ExpectSongFromNear(recorded, again, sink::kRate, heardBefore);
+    // It goes on close to where it was cut off, not from the beginning. The song may have come
+    // back before the recording could (both wait for the server), and played on since.
+    const double sinceKill = std::chrono::duration<double>(recorder.TimeOf(again) - killed).count();
+    ExpectSongFromNear(recorded, again, sink::kRate, heardBefore, sinceKill);
 
     const Clock::time_point closing = Clock::now();
     FSOUND_Close();
@@ -210,6 +235,102 @@ TEST_F(SoundServerTest, WithoutAServerAtStartThePlayFindsOne) {
     ASSERT_TRUE(recorder.WaitForSound(sink::kRate / 2, kBound)) << "the Play was not heard";
     const std::vector<float> recorded = recorder.Samples();
     ExpectSongFromNear(recorded, sink::FirstSoundFrame(recorded), sink::kRate / 2, 0);
+}
+
+TEST_F(SoundServerTest, APlayThatFindsNoServerIsHeardOnceTheServerIsBack) {
+    ControlServer("stop");
+    EXPECT_EQ(FSOUND_Init(44100, 32, 0), 0);
+    FMUSIC_MODULE* mod = FMUSIC_LoadSong(songPath.c_str());
+    ASSERT_NE(mod, nullptr);
+    ASSERT_NE(FMUSIC_PlaySong(mod), 0);
+    // The Play found nothing; the server comes back while the song plays on unheard.
+    ControlServer("start");
+    sink::Recorder recorder;
+    ASSERT_TRUE(recorder.WaitForSound(sink::kRate / 2, kBound)) << "the song was never heard";
+    EXPECT_TRUE(OneUncorkedStreamOfOurs());
+}
+
+TEST_F(SoundServerTest, ForwardWhilePlayingIsHeardAsTheNextSongFromItsBeginning) {
+    const char* second = std::getenv("ZOQ_SONG2");
+    ASSERT_NE(second, nullptr) << "ZOQ_SONG2 names the second song";
+    const std::vector<std::uint8_t> nextSong = fixtures::ReadBytes(second);
+    ASSERT_NE(FSOUND_Init(44100, 32, 0), 0);
+    FMUSIC_MODULE* first = FMUSIC_LoadSong(songPath.c_str());
+    FMUSIC_MODULE* next = FMUSIC_LoadSong(second);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(next, nullptr);
+    {
+        sink::Recorder recorder;
+        ASSERT_NE(FMUSIC_PlaySong(first), 0);
+        ASSERT_TRUE(recorder.WaitForSound(sink::kRate, kBound)) << "the first song was not heard";
+    }
+    sink::Recorder recorder;
+    ASSERT_TRUE(sink::WaitFor([&] { return recorder.Samples().size() >= 2 * 4410; }, kBound));
+    const Clock::time_point forward = Clock::now();
+    ASSERT_NE(FMUSIC_StopSong(first), 0);
+    ASSERT_NE(FMUSIC_PlaySong(next), 0);
+    ASSERT_TRUE(sink::WaitFor([&] { return recorder.Samples().size() >= 2 * 3 * sink::kRate; }, kBound));
+    const std::vector<float> recorded = recorder.Samples();
+
+    // The next song's beginning is in the recording, after what was queued of the first one
+    // and together with its fade; a piece from just after the fade is sought.
+    fixtures::Reference reference(nextSong);
+    const std::vector<float> expected = reference.Render(2 * sink::kRate);
+    const std::size_t firstSound = sink::FirstSoundFrame(expected);
+    ASSERT_NE(firstSound, SIZE_MAX);
+    const std::size_t expectedStart = std::max<std::size_t>(firstSound, audio::kFadeFrames);
+    constexpr std::size_t kPiece = 512;
+    const std::size_t at = sink::Find(recorded, expected.data() + expectedStart * 2, kPiece, 1e-6f);
+    ASSERT_NE(at, SIZE_MAX) << "the next song's beginning was not heard";
+    std::printf("the next song was heard %lld ms after Forward\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           recorder.TimeOf(at - expectedStart) - forward)
+                                           .count()));
+    // Everything after it is the next song.
+    const sink::Match match = sink::MatchPieces(recorded, at, sink::kRate, expected, expectedStart);
+    ASSERT_GT(match.pieces, 0u);
+    EXPECT_GE(match.found * 2, match.pieces);
+}
+
+TEST_F(SoundServerTest, AStoppedServerHoldsNeitherStartNorClose) {
+    // A server that accepts and never answers: libpulse itself would wait half a minute.
+    ControlServer("freeze");
+    frozen = true;
+    Clock::time_point start = Clock::now();
+    FSOUND_Init(44100, 32, 0);
+    const auto init = Clock::now() - start;
+    FMUSIC_MODULE* mod = FMUSIC_LoadSong(songPath.c_str());
+    ASSERT_NE(mod, nullptr);
+    FMUSIC_PlaySong(mod);
+    start = Clock::now();
+    FSOUND_Close();
+    const auto close = Clock::now() - start;
+    std::printf("start-up took %lld ms, closing %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(init).count()),
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(close).count()));
+    // About 1 s each, by design; the bounds leave room for a loaded machine.
+    EXPECT_LT(init, 10s);
+    EXPECT_LT(close, 10s);
+}
+
+TEST_F(SoundServerTest, AServerStoppedWhilePlayingDoesNotHoldClose) {
+    ASSERT_NE(FSOUND_Init(44100, 32, 0), 0);
+    FMUSIC_MODULE* mod = FMUSIC_LoadSong(songPath.c_str());
+    ASSERT_NE(mod, nullptr);
+    {
+        sink::Recorder recorder;
+        ASSERT_NE(FMUSIC_PlaySong(mod), 0);
+        ASSERT_TRUE(recorder.WaitForSound(sink::kRate / 2, kBound)) << "nothing was heard";
+    }
+    ControlServer("freeze");
+    frozen = true;
+    FMUSIC_StopSong(mod);
+    const Clock::time_point start = Clock::now();
+    FSOUND_Close();
+    const auto close = Clock::now() - start;
+    std::printf("closing took %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(close).count()));
+    EXPECT_LT(close, 10s);
 }
 
 }  // namespace

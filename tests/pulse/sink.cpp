@@ -89,9 +89,12 @@ Recorder::Recorder() {
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
-    // Small fragments, so that each piece's arrival time says when its sound was played.
+    // Small fragments, so that each piece's arrival time says when its sound was played; as
+    // small as the server gives (PipeWire's service returns nothing below about 20 ms).
+    const char* smallest = std::getenv("ZOQ_PAREC_LATENCY");
+    const std::string latency = std::string("--latency-msec=") + (smallest != nullptr ? smallest : "5");
     const char* argv[] = {"parec", "-d", device.c_str(), "--raw", "--format=float32le", "--rate=44100",
-                          "--channels=2", "--latency-msec=5", "--process-time-msec=5", nullptr};
+                          "--channels=2", latency.c_str(), "--process-time-msec=5", nullptr};
     const int spawned = ::posix_spawnp(&pid_, "parec", &actions, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
