@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The whole program on a private sound server, clicked like a user would: idle it keeps no
 # stream, Play is heard as music, a server restart is heard again, Stop lets the stream go after
-# the grace time, and closing still ends with exit code 0. Runs under with-xvfb.sh --wm and
-# with-pulse.sh (see tests/pulse/CMakeLists.txt).
+# the grace time, and closing still ends with exit code 0; with the server stopped, the window
+# still comes and closing still ends it. Runs under with-xvfb.sh --wm and with-pulse.sh (see
+# tests/pulse/CMakeLists.txt).
 #   program.sh BUILD_DIR
 set -uo pipefail
 # shellcheck source=../program.sh
@@ -110,5 +111,29 @@ check "... and not before the grace time" at_least "$(since "$stopped")" 3
 "$probe" close "$wid"
 wait_for_exit 20
 check "closing ends the program with exit code 0" [ "$code" = 0 ]
+
+# A server that is there but stopped (SIGSTOP) holds neither the start nor the end: the program
+# waits about a second for it each time. The bounds leave room for a loaded machine; a program
+# that waits for the server's own timeouts takes 30 s and more.
+"$ZOQ_PULSE_CTL" freeze
+(cd "$build" && exec "$bin") 2>"$work/stderr" &
+pid=$!
+started=$(now)
+if wait_for_window; then
+  took=$(since "$started")
+  echo "# with the server stopped, the window appeared $took s after the start"
+  check "with the server stopped, the window appears within 10 s" at_least 10 "$took"
+  click play
+  closing=$(now)
+  "$probe" close "$wid"
+  wait_for_exit 20
+  took=$(since "$closing")
+  echo "# with the server stopped, the program ended $took s after the close"
+  check "with the server stopped, closing ends the program with exit code 0" [ "$code" = 0 ]
+  check "... within 10 s" at_least 10 "$took"
+else
+  check "with the server stopped, a window appears" false
+fi
+"$ZOQ_PULSE_CTL" thaw
 
 summary

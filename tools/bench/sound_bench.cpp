@@ -1,19 +1,21 @@
-// sound_bench [SONG]: what the playback library costs on a real sound server. Runs itself under
-// tests/pulse/with-pulse.sh (a private PulseAudio with a null sink) and prints, for 10 s each:
-// idle once the device has closed (CPU and wake-ups), one song playing (CPU) beside libopenmpt
-// rendering the same 10 s alone, and the time from Play to the first sound at the sink with the
-// device open and with it closed. SONG defaults to the program's first song in the build.
+// sound_bench [SONG [NEXT]]: what the playback library costs on a real sound server, beside two
+// console players on the same server. Runs itself twice, under tests/pulse/with-pulse.sh: on a
+// private PulseAudio and on a private PipeWire with its PulseAudio service, each with a null sink.
+// On each it prints, for 10 s each: idle once the device has closed, one song playing (CPU of
+// the whole process and context switches of all its threads) beside `openmpt123 --batch --driver
+// pulseaudio` and `xmp -d pulseaudio` playing the same song live, then the time from Play to the
+// first sound at the sink (device open and silent, after a Stop) and from Forward to the next
+// song. SONG and NEXT default to the program's first two songs in the build.
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <libopenmpt/libopenmpt.hpp>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -32,36 +34,100 @@ using sink::Clock;
 
 constexpr auto kSpan = 10s;
 
-double CpuMs(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
+// CPU time (ms) and context switches of all threads of a process, from /proc.
+struct Cost {
+    double cpuMs = 0;
+    long switches = 0;
+};
 
-double ThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-// Every thread of this process but the calling one.
-std::vector<sink::Thread> OtherThreads() {
-    std::vector<sink::Thread> threads = sink::ProcessThreads();
-    const std::string self = std::to_string(gettid());
-    std::erase_if(threads, [&](const sink::Thread& t) { return t.id == self; });
-    return threads;
-}
-
-void PrintWakeUps(const std::vector<sink::Thread>& before, const std::vector<sink::Thread>& after) {
-    for (const sink::Thread& a : after) {
-        long then = 0;
-        for (const sink::Thread& b : before) {
-            if (b.id == a.id) {
-                then = b.switches;
+Cost CostOf(pid_t pid) {
+    Cost cost;
+    const std::string base = "/proc/" + std::to_string(pid);
+    std::ifstream stat(base + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close != std::string::npos) {
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        // After the name: state is field 3; utime and stime are fields 14 and 15.
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14 || i == 15) {
+                cost.cpuMs += std::stod(field) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
             }
         }
-        std::printf("  wake-ups of thread %s (%s): %ld\n", a.name.c_str(), a.id.c_str(), a.switches - then);
     }
+    std::string out = sink::Run("cat " + base + "/task/*/status 2>/dev/null | grep ctxt_switches");
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        cost.switches += std::stol(line.substr(line.find(':') + 1));
+    }
+    return cost;
+}
+
+// This process, less the calling thread (the benchmark's own, which only sleeps and reads).
+Cost OwnCost() {
+    Cost cost;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    cost.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    const std::string self = std::to_string(gettid());
+    for (const sink::Thread& t : sink::ProcessThreads()) {
+        if (t.id != self) {
+            cost.switches += t.switches;
+        }
+    }
+    return cost;
+}
+
+void PrintCost(const char* what, const Cost& before, const Cost& after) {
+    const double seconds = std::chrono::duration<double>(kSpan).count();
+    std::printf("  %-44s %7.1f ms CPU, %6ld wake-ups (%.0f a second)\n", what, after.cpuMs - before.cpuMs,
+                after.switches - before.switches, (after.switches - before.switches) / seconds);
+}
+
+// A peer playing `file` live: its cost over kSpan, from 1 s after its start.
+void Peer(const char* what, std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        freopen("/dev/null", "r", stdin);
+        freopen("/dev/null", "w", stdout);
+        freopen("/dev/null", "w", stderr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    std::this_thread::sleep_for(1s);
+    const Cost before = CostOf(pid);
+    std::this_thread::sleep_for(kSpan);
+    const Cost after = CostOf(pid);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (after.switches == 0) {
+        std::printf("  %-44s did not run\n", what);
+        return;
+    }
+    PrintCost(what, before, after);
+}
+
+double Median(std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+void PrintSpread(const char* what, std::vector<double> ms) {
+    std::erase_if(ms, [](double v) { return v < -1e6; });
+    if (ms.empty()) {
+        std::printf("  %s: no measurement\n", what);
+        return;
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("  %-44s median %.1f ms (min %.1f, max %.1f, %zu runs)\n", what, Median(ms), ms.front(), ms.back(), ms.size());
 }
 
 // Milliseconds from a Play to the first sound the sink's monitor records.
@@ -69,123 +135,120 @@ double PlayToSound(FMUSIC_MODULE* mod) {
     sink::Recorder recorder;
     // Some silence first, so the recording runs before the Play.
     if (!sink::WaitFor([&] { return recorder.Samples().size() >= 2 * 4410; }, 30s)) {
-        return -1;
+        return -1e9;
     }
     const Clock::time_point play = Clock::now();
     FMUSIC_PlaySong(mod);
     if (!recorder.WaitForSound(64, 30s)) {
-        return -1;
+        return -1e9;
     }
     const std::size_t first = sink::FirstSoundFrame(recorder.Samples());
     return std::chrono::duration<double, std::milli>(recorder.TimeOf(first) - play).count();
 }
 
-void PrintSpread(const char* what, std::vector<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    std::printf("%s: median %.1f ms (min %.1f, max %.1f, %zu runs)\n", what, ms[ms.size() / 2], ms.front(), ms.back(),
-                ms.size());
+// Milliseconds from Forward (Stop of `from`, Play of `to`) to the first frames of `to` at the sink.
+double ForwardToSound(FMUSIC_MODULE* from, FMUSIC_MODULE* to, const std::vector<float>& toReference) {
+    sink::Recorder recorder;
+    FMUSIC_PlaySong(from);
+    if (!recorder.WaitForSound(sink::kRate / 2, 30s)) {
+        return -1e9;
+    }
+    const std::size_t firstSound = sink::FirstSoundFrame(toReference);
+    // The new song's start is mixed with the old one's fade; a piece after the fade is sought.
+    const std::size_t start = std::max<std::size_t>(firstSound, audio::kFadeFrames);
+    const Clock::time_point forward = Clock::now();
+    FMUSIC_StopSong(from);
+    FMUSIC_PlaySong(to);
+    std::size_t at = SIZE_MAX;
+    sink::WaitFor([&] {
+        at = sink::Find(recorder.Samples(), toReference.data() + start * 2, 512, 1e-6f);
+        return at != SIZE_MAX;
+    }, 30s);
+    FMUSIC_StopSong(to);
+    if (at == SIZE_MAX || at < start) {
+        return -1e9;
+    }
+    return std::chrono::duration<double, std::milli>(recorder.TimeOf(at - start) - forward).count();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (std::getenv("ZOQ_PULSE_SINK") == nullptr) {
-        // Not yet on the private server: start it, and this program again under it.
-        std::vector<char*> args = {const_cast<char*>(ZOQ_WITH_PULSE), argv[0]};
-        for (int i = 1; i < argc; ++i) {
-            args.push_back(argv[i]);
-        }
-        args.push_back(nullptr);
-        execv(ZOQ_WITH_PULSE, args.data());
-        std::perror("sound_bench: cannot start " ZOQ_WITH_PULSE);
-        return 1;
-    }
-    const std::string songPath = argc > 1 ? argv[1] : ZOQ_SONG1;
-    const std::vector<std::uint8_t> song = fixtures::ReadBytes(songPath);
-    if (song.empty()) {
-        std::fprintf(stderr, "sound_bench: cannot read %s\n", songPath.c_str());
-        return 1;
-    }
-    std::printf("song %s, device buffer %d frames (%.1f ms)\n", songPath.c_str(), audio::kDeviceFrames,
-                audio::kDeviceFrames * 1000.0 / 44100);
-
+int OnServer(const std::string& songPath, const std::string& nextPath) {
+    const std::vector<std::uint8_t> nextSong = fixtures::ReadBytes(nextPath);
+    std::printf("%s (%s)\n", std::getenv("ZOQ_SOUND_SERVER"), sink::Run("pactl info | grep 'Server Name' | cut -d: -f2- | xargs").c_str());
+    std::fflush(stdout);
     if (FSOUND_Init(44100, 32, 0) == 0) {
         std::fprintf(stderr, "sound_bench: no sound device\n");
         return 1;
     }
     FMUSIC_MODULE* mod = FMUSIC_LoadSong(songPath.c_str());
-    if (mod == nullptr) {
-        std::fprintf(stderr, "sound_bench: %s is not a module\n", songPath.c_str());
+    FMUSIC_MODULE* next = FMUSIC_LoadSong(nextPath.c_str());
+    if (mod == nullptr || next == nullptr || nextSong.empty()) {
+        std::fprintf(stderr, "sound_bench: %s or %s is not a module\n", songPath.c_str(), nextPath.c_str());
         return 1;
     }
 
     // Idle, once the grace time after start-up has passed.
     sink::WaitFor([] { return fmod_device_is_open() == 0; }, 60s);
-    const auto switchesBefore = OtherThreads();
-    double cpu = CpuMs(RUSAGE_SELF);
+    Cost before = OwnCost();
     std::this_thread::sleep_for(kSpan);
-    cpu = CpuMs(RUSAGE_SELF) - cpu;
-    const auto switchesAfter = OtherThreads();
-    std::printf("idle 10 s: %.1f ms CPU (whole process, this thread's one sleep included)\n", cpu);
-    PrintWakeUps(switchesBefore, switchesAfter);
+    PrintCost("idle after the grace time, 10 s", before, OwnCost());
 
-    // Playing one song.
+    // Playing one song, from 1 s after the Play, like the peers.
     FMUSIC_PlaySong(mod);
-    sink::WaitFor([] { return fmod_device_is_open() != 0; }, 30s);
-    const auto playingBefore = OtherThreads();
-    cpu = CpuMs(RUSAGE_SELF);
+    std::this_thread::sleep_for(1s);
+    before = OwnCost();
     std::this_thread::sleep_for(kSpan);
-    const double playing = CpuMs(RUSAGE_SELF) - cpu;
-    const auto playingAfter = OtherThreads();
+    PrintCost("this player, playing 10 s", before, OwnCost());
     FMUSIC_StopSong(mod);
-    std::printf("playing 10 s: %.1f ms CPU (whole process)\n", playing);
-    PrintWakeUps(playingBefore, playingAfter);
+    std::fflush(stdout);
+    Peer("openmpt123 --batch --driver pulseaudio, 10 s", {"openmpt123", "--batch", "--driver", "pulseaudio", songPath});
+    Peer("xmp -d pulseaudio, 10 s", {"xmp", "-d", "pulseaudio", songPath});
+    std::fflush(stdout);
 
-    // libopenmpt alone: in this process, in the blocks the library reads, and openmpt123.
-    {
-        std::ostringstream log;
-        openmpt::module module(song, log);
-        module.set_repeat_count(-1);
-        std::vector<float> block(audio::kDecodeBlockFrames * 2);
-        const double start = ThreadCpuMs();
-        for (int done = 0; done < 10 * 44100; done += audio::kDecodeBlockFrames) {
-            module.read_interleaved_stereo(44100, audio::kDecodeBlockFrames, block.data());
-        }
-        const double own = ThreadCpuMs() - start;
-        std::printf("libopenmpt rendering the same 10 s in this process: %.1f ms CPU (playing is %.2fx)\n", own,
-                    playing / own);
-    }
-    {
-        fixtures::TempDir dir;
-        const std::string copy = dir.Write("song.xm", song);
-        const std::string command = "openmpt123 --quiet --render --force --end-time 10 --samplerate 44100 --channels 2 "
-                                    "--float '" + copy + "' >/dev/null 2>&1";
-        const double before = CpuMs(RUSAGE_CHILDREN);
-        const int status = std::system(command.c_str());
-        const double rendered = CpuMs(RUSAGE_CHILDREN) - before;
-        if (status == 0) {
-            std::printf("openmpt123 --render of the same 10 s: %.1f ms CPU (playing is %.2fx)\n", rendered,
-                        playing / rendered);
-        } else {
-            std::printf("openmpt123 --render failed (status %d)\n", status);
-        }
-    }
-
-    // Play to first sound: the device still open from the last Stop, and closed after the grace.
-    std::vector<double> open, closed;
-    for (int run = 0; run < 5; ++run) {
+    // Play to first sound with the device open and silent, after a Stop.
+    std::vector<double> play, forward;
+    for (int run = 0; run < 9; ++run) {
         FMUSIC_StopSong(mod);
-        std::this_thread::sleep_for(200ms);
-        open.push_back(PlayToSound(mod));
+        std::this_thread::sleep_for(300ms);
+        play.push_back(PlayToSound(mod));
     }
-    for (int run = 0; run < 3; ++run) {
-        FMUSIC_StopSong(mod);
-        sink::WaitFor([] { return fmod_device_is_open() == 0; }, 60s);
-        closed.push_back(PlayToSound(mod));
+    FMUSIC_StopSong(mod);
+    fixtures::Reference reference(nextSong);
+    const std::vector<float> nextFrames = reference.Render(sink::kRate);
+    for (int run = 0; run < 9; ++run) {
+        forward.push_back(ForwardToSound(mod, next, nextFrames));
+        std::this_thread::sleep_for(300ms);
     }
-    PrintSpread("Play to first sound at the sink, device open", open);
-    PrintSpread("Play to first sound at the sink, device closed", closed);
-    std::printf("(times are when the sink's monitor recording reached this process)\n");
+    PrintSpread("Play -> first sound, device open and silent", play);
+    PrintSpread("Forward while playing -> next song heard", forward);
+    std::fflush(stdout);
     FSOUND_Close();
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string songPath = argc > 1 ? argv[1] : ZOQ_SONG1;
+    const std::string nextPath = argc > 2 ? argv[2] : ZOQ_SONG2;
+    if (std::getenv("ZOQ_PULSE_SINK") != nullptr) {
+        return OnServer(songPath, nextPath);
+    }
+    // Not yet on a private server: this program again, under each.
+    std::printf("song %s, next %s; times are when the sink's monitor recording reached this process\n",
+                songPath.c_str(), nextPath.c_str());
+    std::fflush(stdout);
+    int failed = 0;
+    for (const char* server : {"pulseaudio", "pipewire"}) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl(ZOQ_WITH_PULSE, ZOQ_WITH_PULSE, "--server", server, argv[0], songPath.c_str(), nextPath.c_str(),
+                  static_cast<char*>(nullptr));
+            std::perror("sound_bench: cannot start " ZOQ_WITH_PULSE);
+            _exit(1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        failed += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    return failed == 0 ? 0 : 1;
 }
