@@ -57,6 +57,8 @@ class DeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         capture = (dir.path() / "capture.raw").string();
+        // No sound server answers, and the driver named: SDL's output plays.
+        setenv("PULSE_SERVER", "unix:/nonexistent/zoq-no-server", 1);
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
     }

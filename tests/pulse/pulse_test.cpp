@@ -333,4 +333,27 @@ TEST_F(SoundServerTest, AServerStoppedWhilePlayingDoesNotHoldClose) {
     EXPECT_LT(close, 10s);
 }
 
+TEST_F(SoundServerTest, ADriverNamedInSdlAudioDriverIsUsedEvenWithAServer) {
+    fixtures::TempDir dir;
+    const std::string capture = (dir.path() / "capture.raw").string();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    ASSERT_NE(FSOUND_Init(44100, 32, 0), 0);
+    FMUSIC_MODULE* mod = FMUSIC_LoadSong(songPath.c_str());
+    ASSERT_NE(mod, nullptr);
+    ASSERT_NE(FMUSIC_PlaySong(mod), 0);
+    const bool heard = sink::WaitFor(
+        [&] {
+            const std::vector<float> captured = fixtures::ReadFloats(capture);
+            return fixtures::FirstSound(captured) + 2 * 4410 <= captured.size();
+        },
+        kBound);
+    const bool streamOnServer = !NoStreamOfOurs();
+    FSOUND_Close();
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    EXPECT_TRUE(heard) << "SDL's disk driver did not play";
+    EXPECT_FALSE(streamOnServer) << "the sound server got a stream";
+}
+
 }  // namespace

@@ -88,6 +88,7 @@ void PrintCost(const char* what, const Cost& before, const Cost& after) {
 
 // A peer playing `file` live: its cost over kSpan, from 1 s after its start.
 void Peer(const char* what, std::vector<std::string> args) {
+    std::fflush(stdout);
     std::vector<char*> argv;
     for (std::string& a : args) {
         argv.push_back(a.data());
@@ -173,7 +174,7 @@ double ForwardToSound(FMUSIC_MODULE* from, FMUSIC_MODULE* to, const std::vector<
 
 int OnServer(const std::string& songPath, const std::string& nextPath) {
     const std::vector<std::uint8_t> nextSong = fixtures::ReadBytes(nextPath);
-    std::printf("%s (%s)\n", std::getenv("ZOQ_SOUND_SERVER"), sink::Run("pactl info | grep 'Server Name' | cut -d: -f2- | xargs").c_str());
+    std::printf("%s (%s)\n", std::getenv("ZOQ_SOUND_SERVER"), sink::Run("pactl info | grep 'Server Name' | cut -d: -f2- | xargs | tr -d '\\n'").c_str());
     std::fflush(stdout);
     if (FSOUND_Init(44100, 32, 0) == 0) {
         std::fprintf(stderr, "sound_bench: no sound device\n");
@@ -188,6 +189,8 @@ int OnServer(const std::string& songPath, const std::string& nextPath) {
 
     // Idle, once the grace time after start-up has passed.
     sink::WaitFor([] { return fmod_device_is_open() == 0; }, 60s);
+    // The output's own thread ends just after; its last steps are not idle.
+    std::this_thread::sleep_for(1s);
     Cost before = OwnCost();
     std::this_thread::sleep_for(kSpan);
     PrintCost("idle after the grace time, 10 s", before, OwnCost());
