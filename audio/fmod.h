@@ -20,12 +20,13 @@ extern "C" {
 
 /*
  * Starts the library at mixrate Hz, stereo, and opens the default sound device to find out
- * whether there is one. The device is kept open only while something plays or fades, and for a
+ * whether there is one, waiting at most about a second for that: the device is opened on the
+ * library's own thread. The device is kept open only while something plays or fades, and for a
  * few seconds after; a Play opens it again, and one lost while a song plays is sought again.
  * maxsoftwarechannels and flags are accepted for compatibility and do not change the output.
- * Returns non-zero when a device could be opened; zero when not, in which case every other call
- * still works and nothing is heard until a Play finds a device. Calling it again while started
- * does nothing.
+ * Returns non-zero when a device could be opened within that second; zero when not, in which case
+ * every other call still works and nothing is heard until a Play finds a device. Calling it again
+ * while started does nothing.
  */
 F_EXPORT FMOD_BOOL F_API FSOUND_Init(int32_t mixrate, int32_t maxsoftwarechannels, uint32_t flags);
 
@@ -57,8 +58,9 @@ F_EXPORT FMOD_BOOL F_API FMUSIC_StopSong(FMUSIC_MODULE* mod);
 F_EXPORT FMOD_BOOL F_API FMUSIC_FreeSong(FMUSIC_MODULE* mod);
 
 /*
- * Stops the sound device and shuts the library down. Songs not yet freed are released.
- * Harmless before FSOUND_Init or when called twice.
+ * Stops the sound device and shuts the library down. Songs not yet freed are released. Waits at
+ * most about a second for a device that does not answer; the library's thread then ends by
+ * itself once the device lets it. Harmless before FSOUND_Init or when called twice.
  */
 F_EXPORT void F_API FSOUND_Close(void);
 

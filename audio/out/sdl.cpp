@@ -76,9 +76,11 @@ private:
     const SDL_AudioDeviceID device_;
 };
 
-// Starts `driver` (null: SDL's choice) and opens its default device.
-SDL_AudioDeviceID OpenWith(const char* driver, Mixer& mixer) {
-    if (SDL_AudioInit(driver) != 0) {
+// Starts `driver` (null: SDL's choice) and opens its default device; `started` tells whether
+// the driver started.
+SDL_AudioDeviceID OpenWith(const char* driver, Mixer& mixer, bool& started) {
+    started = SDL_AudioInit(driver) == 0;
+    if (!started) {
         return 0;
     }
     SDL_AudioSpec wanted{};
@@ -107,13 +109,16 @@ std::unique_ptr<Output> OpenSdl(Mixer& mixer, Notify /*notify*/, Failure& failur
     // running keeps threads and connections, and after a device is lost only a fresh start
     // finds it again.
     SDL_AudioDeviceID device = 0;
+    bool started = false;
     if (std::getenv("SDL_AUDIODRIVER") != nullptr) {
-        device = OpenWith(nullptr, mixer);
+        device = OpenWith(nullptr, mixer, started);
     } else {
-        for (int i = 0; i < SDL_GetNumAudioDrivers() && device == 0; ++i) {
+        // As SDL itself does: the first driver that starts is the system's, and only its device
+        // is tried (the drivers after it print their failures).
+        for (int i = 0; i < SDL_GetNumAudioDrivers() && !started; ++i) {
             const char* driver = SDL_GetAudioDriver(i);
             if (!LeftOut(driver)) {
-                device = OpenWith(driver, mixer);
+                device = OpenWith(driver, mixer, started);
             }
         }
     }
