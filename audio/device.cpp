@@ -2,11 +2,13 @@
 
 #include <SDL.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace audio {
@@ -19,6 +21,24 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kReopenInterval{250};
 
 enum class Probe { Pending, Opened, Failed };
+
+// Whether this system runs a PulseAudio-compatible sound server, answering or not: one is named,
+// or its socket is where the client library looks. Then SDL's output is never tried in its
+// place, so that a server that is late or restarting does not leave the song on another device.
+bool ServerExpected() {
+    if (const char* named = std::getenv("PULSE_SERVER"); named != nullptr && *named != '\0') {
+        return true;
+    }
+    std::string socket;
+    if (const char* runtime = std::getenv("PULSE_RUNTIME_PATH"); runtime != nullptr && *runtime != '\0') {
+        socket = std::string(runtime) + "/native";
+    } else if (const char* user = std::getenv("XDG_RUNTIME_DIR"); user != nullptr && *user != '\0') {
+        socket = std::string(user) + "/pulse/native";
+    } else {
+        return false;
+    }
+    return ::access(socket.c_str(), F_OK) == 0;
+}
 
 }  // namespace
 
@@ -73,7 +93,7 @@ std::unique_ptr<out::Output> Device::State::OpenAny() {
             serverAnswered = true;
             return pulse;
         }
-        if (failure != out::Failure::NoServer || serverAnswered) {
+        if (failure != out::Failure::NoServer || serverAnswered || ServerExpected()) {
             return nullptr;
         }
     }

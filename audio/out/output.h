@@ -60,8 +60,7 @@ std::unique_ptr<Output> OpenPulse(Mixer& mixer, Notify notify, std::chrono::mill
                                   const std::atomic<bool>& calledOff, Failure& failure);
 
 // Opens SDL's default output device. With SDL_AUDIODRIVER unset, SDL's drivers for the sound
-// servers OpenPulse speaks to are left out, so that a lost server never lands us on another
-// device. Supervisor thread only.
+// servers OpenPulse speaks to are left out. Supervisor thread only.
 std::unique_ptr<Output> OpenSdl(Mixer& mixer, Notify notify, Failure& failure);
 
 }  // namespace audio::out
