@@ -89,7 +89,11 @@ private:
     int changeFd_ = -1;
     Traits traits_ = kPulseAudio;
 
-    // Main loop thread, or the supervisor with the loop's lock held.
+    // Taken inside the loop's lock: by our callbacks on the loop's thread, and by the supervisor
+    // where it holds the loop's lock. The loop's own lock is taken inside the client library,
+    // where the thread sanitizer does not look; this one shows it what the loop's lock orders.
+    std::mutex stateLock_;
+    // Main loop thread, or the supervisor with the loop's lock held; and stateLock_.
     bool held_ = false;
     bool ready_ = false;
     bool timingAsked_ = false;
@@ -115,6 +119,7 @@ PulseOutput::~PulseOutput() {
         return;
     }
     pa_threaded_mainloop_lock(loop_);
+    std::unique_lock state(stateLock_);
     if (changeEvent_ != nullptr) {
         pa_threaded_mainloop_get_api(loop_)->io_free(changeEvent_);
     }
@@ -129,6 +134,7 @@ PulseOutput::~PulseOutput() {
         pa_context_disconnect(context_);
         pa_context_unref(context_);
     }
+    state.unlock();
     pa_threaded_mainloop_unlock(loop_);
     // Nothing of ours runs on the loop's thread after this; none of it waits for the server.
     pa_threaded_mainloop_stop(loop_);
@@ -176,6 +182,7 @@ void PulseOutput::MarkLost() {
 
 void PulseOutput::OnContextState(pa_context* context, void* self) {
     auto* out = static_cast<PulseOutput*>(self);
+    std::lock_guard state(out->stateLock_);
     switch (pa_context_get_state(context)) {
     case PA_CONTEXT_READY:
         out->Report(out->connected_, Step::Done);
@@ -203,6 +210,7 @@ void PulseOutput::OnServerInfo(pa_context*, const pa_server_info* info, void* se
 
 void PulseOutput::OnStreamState(pa_stream* stream, void* self) {
     auto* out = static_cast<PulseOutput*>(self);
+    std::lock_guard state(out->stateLock_);
     switch (pa_stream_get_state(stream)) {
     case PA_STREAM_READY:
         out->ready_ = true;
@@ -219,7 +227,9 @@ void PulseOutput::OnStreamState(pa_stream* stream, void* self) {
 }
 
 void PulseOutput::OnWrite(pa_stream*, std::size_t bytes, void* self) {
-    static_cast<PulseOutput*>(self)->Fill(bytes);
+    auto* out = static_cast<PulseOutput*>(self);
+    std::lock_guard state(out->stateLock_);
+    out->Fill(bytes);
 }
 
 void PulseOutput::Fill(std::size_t bytes) {
@@ -255,6 +265,7 @@ void PulseOutput::NoteAudible() {
 
 void PulseOutput::OnChange(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self) {
     auto* out = static_cast<PulseOutput*>(self);
+    std::lock_guard state(out->stateLock_);
     std::uint64_t count = 0;
     while (::read(fd, &count, sizeof count) < 0 && errno == EINTR) {
     }
@@ -270,6 +281,7 @@ void PulseOutput::OnChange(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_f
 
 void PulseOutput::OnTiming(pa_stream*, int success, void* self) {
     auto* out = static_cast<PulseOutput*>(self);
+    std::lock_guard state(out->stateLock_);
     out->timingAsked_ = false;
     if (success) {
         out->Replace();
@@ -311,6 +323,7 @@ void PulseOutput::Replace() {
 
 void PulseOutput::Hold(bool held) {
     pa_threaded_mainloop_lock(loop_);
+    std::unique_lock state(stateLock_);
     held_ = held;
     if (!held && ready_) {
         // What the server asked for while held.
@@ -319,6 +332,7 @@ void PulseOutput::Hold(bool held) {
             Fill(writable);
         }
     }
+    state.unlock();
     pa_threaded_mainloop_unlock(loop_);
 }
 
@@ -370,15 +384,17 @@ bool PulseOutput::Open(std::chrono::milliseconds bound, const std::atomic<bool>&
     if (ended(connected_)) {
         return false;
     }
+    bool refused = false;
     {
         std::lock_guard guard(stepLock_);
-        if (connected_ == Step::Failed) {
-            pa_threaded_mainloop_lock(loop_);
-            const int error = pa_context_errno(context_);
-            pa_threaded_mainloop_unlock(loop_);
-            failure = error == PA_ERR_CONNECTIONREFUSED || error == PA_ERR_INVALIDSERVER ? Failure::NoServer : Failure::NoAnswer;
-            return false;
-        }
+        refused = connected_ == Step::Failed;
+    }
+    if (refused) {
+        pa_threaded_mainloop_lock(loop_);
+        const int error = pa_context_errno(context_);
+        pa_threaded_mainloop_unlock(loop_);
+        failure = error == PA_ERR_CONNECTIONREFUSED || error == PA_ERR_INVALIDSERVER ? Failure::NoServer : Failure::NoAnswer;
+        return false;
     }
 
     pa_threaded_mainloop_lock(loop_);
@@ -391,34 +407,41 @@ bool PulseOutput::Open(std::chrono::milliseconds bound, const std::atomic<bool>&
     if (ended(serverKnown_)) {
         return false;
     }
+    Traits traits = kPulseAudio;
     {
         std::lock_guard guard(stepLock_);
         if (serverKnown_ == Step::Failed) {
             return false;
         }
-        traits_ = pipeWire_ ? kPipeWire : kPulseAudio;
+        traits = pipeWire_ ? kPipeWire : kPulseAudio;
     }
 
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(mixer_.SampleRate()), kOutputChannels};
     const auto bytes = [&](int ms) { return static_cast<std::uint32_t>(static_cast<std::int64_t>(ms) * mixer_.SampleRate() / 1000 * kFrameBytes); };
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = bytes(traits_.bufferMs);
+    attr.tlength = bytes(traits.bufferMs);
     attr.prebuf = static_cast<std::uint32_t>(-1);
-    attr.minreq = bytes(traits_.requestMs);
+    attr.minreq = bytes(traits.requestMs);
     attr.fragsize = static_cast<std::uint32_t>(-1);
 
     pa_threaded_mainloop_lock(loop_);
     pa_proplist* properties = pa_proplist_new();
     pa_proplist_sets(properties, PA_PROP_MEDIA_NAME, kStreamName);
     pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, kStreamRole);
-    stream_ = pa_stream_new_with_proplist(context_, kStreamName, &spec, nullptr, properties);
+    pa_stream* stream = pa_stream_new_with_proplist(context_, kStreamName, &spec, nullptr, properties);
     pa_proplist_free(properties);
+    {
+        // Not across the client library's calls below, which call back at once.
+        std::lock_guard state(stateLock_);
+        traits_ = traits;
+        stream_ = stream;
+    }
     bool started = false;
-    if (stream_ != nullptr) {
-        pa_stream_set_state_callback(stream_, OnStreamState, this);
-        pa_stream_set_write_callback(stream_, OnWrite, this);
-        started = pa_stream_connect_playback(stream_, nullptr, &attr, PA_STREAM_NOFLAGS, nullptr, nullptr) == 0;
+    if (stream != nullptr) {
+        pa_stream_set_state_callback(stream, OnStreamState, this);
+        pa_stream_set_write_callback(stream, OnWrite, this);
+        started = pa_stream_connect_playback(stream, nullptr, &attr, PA_STREAM_NOFLAGS, nullptr, nullptr) == 0;
     }
     pa_threaded_mainloop_unlock(loop_);
     if (!started || ended(streamUp_)) {
