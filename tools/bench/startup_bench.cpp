@@ -39,8 +39,19 @@ constexpr auto kMapBound = 60s;
 
 struct Run {
     double mapMs = 0;
+    // The main thread's time on a processor until the map was seen: what the start-up itself
+    // costs, much less swayed by a busy machine than the time it takes.
+    double mainCpuMs = 0;
     double rssMb = 0;
 };
+
+// The main thread's time on a processor so far, in milliseconds.
+double MainThreadCpuMs(pid_t pid) {
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat");
+    double ns = -1;
+    schedstat >> ns;
+    return ns / 1e6;
+}
 
 // The process's CPU time so far, in clock ticks (user and system, all threads).
 long CpuTicks(pid_t pid) {
@@ -163,11 +174,13 @@ std::optional<Run> RunOnce(const fs::path& program, const fs::path& workDir) {
 
     Window window = 0;
     Clock::time_point mapped;
+    double mainCpuMs = 0;
     const auto mapDeadline = start + kMapBound;
     XEvent event;
     while (window == 0 && NextEvent(display, event, mapDeadline)) {
         if (event.type == MapNotify && IsProgramWindow(display, event.xmap.window)) {
             mapped = Clock::now();
+            mainCpuMs = MainThreadCpuMs(pid);
             window = event.xmap.window;
         }
     }
@@ -192,6 +205,7 @@ std::optional<Run> RunOnce(const fs::path& program, const fs::path& workDir) {
     }
     Run run;
     run.mapMs = std::chrono::duration<double, std::milli>(mapped - start).count();
+    run.mainCpuMs = mainCpuMs;
     run.rssMb = ResidentMb(pid);
     Finish(display, window, pid);
     XCloseDisplay(display);
@@ -205,15 +219,17 @@ double Median(std::vector<double> values) {
 }
 
 void Print(const char* name, const std::vector<Run>& runs) {
-    std::vector<double> map, rss;
+    std::vector<double> map, cpu, rss;
     for (const Run& r : runs) {
         map.push_back(r.mapMs);
+        cpu.push_back(r.mainCpuMs);
         rss.push_back(r.rssMb);
     }
-    std::printf("%-22s exec to window mapped: median %6.1f ms (min %.1f, max %.1f); resident idle: median %.1f MB "
-                "(min %.1f, max %.1f)\n",
-                name, Median(map), *std::min_element(map.begin(), map.end()), *std::max_element(map.begin(), map.end()),
-                Median(rss), *std::min_element(rss.begin(), rss.end()), *std::max_element(rss.begin(), rss.end()));
+    const auto [mapMin, mapMax] = std::minmax_element(map.begin(), map.end());
+    const auto [rssMin, rssMax] = std::minmax_element(rss.begin(), rss.end());
+    std::printf("%s\n  exec to window mapped: median %.1f ms (min %.1f, max %.1f); main thread on a processor until "
+                "then: median %.1f ms\n  resident once idle: median %.1f MB (min %.1f, max %.1f)\n",
+                name, Median(map), *mapMin, *mapMax, Median(cpu), Median(rss), *rssMin, *rssMax);
 }
 
 }  // namespace
@@ -286,8 +302,9 @@ int main(int argc, char** argv) {
         }
         return Median(values);
     };
-    std::printf("songs over empty: exec to mapped %.2fx, resident %.2fx\n",
+    std::printf("songs over empty: exec to mapped %.2fx, main thread's processor time %.2fx, resident %.2fx\n",
                 medianOf(songRuns, &Run::mapMs) / medianOf(emptyRuns, &Run::mapMs),
+                medianOf(songRuns, &Run::mainCpuMs) / medianOf(emptyRuns, &Run::mainCpuMs),
                 medianOf(songRuns, &Run::rssMb) / medianOf(emptyRuns, &Run::rssMb));
     return 0;
 }
