@@ -9,6 +9,7 @@
 #include <streambuf>
 #include <string>
 
+#include <malloc.h>
 #include <pthread.h>
 
 #include "audio/module_file.h"
@@ -209,7 +210,13 @@ void Mixer::StartPreparing() {
 void Mixer::Prepare() {
     pthread_setname_np(pthread_self(), kPreparerName);
     std::unique_lock guard(lock_);
-    for (;;) {
+    for (bool worked = false;; worked = true) {
+        if (worked && preparations_.empty() && disposals_.empty()) {
+            // Making a decoder leaves freed scratch memory behind; hand it back before sleeping.
+            guard.unlock();
+            malloc_trim(0);
+            guard.lock();
+        }
         busy_ = false;
         prepared_.notify_all();
         work_.wait(guard, [this] { return quit_ || !preparations_.empty() || !disposals_.empty(); });
