@@ -140,6 +140,7 @@ FMUSIC_MODULE* Mixer::Load(const char* path) noexcept {
         } while (!nextHandle.compare_exchange_weak(handle, handle + 1));
         songs_.push_back({handle, std::move(song)});
         UpdatePreparations();
+        StartPreparing();
         return reinterpret_cast<FMUSIC_MODULE*>(handle);
     } catch (...) {
         // Not a module the decoder accepts, or no memory for it: the song is simply absent.
@@ -188,34 +189,41 @@ void Mixer::UpdatePreparations() {
                 }
             }
         }
-        StartPreparing();
     } catch (...) {
         // Nothing is lost: a song without a decoder gets one when it is played.
     }
 }
 
-void Mixer::StartPreparing() {
-    {
-        std::lock_guard guard(lock_);
-        if (preparations_.empty() && disposals_.empty()) {
-            return;
+void Mixer::StartPreparing() noexcept {
+    try {
+        {
+            std::lock_guard guard(lock_);
+            if (preparations_.empty() && disposals_.empty()) {
+                return;
+            }
+            work_.notify_one();
         }
-        work_.notify_one();
-    }
-    if (!preparer_.joinable()) {
-        preparer_ = std::thread([this] { Prepare(); });
+        if (!preparer_.joinable()) {
+            preparer_ = std::thread([this] { Prepare(); });
+        }
+    } catch (...) {
+        // No thread: each song's decoder is made when it is played.
     }
 }
 
 void Mixer::Prepare() {
     pthread_setname_np(pthread_self(), kPreparerName);
     std::unique_lock guard(lock_);
+    bool trimmed = false;
     for (bool worked = false;; worked = true) {
-        if (worked && preparations_.empty() && disposals_.empty()) {
-            // Making a decoder leaves freed scratch memory behind; hand it back before sleeping.
+        if (worked && !trimmed && preparations_.empty() && disposals_.empty()) {
+            // The first decoders leave freed scratch memory behind: handed back once, when the
+            // start-up's work is done. Later decoders reuse what the earlier ones freed, which
+            // is much quicker than touching memory handed back.
             guard.unlock();
             malloc_trim(0);
             guard.lock();
+            trimmed = true;
         }
         busy_ = false;
         prepared_.notify_all();
@@ -349,19 +357,22 @@ bool Mixer::Play(FMUSIC_MODULE* handle) noexcept {
         }
         focus_ = song;
         UpdatePreparations();
-        std::unique_lock guard(lock_);
-        if (std::find(playing_.begin(), playing_.end(), song) != playing_.end()) {
-            return true;
+        {
+            std::unique_lock guard(lock_);
+            if (std::find(playing_.begin(), playing_.end(), song) == playing_.end()) {
+                if (!EnsurePreparedLocked(guard, song)) {
+                    return false;
+                }
+                if (!song->atStart) {
+                    // Should the rewind fail, the song stays out of the mix and stays due for a rewind.
+                    RewindLocked(song);
+                }
+                song->atStart = false;
+                playing_.push_back(song);
+            }
         }
-        if (!EnsurePreparedLocked(guard, song)) {
-            return false;
-        }
-        if (!song->atStart) {
-            // Should the rewind fail, the song stays out of the mix and stays due for a rewind.
-            RewindLocked(song);
-        }
-        song->atStart = false;
-        playing_.push_back(song);
+        // The songs around it are made once it plays, not before.
+        StartPreparing();
         return true;
     } catch (...) {
         return false;

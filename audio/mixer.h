@@ -117,7 +117,7 @@ private:
     std::unique_ptr<Decoder> CreateDecoder(const FileBytes& file) const;
 
     // Marks which songs should hold a decoder, queues those that lack one and lets the others'
-    // go. Controlling thread only. Throws nothing.
+    // go; StartPreparing() sets the thread to it. Controlling thread only. Throws nothing.
     void UpdatePreparations();
     // Makes sure the song holds a decoder: waits if the preparation thread is creating it,
     // creates it here if not. False if the decoder cannot be created. Caller holds lock_.
@@ -128,7 +128,7 @@ private:
     void Prepare();
     // Wakes the preparation thread if there is work, starting it the first time. Controlling
     // thread only.
-    void StartPreparing();
+    void StartPreparing() noexcept;
     void StopPreparing() noexcept;
 
     const std::int32_t sampleRate_;
