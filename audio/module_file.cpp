@@ -40,7 +40,39 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Under AddressSanitizer the bytes live on its heap, where a read past their end is caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCheckedHeap = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kCheckedHeap = true;
+#else
+constexpr bool kCheckedHeap = false;
+#endif
+#else
+constexpr bool kCheckedHeap = false;
+#endif
+
+void Release(std::byte* data, std::size_t size) {
+    if (data == nullptr) {
+        return;
+    }
+    if (kCheckedHeap) {
+        delete[] data;
+    } else {
+        ::munmap(data, size);
+    }
+}
+
+}  // namespace
+
 FileBytes::FileBytes(std::size_t size) : size_(size) {
+    if (kCheckedHeap) {
+        data_ = new std::byte[size];
+        return;
+    }
     void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (mapped == MAP_FAILED) {
         throw std::bad_alloc();
@@ -49,9 +81,7 @@ FileBytes::FileBytes(std::size_t size) : size_(size) {
 }
 
 FileBytes::~FileBytes() {
-    if (data_ != nullptr) {
-        ::munmap(data_, size_);
-    }
+    Release(data_, size_);
 }
 
 FileBytes::FileBytes(FileBytes&& other) noexcept
@@ -59,9 +89,7 @@ FileBytes::FileBytes(FileBytes&& other) noexcept
 
 FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
     if (this != &other) {
-        if (data_ != nullptr) {
-            ::munmap(data_, size_);
-        }
+        Release(data_, size_);
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
     }
