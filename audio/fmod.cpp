@@ -138,6 +138,14 @@ FMOD_BOOL fmod_is_playing(FMUSIC_MODULE* mod) {
     }
 }
 
+FMOD_BOOL fmod_wait_for_preparations(int32_t timeout_ms) {
+    return library && library->mixer.WaitForPreparations(std::chrono::milliseconds(std::max(timeout_ms, 0))) ? 1 : 0;
+}
+
+int32_t fmod_prepared_songs(void) {
+    return library ? library->mixer.PreparedSongs() : 0;
+}
+
 FMOD_BOOL fmod_device_is_open(void) {
     return library && library->device->IsOpen() ? 1 : 0;
 }

@@ -9,6 +9,9 @@
 #include <streambuf>
 #include <string>
 
+#include <malloc.h>
+#include <pthread.h>
+
 #include "audio/module_file.h"
 
 namespace {
@@ -44,15 +47,38 @@ constexpr int kChunkFrames = 1024;
 // Handles are given out once per process: never 0, never the same twice while the program runs.
 std::atomic<std::uintptr_t> nextHandle{1};
 
+// The preparation thread's name, as the system shows it.
+constexpr char kPreparerName[] = "zoq-prepare";
+
 }  // namespace
 
 namespace audio {
 
-struct Song {
+struct Decoder {
     DiscardStream log;  // outlives `module`, which keeps a reference to it
-    // Everything below is used by the audio thread while the song is in the mix, and by the
-    // controlling thread only under the mixer's lock.
     std::unique_ptr<openmpt::module> module;
+};
+
+enum class Preparation {
+    None,     // no decoder, none being made
+    Queued,   // waiting for the preparation thread
+    Running,  // being created, by that thread or by a Play
+    Ready,    // `decoder` is there
+    Failed,   // creating it failed; the song stays silent
+};
+
+struct Song {
+    explicit Song(FileBytes bytes) : file(std::move(bytes)) {}
+
+    // The file as it was at load: every decoder of the song is made from it, so a file deleted or
+    // replaced afterwards changes nothing. Never changed, so read without a lock.
+    const FileBytes file;
+    // Protected by the mixer's lock.
+    bool wanted = false;
+    Preparation preparation = Preparation::None;
+    // Everything below is used by the audio thread while the song is in the mix, and by the other
+    // threads only under the mixer's lock.
+    std::unique_ptr<Decoder> decoder;
     // False once the song has played since its last rewind.
     bool atStart = true;
     // The decoder is always read in whole blocks: its output differs in the last bits with the
@@ -76,6 +102,7 @@ Mixer::Mixer(std::int32_t sampleRate) : sampleRate_(sampleRate), scratch_(kChunk
 }
 
 Mixer::~Mixer() {
+    StopPreparing();
     FreeAll();
 }
 
@@ -85,20 +112,33 @@ void Mixer::InjectFault(DecoderCall call) const {
     }
 }
 
+std::unique_ptr<Decoder> Mixer::CreateDecoder(const FileBytes& file) const {
+    auto decoder = std::make_unique<Decoder>();
+    InjectFault(DecoderCall::Load);
+    const std::span<const std::byte> bytes = file.bytes();
+    decoder->module = std::make_unique<openmpt::module>(bytes.data(), bytes.size(), decoder->log, LoadSettings());
+    // At its end a song goes on from its restart position, as a tracker plays it.
+    decoder->module->set_repeat_count(-1);
+    return decoder;
+}
+
 FMUSIC_MODULE* Mixer::Load(const char* path) noexcept {
     if (path == nullptr) {
         return nullptr;
     }
     try {
-        const auto data = ReadModuleFile(NativePath(path));
-        if (!data || IsTruncatedModule(*data)) {
+        auto data = ReadModuleFile(NativePath(path));
+        if (!data || IsTruncatedModule(data->bytes())) {
             return nullptr;
         }
-        auto song = std::make_unique<Song>();
-        InjectFault(DecoderCall::Load);
-        song->module = std::make_unique<openmpt::module>(data->data(), data->size(), song->log, LoadSettings());
-        // At its end a song goes on from its restart position, as a tracker plays it.
-        song->module->set_repeat_count(-1);
+        const bool sure = IsSurelyDecodable(data->bytes());
+        auto song = std::make_shared<Song>(std::move(*data));
+        if (!sure) {
+            // Only the decoder can tell: it decides now, and its work is kept if the song is
+            // among those to hold a decoder.
+            song->decoder = CreateDecoder(song->file);
+            song->preparation = Preparation::Ready;
+        }
         {
             std::lock_guard guard(lock_);
             playing_.reserve(songs_.size() + 1);
@@ -111,10 +151,207 @@ FMUSIC_MODULE* Mixer::Load(const char* path) noexcept {
             }
         } while (!nextHandle.compare_exchange_weak(handle, handle + 1));
         songs_.push_back({handle, std::move(song)});
+        UpdatePreparations();
+        StartPreparing();
         return reinterpret_cast<FMUSIC_MODULE*>(handle);
     } catch (...) {
         // Not a module the decoder accepts, or no memory for it: the song is simply absent.
         return nullptr;
+    }
+}
+
+void Mixer::UpdatePreparations() {
+    try {
+        std::size_t focus = 0;
+        for (std::size_t i = 0; i < songs_.size(); ++i) {
+            if (songs_[i].song.get() == focus_) {
+                focus = i;
+            }
+        }
+        {
+            std::lock_guard guard(lock_);
+            // The neighbours go first: a Play of the focus creates it itself if need be, in
+            // parallel with the thread.
+            std::vector<std::size_t> order;
+            for (const std::size_t i : {focus + 1, focus - 1, focus}) {
+                if (i < songs_.size()) {
+                    order.push_back(i);
+                }
+            }
+            for (std::size_t i = 0; i < songs_.size(); ++i) {
+                Song* song = songs_[i].song.get();
+                const bool near = i + 1 >= focus && i <= focus + 1;
+                song->wanted = near || std::find(playing_.begin(), playing_.end(), song) != playing_.end();
+                if (song->wanted) {
+                    continue;
+                }
+                if (song->preparation == Preparation::Queued) {
+                    song->preparation = Preparation::None;  // the thread passes over its entry
+                } else if (song->preparation == Preparation::Ready) {
+                    disposals_.push_back(std::move(song->decoder));
+                    song->preparation = Preparation::None;
+                }
+                // One being created is let go when it is done.
+            }
+            for (const std::size_t i : order) {
+                const std::shared_ptr<Song>& song = songs_[i].song;
+                if (song->wanted && song->preparation == Preparation::None) {
+                    preparations_.push_back(song);
+                    song->preparation = Preparation::Queued;
+                }
+            }
+        }
+    } catch (...) {
+        // Nothing is lost: a song without a decoder gets one when it is played.
+    }
+}
+
+void Mixer::StartPreparing() noexcept {
+    try {
+        {
+            std::lock_guard guard(lock_);
+            if (preparations_.empty() && disposals_.empty()) {
+                return;
+            }
+            work_.notify_one();
+        }
+        if (!preparer_.joinable()) {
+            preparer_ = std::thread([this] { Prepare(); });
+        }
+    } catch (...) {
+        // No thread: each song's decoder is made when it is played.
+    }
+}
+
+void Mixer::Prepare() {
+    pthread_setname_np(pthread_self(), kPreparerName);
+    std::unique_lock guard(lock_);
+    bool trimmed = false;
+    for (bool worked = false;; worked = true) {
+        if (worked && !trimmed && preparations_.empty() && disposals_.empty()) {
+            // The first decoders leave freed scratch memory behind: handed back once, when the
+            // start-up's work is done. Later decoders reuse what the earlier ones freed, which
+            // is much quicker than touching memory handed back.
+            guard.unlock();
+            malloc_trim(0);
+            guard.lock();
+            trimmed = true;
+        }
+        busy_ = false;
+        prepared_.notify_all();
+        work_.wait(guard, [this] { return quit_ || !preparations_.empty() || !disposals_.empty(); });
+        if (quit_) {
+            return;
+        }
+        busy_ = true;
+        if (!disposals_.empty()) {
+            std::vector<std::unique_ptr<Decoder>> done;
+            done.swap(disposals_);
+            guard.unlock();
+            done.clear();
+            guard.lock();
+            continue;
+        }
+        std::shared_ptr<Song> song = std::move(preparations_.front());
+        preparations_.pop_front();
+        if (song->preparation == Preparation::Queued) {
+            song->preparation = Preparation::Running;
+            guard.unlock();
+            std::unique_ptr<Decoder> decoder;
+            try {
+                decoder = CreateDecoder(song->file);
+            } catch (...) {
+            }
+            guard.lock();
+            FinishPreparationLocked(song.get(), std::move(decoder));
+        }
+        // A song freed meanwhile ends here, outside the lock.
+        guard.unlock();
+        song.reset();
+        guard.lock();
+    }
+}
+
+void Mixer::FinishPreparationLocked(Song* song, std::unique_ptr<Decoder> decoder) {
+    if (!decoder) {
+        song->preparation = Preparation::Failed;
+    } else if (song->wanted) {
+        song->decoder = std::move(decoder);
+        song->preparation = Preparation::Ready;
+        song->atStart = true;
+        song->blockUsed = kDecodeBlockFrames;
+    } else {
+        song->preparation = Preparation::None;
+        try {
+            disposals_.push_back(std::move(decoder));
+        } catch (...) {
+            // Freed right here instead.
+        }
+    }
+    prepared_.notify_all();
+}
+
+bool Mixer::EnsurePreparedLocked(std::unique_lock<std::mutex>& guard, Song* song) noexcept {
+    song->wanted = true;
+    for (;;) {
+        switch (song->preparation) {
+        case Preparation::Ready:
+            return true;
+        case Preparation::Failed:
+            return false;
+        case Preparation::Running:
+            prepared_.wait(guard);
+            break;
+        case Preparation::None:
+        case Preparation::Queued: {
+            // Not begun: made here rather than after whatever the thread is busy with.
+            song->preparation = Preparation::Running;
+            guard.unlock();
+            std::unique_ptr<Decoder> decoder;
+            try {
+                decoder = CreateDecoder(song->file);
+            } catch (...) {
+            }
+            guard.lock();
+            FinishPreparationLocked(song, std::move(decoder));
+            break;
+        }
+        }
+    }
+}
+
+void Mixer::StopPreparing() noexcept {
+    std::deque<std::shared_ptr<Song>> dropped;
+    {
+        std::lock_guard guard(lock_);
+        quit_ = true;
+        dropped.swap(preparations_);
+        work_.notify_all();
+    }
+    // A decoder being created is finished first: the decoder cannot be interrupted.
+    if (preparer_.joinable()) {
+        preparer_.join();
+    }
+}
+
+bool Mixer::WaitForPreparations(std::chrono::milliseconds timeout) noexcept {
+    try {
+        std::unique_lock guard(lock_);
+        return prepared_.wait_for(guard, timeout,
+                                  [this] { return !busy_ && preparations_.empty() && disposals_.empty(); });
+    } catch (...) {
+        return false;
+    }
+}
+
+int Mixer::PreparedSongs() noexcept {
+    try {
+        std::lock_guard guard(lock_);
+        return static_cast<int>(std::count_if(songs_.begin(), songs_.end(), [](const HeldSong& held) {
+            return held.song->preparation == Preparation::Ready;
+        }));
+    } catch (...) {
+        return 0;
     }
 }
 
@@ -135,16 +372,24 @@ bool Mixer::Play(FMUSIC_MODULE* handle) noexcept {
             song->history.resize(static_cast<std::size_t>(kRetractFrames) * kOutputChannels);
             song->replay.resize(static_cast<std::size_t>(kRetractFrames) * kOutputChannels);
         }
-        std::lock_guard guard(lock_);
-        if (std::find(playing_.begin(), playing_.end(), song) != playing_.end()) {
-            return true;
+        focus_ = song;
+        UpdatePreparations();
+        {
+            std::unique_lock guard(lock_);
+            if (std::find(playing_.begin(), playing_.end(), song) == playing_.end()) {
+                if (!EnsurePreparedLocked(guard, song)) {
+                    return false;
+                }
+                if (!song->atStart) {
+                    // Should the rewind fail, the song stays out of the mix and stays due for a rewind.
+                    RewindLocked(song);
+                }
+                song->atStart = false;
+                playing_.push_back(song);
+            }
         }
-        if (!song->atStart) {
-            // Should the rewind fail, the song stays out of the mix and stays due for a rewind.
-            RewindLocked(song);
-        }
-        song->atStart = false;
-        playing_.push_back(song);
+        // The songs around it are made once it plays, not before.
+        StartPreparing();
         return true;
     } catch (...) {
         return false;
@@ -175,11 +420,22 @@ bool Mixer::Free(FMUSIC_MODULE* handle) noexcept {
         if (song == nullptr) {
             return false;
         }
+        std::unique_ptr<Decoder> decoder;
         {
             std::lock_guard guard(lock_);
             FadeOutLocked(song);
+            // Out of the mix now, so the audio thread cannot reach it any more. One being created
+            // is let go by whoever finishes it.
+            song->wanted = false;
+            if (song->preparation == Preparation::Queued || song->preparation == Preparation::Ready) {
+                song->preparation = Preparation::None;
+            }
+            decoder = std::move(song->decoder);
         }
-        // Out of the mix now, so the audio thread cannot reach it any more.
+        if (focus_ == song) {
+            focus_ = nullptr;
+        }
+        decoder.reset();
         songs_.erase(std::find_if(songs_.begin(), songs_.end(), [song](const HeldSong& held) { return held.song.get() == song; }));
         return true;
     } catch (...) {
@@ -321,8 +577,11 @@ void Mixer::RewindLocked(Song* song) {
     song->blockUsed = kDecodeBlockFrames;
     song->historyFrames = 0;
     song->replayBegin = kRetractFrames;
+    if (!song->decoder) {
+        return;  // the next decoder starts at the beginning anyway
+    }
     InjectFault(DecoderCall::Seek);
-    song->module->set_position_order_row(0, 0);
+    song->decoder->module->set_position_order_row(0, 0);
 }
 
 int Mixer::PullLocked(Song* song, float* out, int frames) {
@@ -336,7 +595,7 @@ int Mixer::PullLocked(Song* song, float* out, int frames) {
     while (done < frames) {
         if (song->blockUsed == kDecodeBlockFrames) {
             InjectFault(DecoderCall::Read);
-            const std::size_t got = song->module->read_interleaved_stereo(sampleRate_, kDecodeBlockFrames, song->block.data());
+            const std::size_t got = song->decoder->module->read_interleaved_stereo(sampleRate_, kDecodeBlockFrames, song->block.data());
             if (got < static_cast<std::size_t>(kDecodeBlockFrames)) {
                 break;
             }

@@ -2,6 +2,13 @@
 // Render() is called by the audio device's thread (or by a test); everything else by one
 // controlling thread. No method throws: the library's C callers and the device's callback cannot
 // take an exception, so each method catches at its edge and reports failure (or renders silence).
+//
+// A loaded song keeps its file's bytes; its decoder (well over a megabyte of player state each,
+// slow to create on fresh memory) exists only for the songs that may be played next: the song
+// played last (at first, the first song loaded), the songs loaded just before and after it, and
+// any song that plays. A preparation thread creates those decoders in the background and lets the
+// others go; it sleeps while there is no such work. A Play of a song whose decoder is not ready
+// waits for that song alone, creating it itself if the thread has not begun it.
 #pragma once
 
 #include <array>
@@ -10,7 +17,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <deque>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "audio/fmodtypes.h"
@@ -28,8 +37,11 @@ inline constexpr int kDecodeBlockFrames = 512;
 inline constexpr int kRetractFrames = 16384;
 
 struct Song;
+struct Decoder;
+class FileBytes;
 
-// The decoder calls a test can make fail, through Mixer::SetDecoderFaultForTesting.
+// The decoder calls a test can make fail, through Mixer::SetDecoderFaultForTesting. Load runs on
+// whichever thread creates the decoder.
 enum class DecoderCall { Load, Read, Seek };
 using DecoderFault = void (*)(DecoderCall call);
 
@@ -42,7 +54,10 @@ public:
 
     std::int32_t SampleRate() const { return sampleRate_; }
 
-    // Reads and decodes a module file; null for anything that is not a complete module.
+    // Reads a module file and checks it; null for anything that is not a complete module. A file
+    // the decoder is sure to accept gets its decoder later (see above); any other is decoded here,
+    // and refused if the decoder refuses it. Should a decoder that was sure to come fail after all
+    // (no memory), the song stays silent: Play returns false.
     // A handle is a number given out once per process, never an address: a freed song's handle
     // matches no later song, whatever the allocator reuses, and neither does one from a mixer
     // that is gone.
@@ -55,6 +70,12 @@ public:
     bool Free(FMUSIC_MODULE* song) noexcept;
     // Frees every song still held.
     void FreeAll() noexcept;
+
+    // Waits until the preparation thread has nothing left to do, or the timeout has passed; true
+    // if it is idle.
+    bool WaitForPreparations(std::chrono::milliseconds timeout) noexcept;
+    // How many songs hold a decoder now.
+    int PreparedSongs() noexcept;
 
     bool IsPlaying(FMUSIC_MODULE* song) noexcept;
     // True while a stopped or freed song is still fading out.
@@ -81,7 +102,8 @@ public:
 private:
     struct HeldSong {
         std::uintptr_t handle;
-        std::unique_ptr<Song> song;
+        // Shared with a preparation that is queued or running.
+        std::shared_ptr<Song> song;
     };
     struct Tail {
         std::array<float, kFadeFrames * kOutputChannels> samples{};
@@ -107,12 +129,31 @@ private:
     // Throws what the decoder throws.
     int PullLocked(Song* song, float* out, int frames);
     void InjectFault(DecoderCall call) const;
+    // Throws what the decoder throws.
+    std::unique_ptr<Decoder> CreateDecoder(const FileBytes& file) const;
+
+    // Marks which songs should hold a decoder, queues those that lack one and lets the others'
+    // go; StartPreparing() sets the thread to it. Controlling thread only. Throws nothing.
+    void UpdatePreparations();
+    // Makes sure the song holds a decoder: waits if the preparation thread is creating it,
+    // creates it here if not. False if the decoder cannot be created. Caller holds lock_.
+    bool EnsurePreparedLocked(std::unique_lock<std::mutex>& guard, Song* song) noexcept;
+    // Puts a newly created decoder (null if creating it failed) into the song, or lets it go if
+    // the song no longer wants one. Caller holds lock_.
+    void FinishPreparationLocked(Song* song, std::unique_ptr<Decoder> decoder);
+    void Prepare();
+    // Wakes the preparation thread if there is work, starting it the first time. Controlling
+    // thread only.
+    void StartPreparing() noexcept;
+    void StopPreparing() noexcept;
 
     const std::int32_t sampleRate_;
 
     // Controlling thread only. The decoder state inside each song is touched by the audio thread
-    // only while the song is in playing_, and by the controlling thread only under lock_.
+    // only while the song is in playing_, and by the other threads only under lock_.
     std::vector<HeldSong> songs_;
+    // Controlling thread only: the song played last; null until the first Play.
+    Song* focus_ = nullptr;
 
     std::mutex lock_;
     // Protected by lock_. Capacity is reserved as songs load, so the audio thread never grows it.
@@ -123,7 +164,19 @@ private:
     std::condition_variable fadesDone_;
     // Audio thread only (under lock_): one song's frames before they are added to the mix.
     std::vector<float> scratch_;
-    // Set by a test; read by both threads.
+    // Protected by lock_: songs waiting for the preparation thread, and decoders it is to let go
+    // (freeing a decoder takes a while too).
+    std::deque<std::shared_ptr<Song>> preparations_;
+    std::vector<std::unique_ptr<Decoder>> disposals_;
+    bool busy_ = false;  // the thread is at work on something it took from them
+    bool quit_ = false;
+    // Signalled when there is work for the thread, or it is to end.
+    std::condition_variable work_;
+    // Signalled by whoever finishes creating a decoder, and by the thread when it has no work.
+    std::condition_variable prepared_;
+    // Controlling thread only: started with the first work, joined at the end.
+    std::thread preparer_;
+    // Set by a test; read by every thread.
     std::atomic<DecoderFault> fault_{nullptr};
 };
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,7 +40,63 @@ private:
 
 }  // namespace
 
-std::optional<std::vector<std::byte>> ReadModuleFile(const std::string& path) {
+namespace {
+
+// Under AddressSanitizer the bytes live on its heap, where a read past their end is caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCheckedHeap = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kCheckedHeap = true;
+#else
+constexpr bool kCheckedHeap = false;
+#endif
+#else
+constexpr bool kCheckedHeap = false;
+#endif
+
+void Release(std::byte* data, std::size_t size) {
+    if (data == nullptr) {
+        return;
+    }
+    if (kCheckedHeap) {
+        delete[] data;
+    } else {
+        ::munmap(data, size);
+    }
+}
+
+}  // namespace
+
+FileBytes::FileBytes(std::size_t size) : size_(size) {
+    if (kCheckedHeap) {
+        data_ = new std::byte[size];
+        return;
+    }
+    void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (mapped == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    data_ = static_cast<std::byte*>(mapped);
+}
+
+FileBytes::~FileBytes() {
+    Release(data_, size_);
+}
+
+FileBytes::FileBytes(FileBytes&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
+    if (this != &other) {
+        Release(data_, size_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+std::optional<FileBytes> ReadModuleFile(const std::string& path) {
     // Opened without blocking and checked afterwards: whatever sits under the name at the moment
     // of the open is what gets checked, so a FIFO or device swapped in can neither block nor
     // stream forever.
@@ -51,10 +109,11 @@ std::optional<std::vector<std::byte>> ReadModuleFile(const std::string& path) {
         static_cast<std::uint64_t>(info.st_size) > kMaxModuleFileBytes) {
         return std::nullopt;
     }
-    std::vector<std::byte> data(static_cast<std::size_t>(info.st_size));
+    const auto size = static_cast<std::size_t>(info.st_size);
+    FileBytes data(size);
     std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t got = ::read(file.get(), data.data() + done, data.size() - done);
+    while (done < size) {
+        const ssize_t got = ::read(file.get(), data.data() + done, size - done);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -158,6 +217,23 @@ bool IsTruncated(const Reader& r) {
     }
     return pos > r.Size();
 }
+
+// The checks the decoder makes before it reads an Extended Module: past them it loads whatever
+// the file holds.
+constexpr std::uint64_t kFixedHeaderSize = 80;
+constexpr std::uint32_t kMaxChannels = 127;
+
+bool HeaderAccepted(const Reader& r) {
+    if (!r.Matches(0, kMagic, sizeof(kMagic) - 1) || !r.Has(0, kFixedHeaderSize)) {
+        return false;
+    }
+    const std::uint32_t orders = r.U16(64);
+    const std::uint32_t channels = r.U16(68);
+    const std::uint32_t patterns = r.U16(70);
+    const std::uint32_t instruments = r.U16(72);
+    return channels >= 1 && channels <= kMaxChannels &&
+           r.Has(kFixedHeaderSize, std::uint64_t{orders} + 4 * (std::uint64_t{patterns} + instruments));
+}
 }  // namespace xm
 
 // Protracker-style MOD with 31 samples: the sample table, song length and order list, a
@@ -237,6 +313,10 @@ bool IsTruncatedModule(std::span<const std::byte> data) {
         return mod::IsTruncated(r, channels);
     }
     return false;
+}
+
+bool IsSurelyDecodable(std::span<const std::byte> data) {
+    return xm::HeaderAccepted(Reader(data));
 }
 
 }  // namespace audio

@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
+#include <utility>
 
 namespace audio {
 
@@ -17,10 +17,30 @@ inline constexpr std::uint64_t kMaxModuleFileBytes = 64ull << 20;
 // The path as the file system sees it: '\' separates folders as well as '/'.
 std::string NativePath(const char* path);
 
+// A file's bytes, in memory of their own that is mapped in whole at once: fresh memory touched
+// page by page costs far more than reading the file into it.
+class FileBytes {
+public:
+    // Throws std::bad_alloc when there is no memory for `size` bytes (size > 0).
+    explicit FileBytes(std::size_t size);
+    ~FileBytes();
+    FileBytes(FileBytes&& other) noexcept;
+    FileBytes& operator=(FileBytes&& other) noexcept;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    std::byte* data() { return data_; }
+    std::span<const std::byte> bytes() const { return {data_, size_}; }
+
+private:
+    std::byte* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 // The whole content of a regular, non-empty file of at most kMaxModuleFileBytes; nothing for
 // anything else. The file is opened without blocking and what was opened is checked, so a FIFO
 // or device put in its place is never read.
-std::optional<std::vector<std::byte>> ReadModuleFile(const std::string& path);
+std::optional<FileBytes> ReadModuleFile(const std::string& path);
 
 // True for a file whose own structure says it is not whole, for the two formats whose layout is
 // walked here:
@@ -36,5 +56,12 @@ std::optional<std::vector<std::byte>> ReadModuleFile(const std::string& path);
 // by the decoder alone, which accepts some cut-short files. The walk is linear in the file's size
 // and reads nothing outside `data`.
 bool IsTruncatedModule(std::span<const std::byte> data);
+
+// True for a file the decoder is sure to accept, so that creating its decoder can wait: an
+// Extended Module (any version) whose fixed header passes the decoder's own checks (1 to 127
+// channels, the order table and the pattern and instrument headers the header announces at least
+// fit in the file). The decoder reads such a file whatever follows, so only running out of memory
+// can keep it from playing. False says nothing either way: the decoder has to decide.
+bool IsSurelyDecodable(std::span<const std::byte> data);
 
 }  // namespace audio

@@ -27,6 +27,15 @@ F_EXPORT FMOD_BOOL fmod_is_playing(FMUSIC_MODULE* mod);
  */
 F_EXPORT FMOD_BOOL fmod_device_is_open(void);
 
+/*
+ * Waits until the library has no decoder left to make or let go in the background, or
+ * timeout_ms has passed. Non-zero if nothing is left.
+ */
+F_EXPORT FMOD_BOOL fmod_wait_for_preparations(int32_t timeout_ms);
+
+/* How many songs hold a decoder now. */
+F_EXPORT int32_t fmod_prepared_songs(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -34,14 +34,22 @@ namespace {
 constexpr int kEvents = 10000;
 constexpr std::uint32_t kSeed = 20261215;
 constexpr long long kMemoryTolerance = 1 << 20;
+// The heap is compared once these events have passed, when songs have been played.
+constexpr int kWarmUpEvents = 1000;
+// More than the decoder of any of the program's songs holds: the playback library keeps decoders
+// for the songs around the one played last, two of them at either end of the table, three elsewhere.
+constexpr long long kDecoderBytes = 4 << 20;
 
-// Bytes the program holds on the heap. A sanitizer keeps its own heap and reports it here;
-// otherwise malloc's count of bytes in use, over every arena.
+// Bytes the program holds on the heap, once the playback library's background work is done. A
+// sanitizer keeps its own heap and reports it here; otherwise malloc's count of bytes in use,
+// over every arena and in chunks of their own.
 long long HeapInUse() {
+    fmod_wait_for_preparations(60000);
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
 #else
-    return static_cast<long long>(mallinfo2().uordblks);
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long long>(info.uordblks + info.hblkhd);
 #endif
 }
 
@@ -192,10 +200,15 @@ TEST(ClickSoak, TenThousandMouseEventsKeepOneSelectedSongAndItsTitle) {
                                                         form->imgPlay->Bounds(), form->imgFwd->Bounds()};
         RandomMouse mouse(kSeed, windowId, buttons, form->ClientRect());
         Model model;
-        const long long heapBefore = HeapInUse();
+        long long heapBefore = 0;
+        int preparedBefore = 0;
         const Uint64 start = SDL_GetTicks64();
 
         for (int i = 0; i < kEvents; ++i) {
+            if (i == kWarmUpEvents) {
+                heapBefore = HeapInUse();
+                preparedBefore = fmod_prepared_songs();
+            }
             SDL_Event event = mouse.Next();
             ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
             // Where the label lies when the event arrives: a release may change the title.
@@ -217,12 +230,16 @@ TEST(ClickSoak, TenThousandMouseEventsKeepOneSelectedSongAndItsTitle) {
         }
 
         const long long heapAfter = HeapInUse();
+        const int preparedAfter = fmod_prepared_songs();
         std::printf("%d events in %.1f s; clicks: back %d, stop %d, play %d, forward %d; last song %d\n", kEvents,
                     static_cast<double>(SDL_GetTicks64() - start) / 1000.0, model.clicks[kBack], model.clicks[kStop],
                     model.clicks[kPlay], model.clicks[kForward], model.song);
-        std::printf("heap in use: %lld bytes before, %lld after (%+lld)\n", heapBefore, heapAfter,
-                    heapAfter - heapBefore);
-        EXPECT_LE(std::llabs(heapAfter - heapBefore), kMemoryTolerance);
+        std::printf("heap in use after %d events: %lld bytes, %d songs with a decoder; at the end: %lld bytes (%+lld), %d "
+                    "songs with a decoder\n",
+                    kWarmUpEvents, heapBefore, preparedBefore, heapAfter, heapAfter - heapBefore, preparedAfter);
+        EXPECT_EQ(preparedAfter, model.song == 1 || model.song == Main::SongCount ? 2 : 3);
+        EXPECT_LE(std::llabs(heapAfter - heapBefore),
+                  kMemoryTolerance + std::abs(preparedAfter - preparedBefore) * kDecoderBytes);
         // Every button was clicked many times, and the songs were stepped through both ways.
         for (int b = 0; b < kButtons; ++b) {
             EXPECT_GE(model.clicks[b], 100) << "button " << b;

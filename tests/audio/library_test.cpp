@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <libopenmpt/libopenmpt.hpp>
 #include <random>
+#include <sstream>
 #include <vector>
 
 #include <sys/resource.h>
@@ -100,18 +102,98 @@ TEST_F(LibraryTest, LoadsOnlyCompleteModules) {
         {"MOD cut after its header", dir.Write("cut1.mod", cutMod(fixtures::kTinyModHeaderBytes))},
         {"MOD cut in the patterns", dir.Write("cut2.mod", cutMod(fixtures::kTinyModHeaderBytes + 1500))},
         {"MOD cut in the sample data", dir.Write("cut3.mod", cutMod(mod.size() - 1))},
+        // Headers the decoder itself refuses, though the rest of the file is whole.
+        {"no channels", dir.Write("channels0.xm", patched(68, 2, 0))},
+        {"128 channels", dir.Write("channels128.xm", patched(68, 2, 128))},
+        {"an order table longer than the file", dir.Write("orders.xm", patched(64, 2, 65535))},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FMUSIC_LoadSong(c.path.c_str()), nullptr) << c.name;
     }
     EXPECT_EQ(FMUSIC_LoadSong(nullptr), nullptr);
 
-    EXPECT_NE(LoadBytes(song), nullptr);
-    EXPECT_NE(LoadBytes(mod, "song.mod"), nullptr);
+    // A handle is a song that plays, whether its decoder is made at once or in the background.
+    for (FMUSIC_MODULE* loaded : {LoadBytes(song), LoadBytes(mod, "song.mod"), LoadBytes(patched(68, 2, 127), "127.xm")}) {
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_NE(FMUSIC_PlaySong(loaded), 0);
+        EXPECT_NE(FMUSIC_FreeSong(loaded), 0);
+    }
     // A '\' in the path separates folders, as in the player's song table.
     std::filesystem::create_directory(dir.path() / "data");
     dir.Write("data/inner.xm", song);
     EXPECT_NE(FMUSIC_LoadSong((dir.path().string() + "\\data\\inner.xm").c_str()), nullptr);
+}
+
+bool DecoderAccepts(const std::vector<std::uint8_t>& bytes) {
+    try {
+        std::ostringstream log;
+        openmpt::module module(bytes, log);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+TEST_F(LibraryTest, AHandleIsAlwaysASongTheDecoderAccepts) {
+    // Damaged headers and cut files by the hundred: a song whose decoder is left for later must be
+    // one the decoder takes, since its Play can no longer turn into a null handle.
+    std::mt19937 random(11);
+    int accepted = 0;
+    constexpr int kFiles = 300;
+    for (int i = 0; i < kFiles; ++i) {
+        std::vector<std::uint8_t> bytes = song;
+        for (int n = 0; n < 1 + static_cast<int>(random() % 3); ++n) {
+            // Mostly the fixed header and the first pattern and instrument headers.
+            const std::size_t at = random() % (i % 4 == 0 ? bytes.size() : 400);
+            bytes[at] = static_cast<std::uint8_t>(random() % 5 == 0 ? 0 : random());
+        }
+        if (i % 3 == 0) {
+            bytes.resize(random() % bytes.size());
+        }
+        FMUSIC_MODULE* mod = LoadBytes(bytes, "mutant" + std::to_string(i) + ".xm");
+        if (mod == nullptr) {
+            continue;
+        }
+        ++accepted;
+        EXPECT_TRUE(DecoderAccepts(bytes)) << "file " << i;
+        EXPECT_NE(FMUSIC_PlaySong(mod), 0) << "file " << i;
+        FMUSIC_FreeSong(mod);
+        Render(kFadeFrames);
+    }
+    // The damage leaves enough songs whole for the check to mean something.
+    EXPECT_GT(accepted, kFiles / 10);
+}
+
+TEST_F(LibraryTest, FilesChangedAfterLoadingStillPlayWhatWasLoaded) {
+    std::vector<std::vector<std::uint8_t>> originals;
+    std::vector<std::string> paths;
+    std::vector<FMUSIC_MODULE*> mods;
+    for (int i = 0; i < 5; ++i) {
+        originals.push_back(fixtures::TinyModule(20 + i));
+        paths.push_back(dir.Write("song" + std::to_string(i) + ".xm", originals.back()));
+        mods.push_back(FMUSIC_LoadSong(paths.back().c_str()));
+        ASSERT_NE(mods.back(), nullptr);
+    }
+    // Replaced in place, replaced by another file, deleted, cut short, turned into a folder.
+    fixtures::WriteBytes(paths[0], fixtures::TinyModule(99));
+    const std::string other = dir.Write("other.xm", fixtures::TinyModule(98));
+    std::filesystem::rename(other, paths[1]);
+    std::filesystem::remove(paths[2]);
+    fixtures::WriteBytes(paths[3], std::vector<std::uint8_t>(originals[3].begin(), originals[3].begin() + 100));
+    std::filesystem::remove(paths[4]);
+    std::filesystem::create_directory(paths[4]);
+
+    // Played from the last to the first, so that songs lose their decoder and get a new one made
+    // from what was loaded.
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 4; i >= 0; --i) {
+            ASSERT_NE(FMUSIC_PlaySong(mods[i]), 0) << "song " << i;
+            Reference reference(originals[i]);
+            EXPECT_EQ(Render(5000), reference.Render(5000)) << "song " << i << ", round " << round;
+            FMUSIC_StopSong(mods[i]);
+            Render(kFadeFrames);
+        }
+    }
 }
 
 long PeakResidentKiB() {

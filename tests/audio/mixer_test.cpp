@@ -1,9 +1,16 @@
 // The mixer when the decoder fails: every public call still returns, the song leaves the mix, and
-// the call reports it.
+// the call reports it. And the decoders made in the background: which songs get one, a Play that
+// waits for its own song alone, and freeing or closing while a decoder is being made.
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/mixer.h"
@@ -11,12 +18,16 @@
 
 namespace {
 
-constexpr int kRate = 44100;
+using namespace std::chrono_literals;
 
-std::optional<audio::DecoderCall> failing;
+constexpr int kRate = 44100;
+constexpr auto kBound = 60s;
+
+// The decoder call to fail, or -1; read by the preparation thread too.
+std::atomic<int> failing{-1};
 
 void FailWhenAsked(audio::DecoderCall call) {
-    if (failing == call) {
+    if (failing.load() == static_cast<int>(call)) {
         throw std::runtime_error("decoder failure");
     }
 }
@@ -24,7 +35,10 @@ void FailWhenAsked(audio::DecoderCall call) {
 class MixerFaultTest : public ::testing::Test {
 protected:
     MixerFaultTest() { mixer.SetDecoderFaultForTesting(FailWhenAsked); }
-    ~MixerFaultTest() override { failing.reset(); }
+    ~MixerFaultTest() override {
+        mixer.WaitForPreparations(kBound);
+        failing = -1;
+    }
 
     std::vector<float> Render(int frames) {
         std::vector<float> out(static_cast<std::size_t>(frames) * audio::kOutputChannels, 123.0f);
@@ -41,7 +55,7 @@ protected:
     }
     // After a failure clears, the song plays again from its very beginning.
     void ExpectPlaysAfresh(FMUSIC_MODULE* mod) {
-        failing.reset();
+        failing = -1;
         ASSERT_TRUE(mixer.Play(mod));
         fixtures::Reference fresh(song);
         EXPECT_EQ(Render(5000), fresh.Render(5000));
@@ -53,25 +67,41 @@ protected:
     audio::Mixer mixer{kRate};
 };
 
-TEST_F(MixerFaultTest, FailingLoadGivesNoSong) {
-    failing = audio::DecoderCall::Load;
-    EXPECT_EQ(mixer.Load(path.c_str()), nullptr);
-    failing.reset();
-    EXPECT_NE(mixer.Load(path.c_str()), nullptr);
+TEST_F(MixerFaultTest, FailingLoadGivesNoSongOrASilentOne) {
+    // A file only the decoder can judge is decoded at load: its failure gives no song.
+    const std::string mod = dir.Write("song.mod", fixtures::TinyMod());
+    failing = static_cast<int>(audio::DecoderCall::Load);
+    EXPECT_EQ(mixer.Load(mod.c_str()), nullptr);
+    // One the decoder is sure to accept is decoded later: its failure leaves a song that never
+    // sounds, which the caller treats like one that did not load.
+    FMUSIC_MODULE* silent = mixer.Load(path.c_str());
+    ASSERT_NE(silent, nullptr);
+    ASSERT_TRUE(mixer.WaitForPreparations(kBound));
+    EXPECT_FALSE(mixer.Play(silent));
+    EXPECT_FALSE(mixer.IsPlaying(silent));
+    EXPECT_TRUE(Silent(Render(3000)));
+    EXPECT_TRUE(mixer.Stop(silent));
+    EXPECT_TRUE(mixer.Free(silent));
+
+    failing = -1;
+    EXPECT_NE(mixer.Load(mod.c_str()), nullptr);
+    FMUSIC_MODULE* mod2 = mixer.Load(path.c_str());
+    ASSERT_NE(mod2, nullptr);
+    ExpectPlaysAfresh(mod2);
 }
 
 TEST_F(MixerFaultTest, FailingReadWhilePlayingTakesTheSongOutOfTheMix) {
     FMUSIC_MODULE* mod = mixer.Load(path.c_str());
     ASSERT_TRUE(mixer.Play(mod));
     ASSERT_FALSE(Silent(Render(3000)));
-    failing = audio::DecoderCall::Read;
+    failing = static_cast<int>(audio::DecoderCall::Read);
     // At its next read the song leaves the mix; from then on its share is silence.
     Render(audio::kDecodeBlockFrames);
     EXPECT_FALSE(mixer.IsPlaying(mod));
     EXPECT_TRUE(Silent(Render(3000)));
 
     // Playing it again needs a rewind; when that fails too, it stays out of the mix.
-    failing = audio::DecoderCall::Seek;
+    failing = static_cast<int>(audio::DecoderCall::Seek);
     EXPECT_FALSE(mixer.Play(mod));
     EXPECT_FALSE(mixer.IsPlaying(mod));
     EXPECT_TRUE(Silent(Render(3000)));
@@ -95,7 +125,7 @@ TEST_F(MixerFaultTest, FailingCallsReportFailureAndLeaveTheSongStopped) {
         FMUSIC_MODULE* mod = mixer.Load(path.c_str());
         ASSERT_TRUE(mixer.Play(mod));
         Render(3000);
-        failing = c.failing;
+        failing = static_cast<int>(c.failing);
         EXPECT_EQ((mixer.*c.call)(mod), c.result);
         EXPECT_FALSE(mixer.IsPlaying(mod));
         Render(audio::kFadeFrames);
@@ -105,7 +135,201 @@ TEST_F(MixerFaultTest, FailingCallsReportFailureAndLeaveTheSongStopped) {
             ASSERT_TRUE(mixer.Free(mod));
             Render(audio::kFadeFrames);
         }
-        failing.reset();
+        failing = -1;
+    }
+}
+
+// Holds every decoder the preparation thread begins until it is opened, and counts them.
+class Gate {
+public:
+    static Gate* current;
+
+    static void Hook(audio::DecoderCall call) {
+        if (call == audio::DecoderCall::Load && current != nullptr && std::this_thread::get_id() != current->owner_) {
+            current->Pass();
+        }
+    }
+    void Pass() {
+        std::unique_lock guard(lock_);
+        ++held_;
+        changed_.notify_all();
+        changed_.wait(guard, [this] { return open_; });
+    }
+    void Open() {
+        std::lock_guard guard(lock_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    // Waits until `count` decoders have reached the gate.
+    bool WaitForHeld(int count) {
+        std::unique_lock guard(lock_);
+        return changed_.wait_for(guard, kBound, [&] { return held_ >= count; });
+    }
+    int Held() {
+        std::lock_guard guard(lock_);
+        return held_;
+    }
+
+private:
+    const std::thread::id owner_ = std::this_thread::get_id();
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool open_ = false;
+    int held_ = 0;
+};
+Gate* Gate::current = nullptr;
+
+class MixerPreparationTest : public ::testing::Test {
+protected:
+    MixerPreparationTest() {
+        Gate::current = &gate;
+        for (int i = 0; i < 6; ++i) {
+            songs.push_back(fixtures::TinyModule(10 + i));
+            paths.push_back(dir.Write("song" + std::to_string(i) + ".xm", songs.back()));
+        }
+    }
+    ~MixerPreparationTest() override {
+        gate.Open();
+        mixer.reset();
+        Gate::current = nullptr;
+    }
+    std::vector<float> Render(int frames) {
+        std::vector<float> out(static_cast<std::size_t>(frames) * audio::kOutputChannels, 123.0f);
+        mixer->Render(out.data(), frames);
+        return out;
+    }
+    std::unique_ptr<audio::Mixer> NewMixer(bool gated) {
+        auto created = std::make_unique<audio::Mixer>(kRate);
+        if (gated) {
+            created->SetDecoderFaultForTesting(Gate::Hook);
+        }
+        return created;
+    }
+
+    fixtures::TempDir dir;
+    std::vector<std::vector<std::uint8_t>> songs;
+    std::vector<std::string> paths;
+    Gate gate;
+    std::unique_ptr<audio::Mixer> mixer;
+};
+
+TEST_F(MixerPreparationTest, OnlyTheSongsNearTheOneLastPlayedHoldADecoder) {
+    mixer = NewMixer(false);
+    std::vector<FMUSIC_MODULE*> handles;
+    for (const std::string& path : paths) {
+        handles.push_back(mixer->Load(path.c_str()));
+        ASSERT_NE(handles.back(), nullptr);
+    }
+    // Before any Play: the first song and the one after it.
+    ASSERT_TRUE(mixer->WaitForPreparations(kBound));
+    EXPECT_EQ(mixer->PreparedSongs(), 2);
+
+    // Songs 3 to 5 around song 4.
+    ASSERT_TRUE(mixer->Play(handles[3]));
+    ASSERT_TRUE(mixer->WaitForPreparations(kBound));
+    EXPECT_EQ(mixer->PreparedSongs(), 3);
+
+    // A song that plays keeps its decoder wherever the last Play went: song 1 and song 2 near it,
+    // and song 4 still playing.
+    ASSERT_TRUE(mixer->Play(handles[0]));
+    ASSERT_TRUE(mixer->WaitForPreparations(kBound));
+    EXPECT_EQ(mixer->PreparedSongs(), 3);
+    ASSERT_TRUE(mixer->Stop(handles[3]));
+    ASSERT_TRUE(mixer->Play(handles[1]));
+    ASSERT_TRUE(mixer->WaitForPreparations(kBound));
+    EXPECT_EQ(mixer->PreparedSongs(), 3);  // songs 1 to 3
+
+    // Each song played again after its decoder was let go starts afresh, sample for sample.
+    ASSERT_TRUE(mixer->Stop(handles[0]));
+    ASSERT_TRUE(mixer->Stop(handles[1]));
+    Render(audio::kFadeFrames);
+    for (std::size_t i : {std::size_t{5}, std::size_t{3}, std::size_t{0}}) {
+        ASSERT_TRUE(mixer->Play(handles[i]));
+        fixtures::Reference reference(songs[i]);
+        EXPECT_EQ(Render(6000), reference.Render(6000)) << "song " << i + 1;
+        ASSERT_TRUE(mixer->Stop(handles[i]));
+        Render(audio::kFadeFrames);
+    }
+}
+
+TEST_F(MixerPreparationTest, APlayWaitsForItsOwnSongAlone) {
+    mixer = NewMixer(true);
+    FMUSIC_MODULE* first = mixer->Load(paths[0].c_str());
+    ASSERT_TRUE(gate.WaitForHeld(1));  // the thread is making the first song's decoder, held
+    FMUSIC_MODULE* second = mixer->Load(paths[1].c_str());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+
+    // The second song waits behind the first in the thread's queue: its Play makes it itself.
+    ASSERT_TRUE(mixer->Play(second));
+    EXPECT_EQ(gate.Held(), 1);
+    EXPECT_EQ(mixer->PreparedSongs(), 1) << "the first song's decoder is still held at the gate";
+    fixtures::Reference referenceSecond(songs[1]);
+    EXPECT_EQ(Render(5000), referenceSecond.Render(5000));
+
+    // The first song's decoder is being made: its Play waits for it, and for nothing else.
+    std::atomic<bool> opened{false};
+    std::thread opener([&] {
+        std::this_thread::sleep_for(50ms);
+        opened = true;
+        gate.Open();
+    });
+    const bool played = mixer->Play(first);
+    const bool openedBeforePlayReturned = opened.load();
+    opener.join();
+    ASSERT_TRUE(played);
+    EXPECT_TRUE(openedBeforePlayReturned);
+    fixtures::Reference referenceFirst(songs[0]);
+    const std::vector<float> both = Render(5000);
+    const std::vector<float> expectFirst = referenceFirst.Render(5000), expectSecond = referenceSecond.Render(5000);
+    for (std::size_t i = 0; i < both.size(); ++i) {
+        ASSERT_NEAR(both[i], expectFirst[i] + expectSecond[i], 1e-6f) << "sample " << i;
+    }
+}
+
+TEST_F(MixerPreparationTest, FreeingOrClosingWhileADecoderIsBeingMade) {
+    // Freed while its decoder is made: the free returns at once, the decoder is let go.
+    mixer = NewMixer(true);
+    FMUSIC_MODULE* first = mixer->Load(paths[0].c_str());
+    ASSERT_TRUE(gate.WaitForHeld(1));
+    FMUSIC_MODULE* second = mixer->Load(paths[1].c_str());
+    EXPECT_TRUE(mixer->Free(first));
+    EXPECT_FALSE(mixer->Play(first));
+    EXPECT_EQ(mixer->PreparedSongs(), 0);
+    gate.Open();
+    ASSERT_TRUE(mixer->WaitForPreparations(kBound));
+    EXPECT_EQ(mixer->PreparedSongs(), 1);  // the second song; the first one's decoder is gone
+    EXPECT_TRUE(mixer->Free(second));
+    ASSERT_TRUE(mixer->WaitForPreparations(kBound));
+    EXPECT_EQ(mixer->PreparedSongs(), 0);
+
+    // Closed while a decoder is made and others wait: the close waits for that one and drops the
+    // rest, freeing everything.
+    for (int round = 0; round < 3; ++round) {
+        Gate held;
+        Gate::current = &held;
+        mixer = NewMixer(true);
+        for (const std::string& path : paths) {
+            ASSERT_NE(mixer->Load(path.c_str()), nullptr);
+        }
+        ASSERT_TRUE(held.WaitForHeld(1));
+        std::thread opener([&] {
+            std::this_thread::sleep_for(20ms);
+            held.Open();
+        });
+        mixer.reset();
+        opener.join();
+        EXPECT_EQ(held.Held(), 1) << "round " << round << ": nothing was begun after the close";
+        Gate::current = &gate;
+    }
+
+    // And with the decoders really being made in the background, closed at any point of it.
+    for (int round = 0; round < 10; ++round) {
+        mixer = NewMixer(false);
+        for (int i = 0; i <= round % 6; ++i) {
+            ASSERT_NE(mixer->Load(paths[static_cast<std::size_t>(i)].c_str()), nullptr);
+        }
+        mixer.reset();
     }
 }
 

@@ -49,7 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FMUSIC_MODULE* mod = FMUSIC_LoadSong(path.c_str());
     close(fd);
     if (mod != nullptr) {
-        FMUSIC_PlaySong(mod);
+        // A handle is a song that plays: one whose decoder is made after the load must be one the
+        // decoder accepts.
+        if (FMUSIC_PlaySong(mod) == 0) {
+            std::abort();
+        }
         RenderAndCheck(4096);
         FMUSIC_StopSong(mod);
         RenderAndCheck(512);
