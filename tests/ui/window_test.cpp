@@ -9,8 +9,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/ui/recording_player.h"
@@ -171,6 +174,98 @@ TEST(Application, MainWindowFromCreationToDestruction) {
     EXPECT_EQ(frmMain, nullptr);
     EXPECT_EQ(application.MainWindowHandle(), nullptr);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"FormCreate", "imgPlayClick", "FormDestroy"}));
+}
+
+// Asks the window to close from another connection, as a window manager's close button does.
+void CloseFromOutside(::Window window) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XCloseDisplay(display);
+}
+
+// Many threads post while the window is closed and destroyed under them: every task that Post
+// accepted runs once, on the main thread, in its thread's posting order; none runs after the
+// loop, and every Post from then on says so.
+TEST(Application, PostFromManyThreadsWhileTheWindowCloses) {
+    constexpr int kThreads = 6;
+    constexpr int kRoundsBeforeClose = 3;
+    for (int round = 0; round < kRoundsBeforeClose; ++round) {
+        Calls().clear();
+        ui::Application application;
+        ui::JpegPictureFormat jpeg;
+        std::vector<int> ran(kThreads, 0);  // main thread only
+        std::vector<int> accepted(kThreads, 0);
+        std::vector<int> refused(kThreads, 0);
+        std::atomic<int> ranInAll{0};
+        std::atomic<bool> outOfOrder{false};
+        std::atomic<bool> offMainThread{false};
+        const std::thread::id mainThread = std::this_thread::get_id();
+        std::vector<std::thread> posters;
+        {
+            auto form = application.CreateForm<TfrmMain>(frmMain);
+            const ::Window window = X11Of(application.MainWindowHandle()).window;
+            ASSERT_NE(window, 0u);
+            for (int t = 0; t < kThreads; ++t) {
+                posters.emplace_back([&, t] {
+                    for (int sequence = 0;; ++sequence) {
+                        const bool posted = application.Post([&, t, sequence] {
+                            if (std::this_thread::get_id() != mainThread) {
+                                offMainThread = true;
+                            }
+                            if (ran[t] != sequence) {
+                                outOfOrder = true;
+                            }
+                            ran[t] = sequence + 1;
+                            ++ranInAll;
+                        });
+                        if (posted) {
+                            ++accepted[t];
+                        } else {
+                            ++refused[t];
+                            if (refused[t] > 1000) {
+                                return;
+                            }
+                            --sequence;
+                        }
+                        // Keeps the queue from growing without bound on a slow main thread.
+                        if (sequence % 16 == 0) {
+                            std::this_thread::sleep_for(std::chrono::microseconds(50));
+                        }
+                    }
+                });
+            }
+            std::thread closer([&] {
+                // Once the loop is well under way; a loop that runs nothing fails the counts below.
+                for (int waited = 0; ranInAll.load() < 2000 && waited < 30000; ++waited) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                CloseFromOutside(window);
+            });
+            application.Run();
+            closer.join();
+        }  // hidden, FormDestroy, destroyed while the posters go on
+        const int ranWhenRunEnded = ranInAll.load();
+        for (std::thread& poster : posters) {
+            poster.join();
+        }
+        EXPECT_FALSE(application.Post([] {}));
+        EXPECT_EQ(ranInAll.load(), ranWhenRunEnded) << "a task ran after the loop had ended";
+        EXPECT_FALSE(offMainThread);
+        EXPECT_FALSE(outOfOrder);
+        for (int t = 0; t < kThreads; ++t) {
+            EXPECT_EQ(ran[t], accepted[t]) << "thread " << t << ", round " << round;
+            EXPECT_GT(refused[t], 0) << "thread " << t << ", round " << round;
+        }
+        EXPECT_EQ(Calls(), (std::vector<std::string>{"FormCreate", "FormDestroy"}));
+    }
 }
 
 }  // namespace
