@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "audio/float_control.h"
 #include "audio/fmod.h"
@@ -108,6 +109,8 @@ FMUSIC_MODULE* F_API FMUSIC_LoadSong(const char* name) {
         loaded[loadCount] = mod;
     }
     ++loadCount;
+    const std::string call = std::string("FMUSIC_LoadSong ") + (name != nullptr ? name : "null");
+    SignalAfter(call.c_str());
     return mod;
 }
 

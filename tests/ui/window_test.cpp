@@ -12,6 +12,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +40,70 @@ X11Window X11Of(SDL_Window* window) {
     }
     return {info.info.x11.display, info.info.x11.window};
 }
+
+// The colours of the window's pixels as the screen shows them, in its visual of whatever depth,
+// and how near a shown colour must be to what the form painted: exact with 8 or more bits a
+// channel, within the channel's step with fewer, within the nearest of the palette's colours at 8
+// bits a pixel (the pictures bring at most 236 each; the map holds 256 in all).
+class ScreenColors {
+public:
+    ScreenColors(Display* display, ::Window window) : display_(display) {
+        XWindowAttributes attributes;
+        XGetWindowAttributes(display, window, &attributes);
+        visual_ = attributes.visual;
+        depth_ = attributes.depth;
+        colormap_ = attributes.colormap;
+    }
+    int Depth() const { return depth_; }
+
+    ui::Color Rgb(unsigned long pixel) const {
+        if (visual_->c_class == TrueColor || visual_->c_class == DirectColor) {
+            return ui::Rgb(Channel(pixel, visual_->red_mask), Channel(pixel, visual_->green_mask),
+                           Channel(pixel, visual_->blue_mask));
+        }
+        if (const auto known = palette_.find(pixel); known != palette_.end()) {
+            return known->second;
+        }
+        XColor color{};
+        color.pixel = pixel;
+        XQueryColor(display_, colormap_, &color);
+        return palette_[pixel] = ui::Rgb(color.red >> 8, color.green >> 8, color.blue >> 8);
+    }
+
+    bool Near(ui::Color shown, ui::Color painted) const {
+        int tolerance = 0;
+        if (visual_->c_class == TrueColor || visual_->c_class == DirectColor) {
+            const int bits = __builtin_popcountl(visual_->green_mask) < __builtin_popcountl(visual_->red_mask)
+                                 ? __builtin_popcountl(visual_->green_mask)
+                                 : __builtin_popcountl(visual_->red_mask);
+            tolerance = bits >= 8 ? 0 : (1 << (8 - bits)) + 1;
+        } else {
+            tolerance = 64;
+        }
+        for (int shift : {0, 8, 16}) {
+            const int a = static_cast<int>((shown >> shift) & 0xFF);
+            const int b = static_cast<int>((painted >> shift) & 0xFF);
+            if (std::abs(a - b) > tolerance) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    static std::uint8_t Channel(unsigned long pixel, unsigned long mask) {
+        const int shift = __builtin_ctzl(mask);
+        const int bits = __builtin_popcountl(mask);
+        const unsigned long value = (pixel & mask) >> shift;
+        return static_cast<std::uint8_t>(bits >= 8 ? value >> (bits - 8) : (value << (8 - bits)) | (value >> (2 * bits - 8 > 0 ? 2 * bits - 8 : 0)));
+    }
+
+    Display* display_;
+    Visual* visual_ = nullptr;
+    int depth_ = 0;
+    Colormap colormap_ = 0;
+    mutable std::map<unsigned long, ui::Color> palette_;
+};
 
 ui::Rect ExpectedClient() {
     const char* expected = std::getenv("ZOQ_EXPECT_CLIENT");
@@ -143,14 +209,20 @@ TEST(Application, MainWindowFromCreationToDestruction) {
         XImage* image = XGetImage(x.display, x.window, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h),
                                   AllPlanes, ZPixmap);
         ASSERT_NE(image, nullptr);
+        const ScreenColors screen(x.display, x.window);
         int differing = 0;
+        std::set<ui::Color> shown;
         for (int y = 0; y < h; ++y) {
             for (int x2 = 0; x2 < w; ++x2) {
-                differing += (XGetPixel(image, x2, y) & 0xFFFFFF) != form->Framebuffer().Pixel(x2, y);
+                const ui::Color color = screen.Rgb(XGetPixel(image, x2, y));
+                shown.insert(color);
+                differing += !screen.Near(color, form->Framebuffer().Pixel(x2, y));
             }
         }
         XDestroyImage(image);
-        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(differing, 0) << "of " << w * h << " pixels, at depth " << screen.Depth();
+        // Pictures, not one flat colour.
+        EXPECT_GT(shown.size(), 100u);
 
         // Every icon size is offered to the window manager.
         Atom type = 0;

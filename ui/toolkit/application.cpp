@@ -224,6 +224,21 @@ std::string WhyNoX11Connection() {
 }
 #endif
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+// SDL may pick another visual than the screen's own (on an 8-bit screen a DirectColor one, whose
+// colour map nobody installs without a window manager, so the window shows wrong colours). The
+// screen's default visual is what the desktop shows right.
+void UseTheScreensOwnVisual() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return;
+    }
+    const VisualID id = XVisualIDFromVisual(DefaultVisual(display, DefaultScreen(display)));
+    XCloseDisplay(display);
+    SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(id).c_str());
+}
+#endif
+
 bool Shows(const char* driver) {
     return driver != nullptr && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
 }
@@ -330,6 +345,7 @@ Application::Application() {
             throw NoDisplayError("Cannot open " + named + ": " + why);
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        UseTheScreensOwnVisual();
         XSetIOErrorHandler(OnXConnectionBroken);
         XSetErrorHandler(OnXError);
     }
