@@ -373,7 +373,12 @@ void Window::PlaceOuterCorner() {
     int left = 0;
     int bottom = 0;
     int right = 0;
-    bool known = false;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    const Point wanted = form_.Settings().position;
+    SDL_Rect usable;
+    const bool haveWorkArea = SDL_GetDisplayUsableBounds(0, &usable) == 0;
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -393,30 +398,27 @@ void Window::PlaceOuterCorner() {
             right = static_cast<int>(extents[1]);
             top = static_cast<int>(extents[2]);
             bottom = static_cast<int>(extents[3]);
-            known = true;
         }
         if (data != nullptr) {
             XFree(data);
         }
+        const Point outer = haveWorkArea ? FitOuterCorner(wanted, width + left + right, height + top + bottom,
+                                                          {usable.x, usable.y, usable.w, usable.h})
+                                         : wanted;
+        // The window keeps the default north-west gravity: a window manager puts the outer
+        // corner of its frame where the window is asked to go, and without one the window itself.
+        XMoveWindow(display, info.info.x11.window, outer.x, outer.y);
+        XFlush(display);
+        return;
     }
 #endif
-    if (!known && SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) {
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) {
         top = left = bottom = right = 0;
     }
-    int width = 0;
-    int height = 0;
-    SDL_GetWindowSize(window_, &width, &height);
-    Point outer = form_.Settings().position;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-        outer = FitOuterCorner(outer, width + left + right, height + top + bottom, {usable.x, usable.y, usable.w, usable.h});
-    }
-    int x = 0;
-    int y = 0;
-    SDL_GetWindowPosition(window_, &x, &y);
-    if (x != outer.x + left || y != outer.y + top) {
-        SDL_SetWindowPosition(window_, outer.x + left, outer.y + top);
-    }
+    const Point outer = haveWorkArea ? FitOuterCorner(wanted, width + left + right, height + top + bottom,
+                                                      {usable.x, usable.y, usable.w, usable.h})
+                                     : wanted;
+    SDL_SetWindowPosition(window_, outer.x + left, outer.y + top);
 }
 
 void Window::HandleEvent(const SDL_Event& event) {
