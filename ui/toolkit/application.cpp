@@ -2,14 +2,17 @@
 
 #include <SDL_syswm.h>
 #include <errno.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -364,6 +367,11 @@ Application::Application() {
     SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
     SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
     wakeEvent_ = SDL_RegisterEvents(1);
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (std::strcmp(driver, "x11") == 0) {
+        wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    }
+#endif
 
     const DisplayInfo display = QueryDisplay();
     metrics_.pixelsPerInch = display.pixelsPerInch;
@@ -382,6 +390,9 @@ Application::~Application() {
         state.application = nullptr;
     }
     mainWindow_.reset();
+    if (wakeFd_ >= 0) {
+        close(wakeFd_);
+    }
     const std::optional<EndCause> cause = FirstCause();
     // The application goes last, after the playback library: all of SDL goes with it. Not so
     // after another program destroyed the window: SDL would wait on it to be unmapped.
@@ -489,22 +500,69 @@ bool Application::Post(std::function<void()> task) {
         return false;
     }
     posted_.push_back(std::move(task));
-    if (!wakePending_) {
-        SDL_Event wake{};
-        wake.type = wakeEvent_;
-        wakePending_ = SDL_PushEvent(&wake) == 1;
-    }
+    WakeLocked();
     return true;
 }
 
 // Any thread, with State().applicationMutex held.
 void Application::Wake() {
     std::lock_guard lock(postMutex_);
-    if (postingOpen_ && !wakePending_) {
+    if (postingOpen_) {
+        WakeLocked();
+    }
+}
+
+void Application::WakeLocked() {
+    if (wakePending_) {
+        return;
+    }
+    if (wakeFd_ >= 0) {
+        const std::uint64_t one = 1;
+        wakePending_ = write(wakeFd_, &one, sizeof one) == static_cast<ssize_t>(sizeof one);
+    } else {
         SDL_Event wake{};
         wake.type = wakeEvent_;
         wakePending_ = SDL_PushEvent(&wake) == 1;
     }
+}
+
+// The next event for the loop: SDL's, or a wake-up from another thread.
+bool Application::WaitForEvent(SDL_Event& event) {
+    Display* display = nullptr;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (wakeFd_ >= 0 && mainWindow_ && SDL_GetWindowWMInfo(mainWindow_->Handle(), &info) &&
+        info.subsystem == SDL_SYSWM_X11) {
+        display = info.info.x11.display;
+    }
+#endif
+    if (display == nullptr) {
+        return SDL_WaitEvent(&event) != 0;
+    }
+#if defined(SDL_VIDEO_DRIVER_X11)
+    for (;;) {
+        std::uint64_t count = 0;
+        if (read(wakeFd_, &count, sizeof count) == static_cast<ssize_t>(sizeof count)) {
+            event = {};
+            event.type = wakeEvent_;
+            return true;
+        }
+        if (SDL_PollEvent(&event)) {
+            return true;
+        }
+        // Events that a reply brought along wait in Xlib's queue, not on the connection.
+        if (XPending(display) > 0) {
+            continue;
+        }
+        pollfd waits[2] = {{ConnectionNumber(display), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        if (poll(waits, 2, -1) < 0 && errno != EINTR) {
+            SDL_SetError("poll: %s", std::strerror(errno));
+            return false;
+        }
+    }
+#endif
+    return false;
 }
 
 void Application::RunPosted() {
@@ -545,7 +603,7 @@ void Application::Run() {
     terminated_ = false;
     while (!terminated_ && !FirstCause()) {
         SDL_Event event;
-        if (SDL_WaitEvent(&event) == 0) {
+        if (!WaitForEvent(event)) {
             std::fprintf(stderr, "zoq-sonavell: the event queue failed: %s\n", SDL_GetError());
             break;
         }

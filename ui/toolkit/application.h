@@ -107,6 +107,8 @@ private:
     void RunPosted();
     void ClosePosting();
     void Wake();
+    void WakeLocked();
+    bool WaitForEvent(SDL_Event& event);
 
     std::string title_;
     DisplayMetrics metrics_;
@@ -114,9 +116,13 @@ private:
     std::unique_ptr<Window> mainWindow_;
     bool terminated_ = false;
     Uint32 wakeEvent_ = 0;  // SDL's event type for the wake-up, immutable after construction
+    // On X11 the loop waits on the X connection and on this, and a wake-up never goes through the
+    // X server (SDL's own would be a message to the window, which may be gone by the time the
+    // server reads it). Immutable after construction; -1 elsewhere, where SDL's queue wakes it.
+    int wakeFd_ = -1;
 
-    // Cross-thread posting, protected by postMutex_. One wake-up event stands in the queue at a
-    // time; none is pushed once posting has closed, which happens before the window is hidden.
+    // Cross-thread posting, protected by postMutex_. One wake-up stands at a time; none is sent
+    // once posting has closed, which happens before the window is hidden.
     std::mutex postMutex_;
     std::deque<std::function<void()>> posted_;
     bool postingOpen_ = true;
