@@ -37,8 +37,9 @@ using Clock = std::chrono::steady_clock;
 
 // How long the orderly end may take once something other than the window asked for it.
 constexpr auto kOrderlyEndBound = std::chrono::milliseconds(1000);
-// How long the end taken from the main thread waits for program code running there to finish.
-constexpr auto kProgramCodeBound = std::chrono::milliseconds(1500);
+// How long the end taken from another thread waits for program code running on the main thread
+// (a handler, the songs being freed) to finish; such code never waits on the display.
+constexpr auto kProgramCodeBound = std::chrono::milliseconds(5000);
 
 // The process-wide state of the end. Never destroyed: threads that outlive main() may still
 // touch it while the process exits.
