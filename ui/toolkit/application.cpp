@@ -46,7 +46,7 @@ constexpr auto kProgramCodeBound = std::chrono::milliseconds(5000);
 struct EndState {
     // Held by the main thread while program code runs (creation and destruction handlers, click
     // handlers, posted tasks), and by the end taken from another thread: the two never overlap.
-    std::timed_mutex programCode;
+    std::mutex programCode;
     bool programClosed = false;  // under programCode: the end was taken, no program code runs again
 
     std::mutex applicationMutex;
@@ -85,7 +85,7 @@ public:
     bool Entered() const { return lock_.owns_lock(); }
 
 private:
-    std::unique_lock<std::timed_mutex> lock_;
+    std::unique_lock<std::mutex> lock_;
 };
 
 std::optional<EndCause> FirstCause() {
@@ -116,8 +116,14 @@ const char* MessageOf(EndCause cause) {
 // first cause's code.
 [[noreturn]] void EndNow() {
     EndState& state = State();
+    // Tried again every few milliseconds rather than with a timed lock, which ThreadSanitizer does
+    // not see taken.
     std::unique_lock program(state.programCode, std::defer_lock);
-    if (!runningProgramCode && program.try_lock_for(kProgramCodeBound)) {
+    const auto giveUp = Clock::now() + kProgramCodeBound;
+    while (!runningProgramCode && !program.try_lock() && Clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (program.owns_lock()) {
         state.programClosed = true;
         Form* form = nullptr;
         {
