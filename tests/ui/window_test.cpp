@@ -277,6 +277,8 @@ TEST(Application, PostFromManyThreadsWhileTheWindowCloses) {
         std::vector<int> accepted(kThreads, 0);
         std::vector<int> refused(kThreads, 0);
         std::atomic<int> ranInAll{0};
+        std::vector<std::atomic<int>> ranSoFar(kThreads);
+        std::atomic<bool> loopEnded{false};
         std::atomic<bool> outOfOrder{false};
         std::atomic<bool> offMainThread{false};
         const std::thread::id mainThread = std::this_thread::get_id();
@@ -296,6 +298,7 @@ TEST(Application, PostFromManyThreadsWhileTheWindowCloses) {
                                 outOfOrder = true;
                             }
                             ran[t] = sequence + 1;
+                            ++ranSoFar[t];
                             ++ranInAll;
                         });
                         if (posted) {
@@ -307,9 +310,10 @@ TEST(Application, PostFromManyThreadsWhileTheWindowCloses) {
                             }
                             --sequence;
                         }
-                        // Keeps the queue from growing without bound on a slow main thread.
-                        if (sequence % 16 == 0) {
-                            std::this_thread::sleep_for(std::chrono::microseconds(50));
+                        // At most 200 tasks of each thread wait at a time: a slow main thread (under a
+                        // sanitizer, on a busy machine) is not buried under a backlog.
+                        while (posted && accepted[t] - ranSoFar[t].load() > 200 && !loopEnded.load()) {
+                            std::this_thread::sleep_for(std::chrono::microseconds(200));
                         }
                     }
                 });
@@ -322,6 +326,7 @@ TEST(Application, PostFromManyThreadsWhileTheWindowCloses) {
                 CloseFromOutside(window);
             });
             application.Run();
+            loopEnded = true;
             closer.join();
         }  // hidden, FormDestroy, destroyed while the posters go on
         const int ranWhenRunEnded = ranInAll.load();
