@@ -65,6 +65,13 @@ public:
     // A song whose decoder fails is taken out of the mix and adds silence.
     void Render(float* out, int frames) noexcept;
 
+    // One pass through the song from its beginning to where it goes round again, and how far it
+    // has played since it was started or rewound, in milliseconds; 0 for a song this mixer does
+    // not hold. Working out the length walks through the whole song, holding the audio thread off
+    // meanwhile: a caller that needs it often keeps it.
+    std::int32_t LengthMs(FMUSIC_MODULE* song) noexcept;
+    std::int32_t PositionMs(FMUSIC_MODULE* song) noexcept;
+
     // Test seam: `fault` runs just before each decoder call (null: none), and an exception it
     // throws stands for one thrown by the decoder.
     void SetDecoderFaultForTesting(DecoderFault fault) noexcept { fault_.store(fault); }

@@ -41,6 +41,7 @@ Application::Application() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         throw NoDisplayError("Cannot open the display: the video driver \"" + name + "\" shows nothing");
     }
+    postedEvent_ = SDL_RegisterEvents(1);
     const DisplayInfo display = QueryDisplay();
     metrics_.pixelsPerInch = display.pixelsPerInch;
     SetJpegOutput(display.bitsPerPixel <= 8 ? JpegOutput::Palette8 : JpegOutput::Rgb24);
@@ -155,14 +156,65 @@ void Application::Run() {
             mainWindow_->PaintPending();
         }
     }
+    {
+        std::lock_guard guard(postedLock_);
+        postingClosed_ = true;
+        posted_.clear();
+    }
     if (displayLost_) {
         throw NoDisplayError("The connection to the display was lost");
     }
 }
 
+bool Application::Post(std::function<void()> task) {
+    std::lock_guard guard(postedLock_);
+    if (postingClosed_ || postedEvent_ == static_cast<Uint32>(-1)) {
+        return false;
+    }
+    // One event per batch: the loop runs every task that waits when it takes it. The event is
+    // pushed under the lock, so that no wake-up reaches the window once the loop has ended.
+    const bool wake = posted_.empty();
+    posted_.push_back(std::move(task));
+    if (wake) {
+        SDL_Event event{};
+        event.type = postedEvent_;
+        SDL_PushEvent(&event);
+    }
+    return true;
+}
+
+void Application::RunPosted() {
+    std::deque<std::function<void()>> tasks;
+    {
+        std::lock_guard guard(postedLock_);
+        tasks.swap(posted_);
+    }
+    for (auto& task : tasks) {
+        try {
+            task();
+        } catch (...) {
+            ShowCurrentException();
+        }
+    }
+}
+
+void Application::RaiseMainWindow() {
+    if (!mainWindow_ || displayLost_) {
+        return;
+    }
+    if ((SDL_GetWindowFlags(mainWindow_->Handle()) & SDL_WINDOW_MINIMIZED) != 0) {
+        SDL_RestoreWindow(mainWindow_->Handle());
+    }
+    SDL_RaiseWindow(mainWindow_->Handle());
+}
+
 void Application::Dispatch(const SDL_Event& event) {
     if (event.type == SDL_QUIT) {
         terminated_ = true;
+        return;
+    }
+    if (event.type == postedEvent_) {
+        RunPosted();
         return;
     }
     if (!mainWindow_) {

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <csignal>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -61,6 +64,16 @@ public:
     // The error box: the text, the title as caption, an error icon, over the main window.
     void ShowError(const std::string& text);
 
+    // Any thread: runs `task` on the main thread in a later turn of the message loop, in posting
+    // order. Returns false and drops the task once the loop can no longer run it (after Run() has
+    // ended, while shutting down).
+    bool Post(std::function<void()> task);
+
+    // Main thread: ends the message loop exactly as closing the main window does.
+    void Quit() { terminated_ = true; }
+    // Main thread: brings the main window to the front, restoring it if it is minimised.
+    void RaiseMainWindow();
+
 private:
     template <class F>
     friend struct FormDeleter;
@@ -71,6 +84,7 @@ private:
     void Dispatch(const SDL_Event& event);
     void WatchDisplay();
     void DisplayLost();
+    void RunPosted();
 
     std::string title_;
     DisplayMetrics metrics_;
@@ -80,6 +94,13 @@ private:
     bool displayLost_ = false;
     struct sigaction savedHangUp_ {};
     bool hangUpHandled_ = false;
+
+    std::mutex postedLock_;
+    // Protected by postedLock_.
+    std::deque<std::function<void()>> posted_;
+    bool postingClosed_ = false;
+    // Immutable after construction: the event that tells the loop that tasks wait.
+    Uint32 postedEvent_ = 0;
 };
 
 template <class F>
