@@ -39,7 +39,7 @@ call() {
 }
 property() {
   dbus-send --session --print-reply=literal --dest="$name" /org/mpris/MediaPlayer2 \
-    org.freedesktop.DBus.Properties.Get "string:$1" "string:$2" | sed 's/^ *//; s/ *$//'
+    org.freedesktop.DBus.Properties.Get "string:$1" "string:$2" | tr -s ' ' | sed 's/^ //; s/ $//'
 }
 is() { [ "$1" = "$2" ] || { echo "# expected '$2', got '$1'"; return 1; }; }
 calls_since() { calls | tail -n "+$(($1 + 1))"; }
@@ -54,7 +54,12 @@ calls_grew_by() {
 }
 bus_thread() { grep -qx zoq-bus /proc/"$pid"/task/*/comm 2>/dev/null; }
 in_file() { grep -qxF "$2" "$1"; }
-window_state() { xwininfo -id "$wid" | sed -n 's/.*Map State: //p'; }
+# said_nothing: the program wrote nothing to stderr but SDL's own notice of its disk driver.
+said_nothing() {
+  local said
+  said=$(grep -vE '^CRITICAL: ( Writing to file \[.*\]\.|You are using the SDL disk i/o audio driver!)$' "$work/stderr")
+  is "$said" ""
+}
 
 start_bus
 
@@ -67,7 +72,7 @@ if start "$build"; then
   check "at start the artist is song 1's" is "$(pc metadata artist)" vintu
   check "the album is the disk" is "$(pc metadata album)" "ZOQ Sonavell #1"
   check "the track is number 1 with its own id" \
-    is "$(pc metadata --format '{{xesam:trackNumber}} {{mpris:trackid}}')" "1 /net/zoq/sonavell/song/1"
+    is "$(pc metadata --format '{{xesam:trackNumber}} {{mpris:trackid}}')" "1 '/net/zoq/sonavell/song/1'"
   length=$(pc metadata mpris:length)
   expected_length=$(openmpt123 --info "$songs/vintu-rost.xm" 2>/dev/null |
     sed -n 's/^Duration\.*: *\([0-9]*\):\([0-9.]*\).*/\1 \2/p' | awk '{ printf "%d", ($1 * 60 + $2) * 1000000 }')
@@ -183,7 +188,7 @@ if start "$build"; then
   check "Quit frees every song and closes the library, like closing the window" \
     bash -c 'diff -u <(printf "%s\n" "$1") <(sed "s/ | .*//" "$2" | tail -n "+$(($3 + 1))")' _ "$(expected_end song)" \
     "$work/calls.log" "$n"
-  check "the program said nothing" is "$(cat "$work/stderr")" ""
+  check "the program said nothing" said_nothing
   check "the player has left the bus" until_true 20 bash -c '! playerctl -l 2>/dev/null | grep -q zoq_sonavell'
   kill "$follow_metadata" "$follow_status" 2>/dev/null
   wait "$follow_metadata" "$follow_status" 2>/dev/null
@@ -200,13 +205,13 @@ if start "$build"; then
   check "the window still plays" calls_grew_by "$n" "FMUSIC_PlaySong song1"
   close_window
   check "and closes with exit code 0" is "$code" 0
-  check "and said nothing" is "$(cat "$work/stderr")" ""
+  check "and said nothing" said_nothing
 fi
 
 # --- no session bus at all -----------------------------------------------------------------------
 unset DBUS_SESSION_BUS_ADDRESS
 mkdir -p "$work/runtime"
-while read -r label address; do
+while IFS='|' read -r label address; do
   if [ "$address" = - ]; then
     run_env=(XDG_RUNTIME_DIR="$work/runtime")
   else
@@ -222,11 +227,11 @@ while read -r label address; do
     check "$label: the program runs and closes with exit code 0" is "$code" 0
     check "$label: the library sees exactly what it sees with a bus" calls_are "$(expected_start
       printf '%s\n' 'FMUSIC_PlaySong song1' 'FMUSIC_StopSong song1' 'FMUSIC_PlaySong song2'; expected_end song)"
-    check "$label: the program said nothing" is "$(cat "$work/stderr")" ""
+    check "$label: the program said nothing" said_nothing
   fi
 done <<CASES
-no bus address and no bus in the runtime folder -
-a bus address where nothing listens unix:path=$work/no-such-bus
+no bus address and no bus in the runtime folder|-
+a bus address where nothing listens|unix:path=$work/no-such-bus
 CASES
 
 summary
