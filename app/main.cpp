@@ -2,6 +2,7 @@
 // end releases it, so shutdown is start-up read backwards.
 #include <cstdio>
 #include <exception>
+#include <new>
 
 #include "audio/float_control.h"
 #include "desktop/media_player.h"
@@ -11,6 +12,12 @@
 #include "ui/toolkit/jpeg_picture.h"
 
 namespace {
+
+// Before any library's initialisation: a termination signal from the first moment on is held
+// until the program watches for it, instead of killing it.
+void BlockEndSignalsEarly(int, char**, char**) { ui::BlockEndSignals(); }
+__attribute__((section(".preinit_array"), used)) void (*const blockEndSignalsEarly)(int, char**, char**) =
+    BlockEndSignalsEarly;
 
 // The song titles live for the whole run and are released after the window is gone.
 struct SongTitlesLifetime {
@@ -35,11 +42,16 @@ int Run() {
 }  // namespace
 
 int main() {
+    // SIGTERM, SIGINT and SIGHUP end the program in order, exit code 0, from here on.
+    ui::WatchEndSignals();
     try {
         return Run();
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "zoq-sonavell: not enough memory\n");
+        return 1;
     } catch (const std::exception& e) {
-        // No display, or the window could not be built (no font at all, damaged picture data), or
-        // the display went away while the program ran; the program has shut down in order.
+        // No display, or the window could not be built (no font at all, damaged picture data,
+        // too little memory), or another program destroyed it; the program has shut down in order.
         std::fprintf(stderr, "zoq-sonavell: %s\n", e.what());
         return 1;
     }

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# with-xvfb.sh [--dpi N] [--wm] -- COMMAND...
+# with-xvfb.sh [--dpi N] [--screen WxHxDEPTH] [--wm] -- COMMAND...
 # Runs COMMAND against a private virtual X server (and, with --wm, a window manager on it),
 # then stops them. Exits with COMMAND's exit code. COMMAND finds the server's process id in
-# ZOQ_XVFB_PID, to take the server away.
+# ZOQ_XVFB_PID, to take the server away, and the window manager's in ZOQ_WM_PID.
 set -euo pipefail
 
 dpi=96
+screen=1280x1024x24
 wm=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --dpi) dpi=$2; shift 2 ;;
+    --screen) screen=$2; shift 2 ;;
     --wm) wm=1; shift ;;
     --) shift; break ;;
     *) break ;;
@@ -38,7 +40,7 @@ start_servers() {
   # -noreset: by default the server resets whenever its last client leaves, and a client
   # that connects during the reset is refused, so one test's window following another's
   # (or the checks below) would now and then find no display at all.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi "$dpi" -nolisten tcp -noreset 3>"$tmp/displayfd" 2>"$tmp/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "$screen" -dpi "$dpi" -nolisten tcp -noreset 3>"$tmp/displayfd" 2>"$tmp/xvfb.log" &
   xvfb_pid=$!
   local display
   if ! read -r -t 20 display <"$tmp/displayfd"; then
@@ -78,6 +80,7 @@ done
 [ "$started" = 1 ] || exit 1
 
 export ZOQ_XVFB_PID=$xvfb_pid
+export ZOQ_WM_PID=$wm_pid
 set +e
 "$@"
 status=$?

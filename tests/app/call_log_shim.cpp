@@ -2,7 +2,9 @@
 // floating-point control state at that moment, to the file named by ZOQ_CALL_LOG, then passes
 // the call on to the real library. With ZOQ_SIGNAL_AFTER="CALL|NUMBER" (CALL as logged, without
 // the control state) the process sends itself signal NUMBER as soon as that call has returned
-// for the first time: a signal at a known moment, such as the start of a fade.
+// for the first time: a signal at a known moment, such as the start of a fade. "CALL|NUMBER|PID"
+// sends it to process PID instead (the X server, say), and several triggers separated by ';'
+// each fire once, in the order given.
 #include <dlfcn.h>
 #include <signal.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "audio/float_control.h"
 #include "audio/fmod.h"
@@ -49,16 +52,26 @@ void Log(const char* format, ...) {
 }
 
 void SignalAfter(const char* call) {
-    static bool sent = false;
-    const char* trigger = std::getenv("ZOQ_SIGNAL_AFTER");
-    const char* bar = trigger != nullptr ? std::strchr(trigger, '|') : nullptr;
-    if (sent || bar == nullptr || std::strlen(call) != static_cast<std::size_t>(bar - trigger) ||
-        std::strncmp(call, trigger, static_cast<std::size_t>(bar - trigger)) != 0) {
-        return;
+    constexpr int kMaxTriggers = 8;
+    static bool sent[kMaxTriggers] = {};
+    const char* triggers = std::getenv("ZOQ_SIGNAL_AFTER");
+    for (int n = 0; triggers != nullptr && *triggers != '\0' && n < kMaxTriggers; ++n) {
+        const char* end = std::strchr(triggers, ';');
+        if (end == nullptr) {
+            end = triggers + std::strlen(triggers);
+        }
+        const char* bar = std::find(triggers, end, '|');
+        if (!sent[n] && bar != end && std::strlen(call) == static_cast<std::size_t>(bar - triggers) &&
+            std::strncmp(call, triggers, static_cast<std::size_t>(bar - triggers)) == 0) {
+            sent[n] = true;
+            char* after = nullptr;
+            const int number = static_cast<int>(std::strtol(bar + 1, &after, 10));
+            const pid_t target = after < end && *after == '|' ? static_cast<pid_t>(std::atol(after + 1)) : getpid();
+            // Addressed to the process, as a signal from outside is.
+            kill(target, number);
+        }
+        triggers = *end == ';' ? end + 1 : end;
     }
-    sent = true;
-    // Addressed to the process, as a signal from outside is.
-    kill(getpid(), std::atoi(bar + 1));
 }
 
 // Songs are named by load order, so the log reads the same on every run.
@@ -96,6 +109,8 @@ FMUSIC_MODULE* F_API FMUSIC_LoadSong(const char* name) {
         loaded[loadCount] = mod;
     }
     ++loadCount;
+    const std::string call = std::string("FMUSIC_LoadSong ") + (name != nullptr ? name : "null");
+    SignalAfter(call.c_str());
     return mod;
 }
 

@@ -6,6 +6,7 @@
 #include "ui/toolkit/jpeg_picture.h"
 
 int main() {
+    ui::WatchEndSignals();
     try {
         ui::Application application;
         ui::JpegPictureFormat jpeg;

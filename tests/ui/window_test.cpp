@@ -9,8 +9,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/ui/recording_player.h"
@@ -35,6 +40,70 @@ X11Window X11Of(SDL_Window* window) {
     }
     return {info.info.x11.display, info.info.x11.window};
 }
+
+// The colours of the window's pixels as the screen shows them, in its visual of whatever depth,
+// and how near a shown colour must be to what the form painted: exact with 8 or more bits a
+// channel, within the channel's step with fewer, within the nearest of the palette's colours at 8
+// bits a pixel (the pictures bring at most 236 each; the map holds 256 in all).
+class ScreenColors {
+public:
+    ScreenColors(Display* display, ::Window window) : display_(display) {
+        XWindowAttributes attributes;
+        XGetWindowAttributes(display, window, &attributes);
+        visual_ = attributes.visual;
+        depth_ = attributes.depth;
+        colormap_ = attributes.colormap;
+    }
+    int Depth() const { return depth_; }
+
+    ui::Color Rgb(unsigned long pixel) const {
+        if (visual_->c_class == TrueColor || visual_->c_class == DirectColor) {
+            return ui::Rgb(Channel(pixel, visual_->red_mask), Channel(pixel, visual_->green_mask),
+                           Channel(pixel, visual_->blue_mask));
+        }
+        if (const auto known = palette_.find(pixel); known != palette_.end()) {
+            return known->second;
+        }
+        XColor color{};
+        color.pixel = pixel;
+        XQueryColor(display_, colormap_, &color);
+        return palette_[pixel] = ui::Rgb(color.red >> 8, color.green >> 8, color.blue >> 8);
+    }
+
+    bool Near(ui::Color shown, ui::Color painted) const {
+        int tolerance = 0;
+        if (visual_->c_class == TrueColor || visual_->c_class == DirectColor) {
+            const int bits = __builtin_popcountl(visual_->green_mask) < __builtin_popcountl(visual_->red_mask)
+                                 ? __builtin_popcountl(visual_->green_mask)
+                                 : __builtin_popcountl(visual_->red_mask);
+            tolerance = bits >= 8 ? 0 : (1 << (8 - bits)) + 1;
+        } else {
+            tolerance = 64;
+        }
+        for (int shift : {0, 8, 16}) {
+            const int a = static_cast<int>((shown >> shift) & 0xFF);
+            const int b = static_cast<int>((painted >> shift) & 0xFF);
+            if (std::abs(a - b) > tolerance) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    static std::uint8_t Channel(unsigned long pixel, unsigned long mask) {
+        const int shift = __builtin_ctzl(mask);
+        const int bits = __builtin_popcountl(mask);
+        const unsigned long value = (pixel & mask) >> shift;
+        return static_cast<std::uint8_t>(bits >= 8 ? value >> (bits - 8) : (value << (8 - bits)) | (value >> (2 * bits - 8 > 0 ? 2 * bits - 8 : 0)));
+    }
+
+    Display* display_;
+    Visual* visual_ = nullptr;
+    int depth_ = 0;
+    Colormap colormap_ = 0;
+    mutable std::map<unsigned long, ui::Color> palette_;
+};
 
 ui::Rect ExpectedClient() {
     const char* expected = std::getenv("ZOQ_EXPECT_CLIENT");
@@ -140,14 +209,20 @@ TEST(Application, MainWindowFromCreationToDestruction) {
         XImage* image = XGetImage(x.display, x.window, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h),
                                   AllPlanes, ZPixmap);
         ASSERT_NE(image, nullptr);
+        const ScreenColors screen(x.display, x.window);
         int differing = 0;
+        std::set<ui::Color> shown;
         for (int y = 0; y < h; ++y) {
             for (int x2 = 0; x2 < w; ++x2) {
-                differing += (XGetPixel(image, x2, y) & 0xFFFFFF) != form->Framebuffer().Pixel(x2, y);
+                const ui::Color color = screen.Rgb(XGetPixel(image, x2, y));
+                shown.insert(color);
+                differing += !screen.Near(color, form->Framebuffer().Pixel(x2, y));
             }
         }
         XDestroyImage(image);
-        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(differing, 0) << "of " << w * h << " pixels, at depth " << screen.Depth();
+        // Pictures, not one flat colour.
+        EXPECT_GT(shown.size(), 100u);
 
         // Every icon size is offered to the window manager.
         Atom type = 0;
@@ -171,6 +246,98 @@ TEST(Application, MainWindowFromCreationToDestruction) {
     EXPECT_EQ(frmMain, nullptr);
     EXPECT_EQ(application.MainWindowHandle(), nullptr);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"FormCreate", "imgPlayClick", "FormDestroy"}));
+}
+
+// Asks the window to close from another connection, as a window manager's close button does.
+void CloseFromOutside(::Window window) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XCloseDisplay(display);
+}
+
+// Many threads post while the window is closed and destroyed under them: every task that Post
+// accepted runs once, on the main thread, in its thread's posting order; none runs after the
+// loop, and every Post from then on says so.
+TEST(Application, PostFromManyThreadsWhileTheWindowCloses) {
+    constexpr int kThreads = 6;
+    constexpr int kRoundsBeforeClose = 3;
+    for (int round = 0; round < kRoundsBeforeClose; ++round) {
+        Calls().clear();
+        ui::Application application;
+        ui::JpegPictureFormat jpeg;
+        std::vector<int> ran(kThreads, 0);  // main thread only
+        std::vector<int> accepted(kThreads, 0);
+        std::vector<int> refused(kThreads, 0);
+        std::atomic<int> ranInAll{0};
+        std::atomic<bool> outOfOrder{false};
+        std::atomic<bool> offMainThread{false};
+        const std::thread::id mainThread = std::this_thread::get_id();
+        std::vector<std::thread> posters;
+        {
+            auto form = application.CreateForm<TfrmMain>(frmMain);
+            const ::Window window = X11Of(application.MainWindowHandle()).window;
+            ASSERT_NE(window, 0u);
+            for (int t = 0; t < kThreads; ++t) {
+                posters.emplace_back([&, t] {
+                    for (int sequence = 0;; ++sequence) {
+                        const bool posted = application.Post([&, t, sequence] {
+                            if (std::this_thread::get_id() != mainThread) {
+                                offMainThread = true;
+                            }
+                            if (ran[t] != sequence) {
+                                outOfOrder = true;
+                            }
+                            ran[t] = sequence + 1;
+                            ++ranInAll;
+                        });
+                        if (posted) {
+                            ++accepted[t];
+                        } else {
+                            ++refused[t];
+                            if (refused[t] > 1000) {
+                                return;
+                            }
+                            --sequence;
+                        }
+                        // Keeps the queue from growing without bound on a slow main thread.
+                        if (sequence % 16 == 0) {
+                            std::this_thread::sleep_for(std::chrono::microseconds(50));
+                        }
+                    }
+                });
+            }
+            std::thread closer([&] {
+                // Once the loop is well under way; a loop that runs nothing fails the counts below.
+                for (int waited = 0; ranInAll.load() < 2000 && waited < 30000; ++waited) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                CloseFromOutside(window);
+            });
+            application.Run();
+            closer.join();
+        }  // hidden, FormDestroy, destroyed while the posters go on
+        const int ranWhenRunEnded = ranInAll.load();
+        for (std::thread& poster : posters) {
+            poster.join();
+        }
+        EXPECT_FALSE(application.Post([] {}));
+        EXPECT_EQ(ranInAll.load(), ranWhenRunEnded) << "a task ran after the loop had ended";
+        EXPECT_FALSE(offMainThread);
+        EXPECT_FALSE(outOfOrder);
+        for (int t = 0; t < kThreads; ++t) {
+            EXPECT_EQ(ran[t], accepted[t]) << "thread " << t << ", round " << round;
+            EXPECT_GT(refused[t], 0) << "thread " << t << ", round " << round;
+        }
+        EXPECT_EQ(Calls(), (std::vector<std::string>{"FormCreate", "FormDestroy"}));
+    }
 }
 
 }  // namespace

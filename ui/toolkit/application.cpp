@@ -1,29 +1,323 @@
 #include "ui/toolkit/application.h"
 
 #include <SDL_syswm.h>
+#include <errno.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <new>
+#include <optional>
+#include <thread>
 
 #include "ui/toolkit/display.h"
 #include "ui/toolkit/jpeg_picture.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 #endif
 
 namespace ui {
 
 namespace {
 
-// SDL turns SIGINT and SIGTERM into its quit message; a hang-up (the terminal or the session
-// going away) ends the program the same orderly way by taking that path.
-void HangUp(int /*signal*/) { raise(SIGTERM); }
+using Clock = std::chrono::steady_clock;
+
+// How long the orderly end may take once something other than the window asked for it.
+constexpr auto kOrderlyEndBound = std::chrono::milliseconds(1000);
+// How long the end taken from the main thread waits for program code running there to finish.
+constexpr auto kProgramCodeBound = std::chrono::milliseconds(1500);
+
+// The process-wide state of the end. Never destroyed: threads that outlive main() may still
+// touch it while the process exits.
+struct EndState {
+    // Held by the main thread while program code runs (creation and destruction handlers, click
+    // handlers, posted tasks), and by the end taken from another thread: the two never overlap.
+    std::timed_mutex programCode;
+    bool programClosed = false;  // under programCode: the end was taken, no program code runs again
+
+    std::mutex applicationMutex;
+    Application* application = nullptr;  // the live one, under applicationMutex
+
+    std::mutex mutex;  // guards what follows
+    std::condition_variable changed;
+    Form* mainForm = nullptr;  // the main form, while it exists
+    bool causeSet = false;
+    EndCause firstCause = EndCause::Signal;
+    bool keeperStarted = false;
+    // Counts the ends over; an Application made after another one's orderly end starts afresh.
+    unsigned generation = 0;
+};
+
+EndState& State() {
+    static EndState* state = new EndState;
+    return *state;
+}
+
+thread_local bool runningProgramCode = false;
+
+// The main thread runs program code inside one of these; it runs nothing once the end was taken.
+class ProgramCodeScope {
+public:
+    ProgramCodeScope() : lock_(State().programCode) {
+        if (State().programClosed) {
+            lock_.unlock();
+            return;
+        }
+        runningProgramCode = true;
+    }
+    ~ProgramCodeScope() { runningProgramCode = false; }
+    ProgramCodeScope(const ProgramCodeScope&) = delete;
+    ProgramCodeScope& operator=(const ProgramCodeScope&) = delete;
+    bool Entered() const { return lock_.owns_lock(); }
+
+private:
+    std::unique_lock<std::timed_mutex> lock_;
+};
+
+std::optional<EndCause> FirstCause() {
+    EndState& state = State();
+    std::lock_guard lock(state.mutex);
+    if (!state.causeSet) {
+        return std::nullopt;
+    }
+    return state.firstCause;
+}
+
+const char* MessageOf(EndCause cause) {
+    switch (cause) {
+        case EndCause::DisplayLost:
+            return "The connection to the display was lost";
+        case EndCause::WindowDestroyed:
+            return "The window was destroyed by another program";
+        case EndCause::Closed:
+        case EndCause::Signal:
+            break;
+    }
+    return nullptr;
+}
+
+// Ends the process from whatever thread finds the orderly end out of reach: the main form's
+// destruction handler runs here if no program code is running on the main thread (it frees the
+// songs and closes the sound library, which needs no display), then the process exits with the
+// first cause's code.
+[[noreturn]] void EndNow() {
+    EndState& state = State();
+    std::unique_lock program(state.programCode, std::defer_lock);
+    if (!runningProgramCode && program.try_lock_for(kProgramCodeBound)) {
+        state.programClosed = true;
+        Form* form = nullptr;
+        {
+            std::lock_guard lock(state.mutex);
+            form = state.mainForm;
+        }
+        if (form != nullptr) {
+            try {
+                form->DoDestroy();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, e.what());
+            } catch (...) {
+            }
+        }
+    }
+    const std::optional<EndCause> cause = FirstCause();
+    const char* message = cause ? MessageOf(*cause) : nullptr;
+    if (message != nullptr) {
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message);
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(message != nullptr ? 1 : 0);
+}
+
+// Waits for the orderly end for a bounded time, then takes the end itself.
+void KeepTheBound(unsigned generation) {
+    EndState& state = State();
+    std::unique_lock lock(state.mutex);
+    if (state.changed.wait_for(lock, kOrderlyEndBound,
+                               [&] { return state.generation != generation; })) {
+        return;
+    }
+    lock.unlock();
+    EndNow();
+}
+
+// The orderly end is over: the bound is no longer kept, and a later Application starts afresh.
+void MarkOrderlyEndDone() {
+    EndState& state = State();
+    std::lock_guard lock(state.mutex);
+    state.causeSet = false;
+    state.keeperStarted = false;
+    ++state.generation;
+    state.changed.notify_all();
+}
+
+sigset_t EndSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// Any connection to the X server found broken, on whatever thread: nothing waits on it any more.
+int OnXConnectionBroken(Display* /*display*/) {
+    RequestEnd(EndCause::DisplayLost);
+    EndNow();
+}
+
+std::atomic<unsigned long> mainXWindow{0};
+
+// Xlib's default ends the process on any error. An error on the program's own window after it
+// is gone (another client destroyed it, or a wake-up crossed its destruction) is reported here.
+int OnXError(Display* display, XErrorEvent* error) {
+    char text[256] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "%s: X error ignored: %s (request %d, resource 0x%lx)\n", program_invocation_short_name,
+                 text, error->request_code, error->resourceid);
+    const unsigned long window = mainXWindow.load();
+    if (window != 0 && error->resourceid == window && (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+        RequestEnd(EndCause::WindowDestroyed);
+    }
+    return 0;
+}
+
+// Why a connection to the X server named by DISPLAY cannot be made; empty once it can.
+std::string WhyNoX11Connection() {
+    int screen = 0;
+    errno = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screen);
+    const int error = xcb_connection_has_error(connection);
+    const int savedErrno = errno;
+    xcb_disconnect(connection);
+    switch (error) {
+        case 0:
+            return {};
+        case XCB_CONN_CLOSED_PARSE_ERR:
+            return "the display name is not valid";
+        case XCB_CONN_CLOSED_INVALID_SCREEN:
+            return "there is no such screen";
+        case XCB_CONN_CLOSED_MEM_INSUFFICIENT:
+            return "not enough memory";
+        case XCB_CONN_CLOSED_EXT_NOTSUPPORTED:
+            return "an extension is not supported";
+        case XCB_CONN_ERROR:
+            if (savedErrno != 0) {
+                return std::string("the server cannot be reached (") + std::strerror(savedErrno) +
+                       ") or refused the connection";
+            }
+            return "the server refused the connection (no authorization, or too many clients)";
+        default:
+            return "the connection failed (xcb error " + std::to_string(error) + ")";
+    }
+}
+#endif
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// SDL may pick another visual than the screen's own (on an 8-bit screen a DirectColor one, whose
+// colour map nobody installs without a window manager, so the window shows wrong colours). The
+// screen's default visual is what the desktop shows right.
+void UseTheScreensOwnVisual() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return;
+    }
+    const VisualID id = XVisualIDFromVisual(DefaultVisual(display, DefaultScreen(display)));
+    XCloseDisplay(display);
+    SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(id).c_str());
+}
+#endif
+
+bool Shows(const char* driver) {
+    return driver != nullptr && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
+}
 
 }  // namespace
 
+void RequestEnd(EndCause cause) {
+    EndState& state = State();
+    bool startKeeper = false;
+    unsigned generation = 0;
+    {
+        std::lock_guard lock(state.mutex);
+        generation = state.generation;
+        if (!state.causeSet) {
+            state.causeSet = true;
+            state.firstCause = cause;
+        }
+        // A close leads to the orderly end on the main thread, which is already under way.
+        if (!state.keeperStarted && cause != EndCause::Closed) {
+            state.keeperStarted = true;
+            startKeeper = true;
+        }
+    }
+    // Waking the loop may find the X connection broken, and that asks for the end again here.
+    thread_local bool waking = false;
+    if (!waking) {
+        waking = true;
+        std::lock_guard lock(state.applicationMutex);
+        if (state.application != nullptr) {
+            state.application->Wake();
+        }
+        waking = false;
+    }
+    if (startKeeper) {
+        std::thread(KeepTheBound, generation).detach();
+    }
+}
+
+void BlockEndSignals() {
+    const sigset_t set = EndSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void WatchEndSignals() {
+    BlockEndSignals();
+    // Inherited as ignored (a launcher, a background job) or with handlers of nobody's: the
+    // program relies on these ending it. A hang-up ignored on purpose, as nohup does, stays so.
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    sigemptyset(&defaults.sa_mask);
+    sigaction(SIGTERM, &defaults, nullptr);
+    sigaction(SIGINT, &defaults, nullptr);
+    struct sigaction hangUp {};
+    if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN) {
+        sigaction(SIGHUP, &defaults, nullptr);
+    }
+    const sigset_t set = EndSignals();
+    const int fd = signalfd(-1, &set, SFD_CLOEXEC);
+    if (fd < 0) {
+        std::fprintf(stderr, "%s: cannot watch for signals: %s\n", program_invocation_short_name, std::strerror(errno));
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        return;
+    }
+    std::thread([fd] {
+        for (;;) {
+            signalfd_siginfo info{};
+            const ssize_t got = read(fd, &info, sizeof info);
+            if (got == static_cast<ssize_t>(sizeof info)) {
+                RequestEnd(EndCause::Signal);
+            } else if (got < 0 && errno != EINTR) {
+                return;
+            }
+        }
+    }).detach();
+}
+
 Application::Application() {
+    // SIGINT and SIGTERM are the program's own (WatchEndSignals), not SDL's.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The accelerated default costs about 150 ms before the first frame.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // An ordinary desktop window: the screen saver may run and the compositor stays on.
@@ -32,164 +326,199 @@ Application::Application() {
     // A double-click is two presses within 2 pixels of each other, not SDL's 32: quick clicks
     // on two neighbouring buttons are two clicks.
     SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
+
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const char* displayName = std::getenv("DISPLAY");
+    const std::string named = displayName != nullptr && *displayName != '\0'
+                                  ? std::string("the display \"") + displayName + "\""
+                                  : std::string("the display ($DISPLAY is not set)");
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if ((chosen == nullptr || std::strcmp(chosen, "x11") == 0) && displayName != nullptr && *displayName != '\0') {
+        // Where DISPLAY names an X server, that is the display: SDL must not fall back to another.
+        // A server that is starting up or briefly overloaded may refuse at first.
+        std::string why = WhyNoX11Connection();
+        for (int attempt = 0; attempt < 10 && !why.empty(); ++attempt) {
+            SDL_Delay(100);
+            why = WhyNoX11Connection();
+        }
+        if (!why.empty()) {
+            throw NoDisplayError("Cannot open " + named + ": " + why);
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        UseTheScreensOwnVisual();
+        XSetIOErrorHandler(OnXConnectionBroken);
+        XSetErrorHandler(OnXError);
+    }
+#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        throw NoDisplayError(std::string("Cannot open the display: ") + SDL_GetError());
+        throw NoDisplayError("Cannot open " + named + ": " + SDL_GetError());
     }
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0) {
+    if (!Shows(driver)) {
         const std::string name = driver != nullptr ? driver : "none";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        throw NoDisplayError("Cannot open the display: the video driver \"" + name + "\" shows nothing");
+        throw NoDisplayError("Cannot open " + named + ": the video driver \"" + name + "\" shows nothing");
     }
-    postedEvent_ = SDL_RegisterEvents(1);
+    // SDL's audio threads announce devices coming and going; each would wake the loop through
+    // the X server, also while the window goes away. The program has no use for them.
+    SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
+    SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
+    wakeEvent_ = SDL_RegisterEvents(1);
+
     const DisplayInfo display = QueryDisplay();
     metrics_.pixelsPerInch = display.pixelsPerInch;
     SetJpegOutput(display.bitsPerPixel <= 8 ? JpegOutput::Palette8 : JpegOutput::Rgb24);
-    // Left alone when ignored, as by nohup.
-    struct sigaction hangUp {};
-    if (sigaction(SIGHUP, nullptr, &savedHangUp_) == 0 && savedHangUp_.sa_handler == SIG_DFL) {
-        hangUp.sa_handler = HangUp;
-        sigemptyset(&hangUp.sa_mask);
-        hangUpHandled_ = sigaction(SIGHUP, &hangUp, nullptr) == 0;
-    }
+
+    EndState& state = State();
+    std::lock_guard lock(state.applicationMutex);
+    state.application = this;
 }
 
 Application::~Application() {
-    mainWindow_.reset();
-    if (hangUpHandled_) {
-        sigaction(SIGHUP, &savedHangUp_, nullptr);
+    ClosePosting();
+    {
+        EndState& state = State();
+        std::lock_guard lock(state.applicationMutex);
+        state.application = nullptr;
     }
-    // The application goes last, after the playback library: all of SDL goes with it. After the
-    // display is lost SDL stays as it is: its end would destroy the window and wait on the server.
-    if (!displayLost_) {
+    mainWindow_.reset();
+    const std::optional<EndCause> cause = FirstCause();
+    // The application goes last, after the playback library: all of SDL goes with it. Not so
+    // after another program destroyed the window: SDL would wait on it to be unmapped.
+    if (cause != EndCause::WindowDestroyed) {
         SDL_Quit();
+    }
+    MarkOrderlyEndDone();
+}
+
+void Application::BuildMainForm(Form& form, const std::function<void()>& build) {
+    try {
+        build();
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error("Not enough memory to build the window \"" + form.Settings().caption + "\"");
+    }
+}
+
+void Application::CreateMainForm(Form& form) {
+    if (mainForm_ == nullptr) {
+        mainForm_ = &form;
+        EndState& state = State();
+        std::lock_guard lock(state.mutex);
+        state.mainForm = &form;
+    }
+    // Asked to end before the player started: it does not start at all.
+    if (FirstCause()) {
+        return;
+    }
+    {
+        ProgramCodeScope program;
+        if (program.Entered()) {
+            try {
+                form.DoCreate();
+            } catch (...) {
+                ShowCurrentException();
+            }
+        }
+    }
+    // Asked to end while the creation handler ran: the window is not made at all.
+    if (&form == mainForm_ && !FirstCause()) {
+        AttachWindow(form);
     }
 }
 
 void Application::AttachWindow(Form& form) {
-    if (mainForm_ != nullptr) {
+    if (mainWindow_) {
         return;
     }
     try {
         mainWindow_ = std::make_unique<Window>(form);
+    } catch (const std::bad_alloc&) {
+        throw NoDisplayError("Not enough memory to create the window \"" + form.Settings().caption + "\"");
     } catch (const std::exception& e) {
         throw NoDisplayError(e.what());
     }
-    mainForm_ = &form;
-    WatchDisplay();
-}
-
-void Application::WatchDisplay() {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(mainWindow_->Handle(), &info) || info.subsystem != SDL_SYSWM_X11) {
-        return;
+    if (SDL_GetWindowWMInfo(mainWindow_->Handle(), &info) && info.subsystem == SDL_SYSWM_X11) {
+        mainXWindow = info.info.x11.window;
     }
-    // Xlib's default ends the process with exit(1) from inside whatever call found the
-    // connection broken, with the sound device still playing; these let the loop end instead.
-    // The first handler runs for every connection and must return for the second to be reached;
-    // a connection without the second still ends the process as before.
-    XSetIOErrorHandler([](Display* /*display*/) { return 0; });
-    XSetIOErrorExitHandler(
-        info.info.x11.display,
-        [](Display* /*display*/, void* application) { static_cast<Application*>(application)->DisplayLost(); }, this);
 #endif
-}
-
-// Called by Xlib on the main thread, once a call has found the connection broken; from then on
-// every call on that connection returns at once. That call is often SDL's wait for an event,
-// during which a message posted now would also wake SDL's second connection, which is just as
-// broken and would end the process; a termination signal's quit request is posted only after
-// the wait, so it is asked for that way.
-void Application::DisplayLost() {
-    displayLost_ = true;
-    struct sigaction termination {};
-    if (sigaction(SIGTERM, nullptr, &termination) == 0 && termination.sa_handler != SIG_DFL &&
-        termination.sa_handler != SIG_IGN) {
-        raise(SIGTERM);
-    } else {
-        SDL_Event quit{};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
-    }
 }
 
 void Application::ReleaseForm(Form& form) {
     const bool main = &form == mainForm_;
-    // Hiding waits for the server to confirm; a lost one never will.
-    if (main && mainWindow_ && !displayLost_) {
+    if (main) {
+        ClosePosting();
+    }
+    const bool windowGone = FirstCause() == EndCause::WindowDestroyed;
+    if (main && mainWindow_ && !windowGone) {
         mainWindow_->Hide();
     }
-    try {
-        form.DoDestroy();
-    } catch (...) {
-        ShowCurrentException();
+    {
+        ProgramCodeScope program;
+        if (program.Entered()) {
+            try {
+                form.DoDestroy();
+            } catch (...) {
+                ShowCurrentException();
+            }
+        }
     }
     if (main) {
-        if (displayLost_ && mainWindow_) {
+        {
+            EndState& state = State();
+            std::lock_guard lock(state.mutex);
+            state.mainForm = nullptr;
+        }
+        if (windowGone && mainWindow_) {
+            // Destroying it would wait for the server to confirm a window that no longer exists.
             mainWindow_->Abandon();
         }
+#if defined(SDL_VIDEO_DRIVER_X11)
+        mainXWindow = 0;
+#endif
         mainWindow_.reset();
         mainForm_ = nullptr;
     }
 }
 
-void Application::Run() {
-    if (!mainWindow_) {
-        return;
-    }
-    mainWindow_->Show();
-    terminated_ = false;
-    while (!terminated_ && !displayLost_) {
-        SDL_Event event;
-        if (SDL_WaitEvent(&event) == 0) {
-            std::fprintf(stderr, "zoq-sonavell: the event queue failed: %s\n", SDL_GetError());
-            break;
-        }
-        try {
-            Dispatch(event);
-        } catch (...) {
-            ShowCurrentException();
-        }
-        if (mainWindow_ && !displayLost_) {
-            mainWindow_->PaintPending();
-        }
-    }
-    {
-        std::lock_guard guard(postedLock_);
-        postingClosed_ = true;
-        posted_.clear();
-    }
-    if (displayLost_) {
-        throw NoDisplayError("The connection to the display was lost");
-    }
-}
-
 bool Application::Post(std::function<void()> task) {
-    std::lock_guard guard(postedLock_);
-    if (postingClosed_ || postedEvent_ == static_cast<Uint32>(-1)) {
+    std::lock_guard lock(postMutex_);
+    if (!postingOpen_) {
         return false;
     }
-    // One event per batch: the loop runs every task that waits when it takes it. The event is
-    // pushed under the lock, so that no wake-up reaches the window once the loop has ended.
-    const bool wake = posted_.empty();
     posted_.push_back(std::move(task));
-    if (wake) {
-        SDL_Event event{};
-        event.type = postedEvent_;
-        SDL_PushEvent(&event);
+    if (!wakePending_) {
+        SDL_Event wake{};
+        wake.type = wakeEvent_;
+        wakePending_ = SDL_PushEvent(&wake) == 1;
     }
     return true;
+}
+
+// Any thread, with State().applicationMutex held.
+void Application::Wake() {
+    std::lock_guard lock(postMutex_);
+    if (postingOpen_ && !wakePending_) {
+        SDL_Event wake{};
+        wake.type = wakeEvent_;
+        wakePending_ = SDL_PushEvent(&wake) == 1;
+    }
 }
 
 void Application::RunPosted() {
     std::deque<std::function<void()>> tasks;
     {
-        std::lock_guard guard(postedLock_);
+        std::lock_guard lock(postMutex_);
         tasks.swap(posted_);
+        wakePending_ = false;
     }
     for (auto& task : tasks) {
+        ProgramCodeScope program;
+        if (!program.Entered()) {
+            return;
+        }
         try {
             task();
         } catch (...) {
@@ -199,22 +528,89 @@ void Application::RunPosted() {
 }
 
 void Application::RaiseMainWindow() {
-    if (!mainWindow_ || displayLost_) {
+    if (!mainWindow_ || FirstCause()) {
         return;
     }
-    if ((SDL_GetWindowFlags(mainWindow_->Handle()) & SDL_WINDOW_MINIMIZED) != 0) {
-        SDL_RestoreWindow(mainWindow_->Handle());
+#if defined(SDL_VIDEO_DRIVER_X11)
+    // SDL asks for the focus only for a window that is mapped, and restores a minimised one by
+    // waiting for the window manager to map it. The request itself does both, as a pager would.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(mainWindow_->Handle(), &info) && info.subsystem == SDL_SYSWM_X11) {
+        Display* display = info.info.x11.display;
+        XEvent request{};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = info.info.x11.window;
+        request.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        request.xclient.format = 32;
+        request.xclient.data.l[0] = 2;  // from a pager: on the user's behalf
+        request.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &request);
+        XFlush(display);
+        return;
     }
+#endif
+    SDL_RestoreWindow(mainWindow_->Handle());
     SDL_RaiseWindow(mainWindow_->Handle());
+}
+
+void Application::ClosePosting() {
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(postMutex_);
+        postingOpen_ = false;
+        dropped.swap(posted_);
+    }
+}
+
+void Application::Run() {
+    if (!mainWindow_ || FirstCause()) {
+        ClosePosting();
+        return;
+    }
+    mainWindow_->Show();
+    terminated_ = false;
+    while (!terminated_ && !FirstCause()) {
+        SDL_Event event;
+        if (SDL_WaitEvent(&event) == 0) {
+            std::fprintf(stderr, "zoq-sonavell: the event queue failed: %s\n", SDL_GetError());
+            break;
+        }
+        if (event.type == wakeEvent_) {
+            RunPosted();
+        } else {
+            ProgramCodeScope program;
+            if (!program.Entered()) {
+                break;
+            }
+            try {
+                Dispatch(event);
+            } catch (...) {
+                ShowCurrentException();
+            }
+        }
+        if (mainWindow_) {
+            mainWindow_->PaintPending();
+        }
+    }
+    if (!FirstCause()) {
+        RequestEnd(EndCause::Closed);
+    }
+    // What was posted before the end still runs; nothing posted from now on does.
+    {
+        std::lock_guard lock(postMutex_);
+        postingOpen_ = false;
+    }
+    RunPosted();
+    if (FirstCause() == EndCause::WindowDestroyed) {
+        throw NoDisplayError(MessageOf(EndCause::WindowDestroyed));
+    }
 }
 
 void Application::Dispatch(const SDL_Event& event) {
     if (event.type == SDL_QUIT) {
         terminated_ = true;
-        return;
-    }
-    if (event.type == postedEvent_) {
-        RunPosted();
         return;
     }
     if (!mainWindow_) {
@@ -240,7 +636,9 @@ void Application::ShowCurrentException() {
 
 void Application::ShowError(const std::string& text) {
     SDL_Window* parent = mainWindow_ ? mainWindow_->Handle() : nullptr;
-    if (displayLost_ ||
+    // Once the session or the display is going away, nobody is there to dismiss a box.
+    const std::optional<EndCause> ending = FirstCause();
+    if ((ending && *ending != EndCause::Closed) ||
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title_.c_str(), text.c_str(), parent) != 0) {
         std::fprintf(stderr, "%s: %s\n", title_.c_str(), text.c_str());
     }

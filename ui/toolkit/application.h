@@ -1,7 +1,6 @@
 // The application object: the window system, the forms it owns, the message loop and the error box.
 #pragma once
 
-#include <csignal>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -35,10 +34,34 @@ struct FormDeleter {
 template <class F>
 using FormPtr = std::unique_ptr<F, FormDeleter<F>>;
 
+// Why the program is ending.
+enum class EndCause {
+    Closed,           // the main window was closed (or the loop told to quit): exit code 0
+    Signal,           // SIGTERM, SIGINT or SIGHUP: an orderly end, exit code 0
+    DisplayLost,      // the connection to the X server broke: exit code 1
+    WindowDestroyed,  // another program destroyed the window: exit code 1
+};
+
+// Any thread, at any moment of the process's life, also before an Application exists: asks the
+// program to end. The running message loop ends as after a close. Should the orderly end not be
+// over within a second (the main thread may be waiting on an X server or a window manager that
+// no longer answers), the end is taken from the main thread: the main form's destruction handler
+// runs on the calling side unless program code is running on the main thread at that moment, and
+// the process ends with the first cause's exit code. The first cause decides the exit code.
+void RequestEnd(EndCause cause);
+
+// At the very start of main, before any thread exists: blocks SIGTERM, SIGINT and SIGHUP in this
+// thread and so in every thread started later, resets the first two to their default action
+// (SIGHUP too, unless it was ignored, as nohup does) and starts a thread that turns each of them
+// into RequestEnd(EndCause::Signal). A signal that comes before is held until then.
+void WatchEndSignals();
+// Blocks the three signals only; WatchEndSignals() does it again. For the earliest moment.
+void BlockEndSignals();
+
 class Application {
 public:
-    // Opens the window system. Throws NoDisplayError where there is no display. From here to the
-    // end SIGHUP asks the program to quit as SIGINT and SIGTERM do (unless it was ignored).
+    // Opens the window system. Throws NoDisplayError where there is no display, naming it and
+    // the reason; a display that refuses at first is tried again for a moment.
     Application();
     ~Application();
     Application(const Application&) = delete;
@@ -71,49 +94,47 @@ public:
 
     // Main thread: ends the message loop exactly as closing the main window does.
     void Quit() { terminated_ = true; }
-    // Main thread: brings the main window to the front, restoring it if it is minimised.
+    // Main thread: asks the window manager to bring the main window to the front with the focus,
+    // restoring it if it is minimised. Waits for no answer.
     void RaiseMainWindow();
 
 private:
     template <class F>
     friend struct FormDeleter;
 
+    friend void RequestEnd(EndCause cause);
+
     void ShowCurrentException();
+    void BuildMainForm(Form& form, const std::function<void()>& build);
+    void CreateMainForm(Form& form);
     void AttachWindow(Form& form);
     void ReleaseForm(Form& form);
     void Dispatch(const SDL_Event& event);
-    void WatchDisplay();
-    void DisplayLost();
     void RunPosted();
+    void ClosePosting();
+    void Wake();
 
     std::string title_;
     DisplayMetrics metrics_;
     Form* mainForm_ = nullptr;
     std::unique_ptr<Window> mainWindow_;
     bool terminated_ = false;
-    bool displayLost_ = false;
-    struct sigaction savedHangUp_ {};
-    bool hangUpHandled_ = false;
+    Uint32 wakeEvent_ = 0;  // SDL's event type for the wake-up, immutable after construction
 
-    std::mutex postedLock_;
-    // Protected by postedLock_.
+    // Cross-thread posting, protected by postMutex_. One wake-up event stands in the queue at a
+    // time; none is pushed once posting has closed, which happens before the window is hidden.
+    std::mutex postMutex_;
     std::deque<std::function<void()>> posted_;
-    bool postingClosed_ = false;
-    // Immutable after construction: the event that tells the loop that tasks wait.
-    Uint32 postedEvent_ = 0;
+    bool postingOpen_ = true;
+    bool wakePending_ = false;
 };
 
 template <class F>
 FormPtr<F> Application::CreateForm(F*& reference) {
     FormPtr<F> form(new F(), FormDeleter<F>{this, &reference});
     reference = form.get();
-    BuildForm(*form, F::Description(), metrics_);
-    try {
-        form->DoCreate();
-    } catch (...) {
-        ShowCurrentException();
-    }
-    AttachWindow(*form);
+    BuildMainForm(*form, [&] { BuildForm(*form, F::Description(), metrics_); });
+    CreateMainForm(*form);
     return form;
 }
 

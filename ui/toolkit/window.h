@@ -3,9 +3,18 @@
 
 #include <SDL.h>
 
+#include <memory>
+
 #include "ui/toolkit/form.h"
 
 namespace ui {
+
+// Where a window whose outer size is `outer` goes when it should sit with its outer top-left
+// corner at `wanted`: there, where it lies wholly inside `workArea`; otherwise moved the least
+// needed to lie inside it, and to its top-left corner where it is larger.
+Point FitOuterCorner(Point wanted, int outerWidth, int outerHeight, const Rect& workArea);
+
+class X11Presenter;
 
 class Window {
 public:
@@ -16,7 +25,9 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Maps the window with its outer top-left corner at the form's position and paints it.
+    // Maps the window with its outer top-left corner at the form's position, or as near as the
+    // work area allows, and paints it. A window manager that does not answer delays this by at
+    // most two seconds; the window then shows whenever it does.
     void Show();
     void Hide();
 
@@ -34,6 +45,7 @@ public:
 
 private:
     void SetIcon();
+    bool MapWithoutWaitingForever();
     void PlaceOuterCorner();
     void Present(const std::vector<Rect>& areas);
 
@@ -41,6 +53,9 @@ private:
     SDL_Window* window_ = nullptr;
     Uint32 id_ = 0;
     bool abandoned_ = false;
+    bool mappedByUs_ = false;
+    // Draws into the X window in whatever visual it has; null where SDL's surface does that.
+    std::unique_ptr<X11Presenter> x11_;
 };
 
 }  // namespace ui
