@@ -77,8 +77,9 @@ F_EXPORT FMOD_BOOL F_API FMUSIC_IsPlaying(FMUSIC_MODULE* mod);
 F_EXPORT int32_t F_API FMUSIC_GetLength(FMUSIC_MODULE* mod);
 
 /*
- * How far mod has played, in milliseconds since it started; zero for a stopped song, null or a
- * freed song. Once the song goes round again this counts from where it resumes.
+ * How long mod has played since it was started, in milliseconds, running on as the song goes
+ * round again; a little ahead of what is heard, by the decoder's read-ahead. Zero for a stopped
+ * song, null or a freed song.
  */
 F_EXPORT int32_t F_API FMUSIC_GetTime(FMUSIC_MODULE* mod);
 

@@ -65,7 +65,7 @@ public:
     // A song whose decoder fails is taken out of the mix and adds silence.
     void Render(float* out, int frames) noexcept;
 
-    // One pass through the song from its beginning to where it goes round again, and how far it
+    // One pass through the song from its beginning to where it goes round again, and how long it
     // has played since it was started or rewound, in milliseconds; 0 for a song this mixer does
     // not hold. Working out the length walks through the whole song, holding the audio thread off
     // meanwhile: a caller that needs it often keeps it.

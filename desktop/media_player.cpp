@@ -539,9 +539,14 @@ int Bus::GetPlayerProperty(sd_bus* /*bus*/, const char* /*path*/, const char* /*
             return self->AppendMetadata(reply);
         }
         if (name == "Position") {
-            const std::int32_t ms =
-                state.song >= 1 && state.song <= Main::SongCount ? FMUSIC_GetTime(Main::Songs[state.song]) : 0;
-            return sd_bus_message_append(reply, "x", static_cast<std::int64_t>(ms) * 1000);
+            // The song goes round again at its end: the position starts over with each pass.
+            std::int64_t ms = 0;
+            if (state.song >= 1 && state.song <= Main::SongCount) {
+                ms = FMUSIC_GetTime(Main::Songs[state.song]);
+                const std::int32_t length = self->LengthMs(state.song);
+                ms = length > 0 ? ms % length : ms;
+            }
+            return sd_bus_message_append(reply, "x", ms * 1000);
         }
         if (name == "CanGoNext") {
             return sd_bus_message_append(reply, "b", state.song < Main::SongCount ? 1 : 0);

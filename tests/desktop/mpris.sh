@@ -114,9 +114,13 @@ if start "$build"; then
   check "the sound device receives song 1 sample for sample" \
     until_true 60 "$matches" "$work/capture.raw" "$songs/vintu-rost.xm" 30000
 
+  check "while song 1 plays, its position lies within it" bash -c \
+    'awk -v p="$(playerctl -p zoq_sonavell position)" -v l="$1" "BEGIN { exit !(p > 0 && p * 1000000 <= l) }"' _ "$length"
+
   n=$(call_count)
   pc play-pause
   check "play-pause while playing stops" calls_grew_by "$n" "FMUSIC_StopSong song1"
+  check "a stopped song's position is 0" is "$(pc position)" 0.000000
   check "the status is Stopped, never Paused" is "$(pc status)" Stopped
   n=$(call_count)
   pc play-pause
