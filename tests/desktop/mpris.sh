@@ -54,10 +54,12 @@ calls_grew_by() {
 }
 bus_thread() { grep -qx zoq-bus /proc/"$pid"/task/*/comm 2>/dev/null; }
 in_file() { grep -qxF "$2" "$1"; }
-# said_nothing: the program wrote nothing to stderr but SDL's own notice of its disk driver.
+# said_nothing: the program wrote nothing to stderr but SDL's own notice of its disk driver (and,
+# in the AddressSanitizer build, the leak checker's count of the suppressions it used).
 said_nothing() {
   local said
-  said=$(grep -vE '^CRITICAL: ( Writing to file \[.*\]\.|You are using the SDL disk i/o audio driver!)$' "$work/stderr")
+  said=$(grep -vE '^CRITICAL: ( Writing to file \[.*\]\.|You are using the SDL disk i/o audio driver!)$' "$work/stderr" |
+    grep -vE '^(-+|Suppressions used:| *count +bytes +template| +[0-9]+ +[0-9]+ .*)$')
   is "$said" ""
 }
 
@@ -203,7 +205,7 @@ if start "$build"; then
   check "listed before the bus goes" until_true 20 listed zoq_sonavell
   kill -TERM "$bus_pid"
   bus_pid=
-  check "once the bus has gone, its thread ends" until_true 20 bash -c '! grep -qx zoq-bus /proc/"$1"/task/*/comm' _ "$pid"
+  check "once the bus has gone, its thread ends" until_true 20 bash -c '! grep -qx zoq-bus /proc/"$1"/task/*/comm 2>/dev/null' _ "$pid"
   n=$(call_count)
   click play
   check "the window still plays" calls_grew_by "$n" "FMUSIC_PlaySong song1"
@@ -222,7 +224,7 @@ while IFS='|' read -r label address; do
     run_env=(XDG_RUNTIME_DIR="$work/runtime" DBUS_SESSION_BUS_ADDRESS="$address")
   fi
   if start "$build" "${run_env[@]}"; then
-    check "$label: no thread watches a bus" bash -c '! grep -qx zoq-bus /proc/"$1"/task/*/comm' _ "$pid"
+    check "$label: no thread watches a bus" bash -c '! grep -qx zoq-bus /proc/"$1"/task/*/comm 2>/dev/null' _ "$pid"
     click play
     check "$label: the sound device receives song 1 sample for sample" \
       until_true 60 "$matches" "$work/capture.raw" "$songs/vintu-rost.xm" 30000
