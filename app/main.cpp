@@ -5,6 +5,7 @@
 #include <new>
 
 #include "audio/float_control.h"
+#include "desktop/media_player.h"
 #include "ui/frm_main.h"
 #include "player/main.h"
 #include "ui/toolkit/application.h"
@@ -32,8 +33,9 @@ int Run() {
     application.SetTitle("ZOQ Sonavell #1");
     {
         auto form = application.CreateForm<TfrmMain>(frmMain);  // runs FormCreate; still hidden
+        desktop::MediaPlayerService mediaPlayer(application, *form);  // on the session bus, if any
         application.Run();                                        // shows it; returns when closed
-    }  // hidden, FormDestroy, destroyed
+    }  // off the bus; hidden, FormDestroy, destroyed
     return 0;
 }
 

@@ -150,4 +150,28 @@ FMOD_BOOL fmod_device_is_open(void) {
     return library && library->device->IsOpen() ? 1 : 0;
 }
 
+FMOD_BOOL F_API FMUSIC_IsPlaying(FMUSIC_MODULE* mod) {
+    try {
+        return library && library->mixer.IsPlaying(mod) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t F_API FMUSIC_GetLength(FMUSIC_MODULE* mod) {
+    try {
+        return library ? library->mixer.LengthMs(mod) : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t F_API FMUSIC_GetTime(FMUSIC_MODULE* mod) {
+    try {
+        return library ? library->mixer.PositionMs(mod) : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
 }  // extern "C"

@@ -64,6 +64,27 @@ F_EXPORT FMOD_BOOL F_API FMUSIC_FreeSong(FMUSIC_MODULE* mod);
  */
 F_EXPORT void F_API FSOUND_Close(void);
 
+/*
+ * Non-zero while mod plays: from FMUSIC_PlaySong until it is stopped or freed. A song goes round
+ * again at its end, so it stops by itself only when its data cannot be decoded further. Zero for
+ * null or a freed song.
+ */
+F_EXPORT FMOD_BOOL F_API FMUSIC_IsPlaying(FMUSIC_MODULE* mod);
+
+/*
+ * The length of mod in milliseconds: one pass from its beginning to where it goes round again.
+ * Works this out by walking through the whole song (a few milliseconds, during which the sound
+ * device waits): keep the result rather than asking again. Zero for null or a freed song.
+ */
+F_EXPORT int32_t F_API FMUSIC_GetLength(FMUSIC_MODULE* mod);
+
+/*
+ * How long mod has played since it was started, in milliseconds, running on as the song goes
+ * round again; a little ahead of what is heard, by the decoder's read-ahead. Zero for a stopped
+ * song, null or a freed song.
+ */
+F_EXPORT int32_t F_API FMUSIC_GetTime(FMUSIC_MODULE* mod);
+
 #ifdef __cplusplus
 }
 #endif

@@ -675,4 +675,41 @@ void Mixer::RenderChunkLocked(float* out, int frames) noexcept {
     }
 }
 
+namespace {
+
+std::int32_t ToMs(double seconds) {
+    if (!(seconds > 0.0)) {
+        return 0;
+    }
+    return seconds >= 2147483.0 ? INT32_MAX : static_cast<std::int32_t>(seconds * 1000.0 + 0.5);
+}
+
+}  // namespace
+
+std::int32_t Mixer::LengthMs(FMUSIC_MODULE* handle) noexcept {
+    try {
+        Song* song = Find(handle);
+        if (song == nullptr) {
+            return 0;
+        }
+        std::lock_guard guard(lock_);
+        return ToMs(song->module->get_duration_seconds());
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::int32_t Mixer::PositionMs(FMUSIC_MODULE* handle) noexcept {
+    try {
+        Song* song = Find(handle);
+        if (song == nullptr) {
+            return 0;
+        }
+        std::lock_guard guard(lock_);
+        return song->atStart ? 0 : ToMs(song->module->get_position_seconds());
+    } catch (...) {
+        return 0;
+    }
+}
+
 }  // namespace audio

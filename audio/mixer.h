@@ -95,6 +95,13 @@ public:
     // were taken back. Called by the thread that renders.
     int Retract(int frames) noexcept;
 
+    // One pass through the song from its beginning to where it goes round again, and how long it
+    // has played since it was started or rewound, in milliseconds; 0 for a song this mixer does
+    // not hold. Working out the length walks through the whole song, holding the audio thread off
+    // meanwhile: a caller that needs it often keeps it.
+    std::int32_t LengthMs(FMUSIC_MODULE* song) noexcept;
+    std::int32_t PositionMs(FMUSIC_MODULE* song) noexcept;
+
     // Test seam: `fault` runs just before each decoder call (null: none), and an exception it
     // throws stands for one thrown by the decoder.
     void SetDecoderFaultForTesting(DecoderFault fault) noexcept { fault_.store(fault); }

@@ -5,6 +5,7 @@ namespace Main {
 SongTable<FMUSIC_MODULE*, SongCount> Songs;
 SongTable<std::string, SongCount> SongTitles;
 std::int32_t CurrentSong = 0;
+TTransportObserver* TransportObserver = nullptr;
 
 namespace {
 
@@ -29,6 +30,12 @@ constexpr SongRow SongRows[SongCount] = {
     {"data\\dorrum-nightrun.xm", "dorrum - nightrun"},
     {"data\\vintu-brasa.xm", "vintu - tomtar vid brasan"},
 };
+
+void CommandRun() {
+    if (TransportObserver != nullptr) {
+        TransportObserver->TransportCommandRun();
+    }
+}
 
 }  // namespace
 
@@ -64,10 +71,12 @@ void TfrmMainEvents::FormDestroy(TObject* /*Sender*/) {
 
 void TfrmMainEvents::imgPlayClick(TObject* /*Sender*/) {
     FMUSIC_PlaySong(Songs[CurrentSong]);
+    Main::CommandRun();
 }
 
 void TfrmMainEvents::imgStopClick(TObject* /*Sender*/) {
     FMUSIC_StopSong(Songs[CurrentSong]);
+    Main::CommandRun();
 }
 
 void TfrmMainEvents::imgFwdClick(TObject* /*Sender*/) {
@@ -78,6 +87,7 @@ void TfrmMainEvents::imgFwdClick(TObject* /*Sender*/) {
     CurrentSong = CurrentSong + 1;
     FMUSIC_PlaySong(Songs[CurrentSong]);
     TitleCaption().SetCaption(SongTitles[CurrentSong]);
+    Main::CommandRun();
 }
 
 void TfrmMainEvents::imgBwdClick(TObject* /*Sender*/) {
@@ -88,4 +98,5 @@ void TfrmMainEvents::imgBwdClick(TObject* /*Sender*/) {
     CurrentSong = CurrentSong - 1;
     FMUSIC_PlaySong(Songs[CurrentSong]);
     TitleCaption().SetCaption(SongTitles[CurrentSong]);
+    Main::CommandRun();
 }

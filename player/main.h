@@ -23,6 +23,16 @@ private:
     std::array<T, Count> items_{};
 };
 
+// Learns of each transport command that has run (Play, Stop, and a Forward or Back that moved),
+// whoever ran it: a click on a button or the desktop's media controls.
+class TTransportObserver {
+public:
+    virtual void TransportCommandRun() = 0;
+
+protected:
+    ~TTransportObserver() = default;
+};
+
 namespace Main {
 
 inline constexpr std::int32_t SongCount = 13;
@@ -36,6 +46,9 @@ extern std::int32_t CurrentSong;
 
 // Releases the titles at the program's end, after the window is gone.
 void ReleaseSongTitles();
+
+// Told after each transport command; null when nobody listens.
+extern TTransportObserver* TransportObserver;
 
 }  // namespace Main
 

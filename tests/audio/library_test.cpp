@@ -381,3 +381,49 @@ TEST(LibraryLifecycle, CallsBeforeInitAndAfterCloseAreHarmless) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LibraryTest, QueriesTellWhetherASongPlaysItsLengthAndTimeAndIgnoreDeadHandles) {
+    FMUSIC_MODULE* mod = LoadBytes(song);
+    ASSERT_NE(mod, nullptr);
+    const double lengthMs = fixtures::TinyModuleSeconds() * 1000.0;
+    EXPECT_EQ(FMUSIC_IsPlaying(mod), 0);
+    EXPECT_NEAR(FMUSIC_GetLength(mod), lengthMs, 1.0);
+    EXPECT_EQ(FMUSIC_GetTime(mod), 0);
+
+    ASSERT_NE(FMUSIC_PlaySong(mod), 0);
+    EXPECT_NE(FMUSIC_IsPlaying(mod), 0);
+    Render(kRate / 2);
+    // The decoder runs up to one block of 512 frames (11.6 ms) ahead of what was mixed.
+    EXPECT_GE(FMUSIC_GetTime(mod), 500);
+    EXPECT_LE(FMUSIC_GetTime(mod), 512);
+    EXPECT_NEAR(FMUSIC_GetLength(mod), lengthMs, 1.0) << "the length does not move with the song";
+
+    // Past its end the song goes round again: it still plays, and its time goes on counting.
+    Render(songFrames);
+    EXPECT_NE(FMUSIC_IsPlaying(mod), 0);
+    const double playedMs = (kRate / 2 + songFrames) * 1000.0 / kRate;
+    EXPECT_GE(FMUSIC_GetTime(mod), playedMs - 1);
+    EXPECT_LE(FMUSIC_GetTime(mod), playedMs + 12);
+
+    ASSERT_NE(FMUSIC_StopSong(mod), 0);
+    EXPECT_EQ(FMUSIC_IsPlaying(mod), 0);
+    EXPECT_EQ(FMUSIC_GetTime(mod), 0) << "stopping rewinds";
+
+    ASSERT_NE(FMUSIC_FreeSong(mod), 0);
+    for (FMUSIC_MODULE* dead : {mod, static_cast<FMUSIC_MODULE*>(nullptr)}) {
+        EXPECT_EQ(FMUSIC_IsPlaying(dead), 0);
+        EXPECT_EQ(FMUSIC_GetLength(dead), 0);
+        EXPECT_EQ(FMUSIC_GetTime(dead), 0);
+    }
+
+    FMUSIC_MODULE* held = LoadBytes(song, "held.xm");
+    FMUSIC_PlaySong(held);
+    FSOUND_Close();
+    EXPECT_EQ(FMUSIC_IsPlaying(held), 0) << "after the close";
+    EXPECT_EQ(FMUSIC_GetLength(held), 0);
+    EXPECT_EQ(FMUSIC_GetTime(held), 0);
+}
+
+}  // namespace

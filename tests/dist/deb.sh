@@ -39,7 +39,7 @@ check "the package holds the installed tree under /usr, nothing else" \
 field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 echo "# Depends: $depends"
-for package in libopenmpt0 libsdl2-2.0-0 libsdl2-ttf-2.0-0 libjpeg62-turbo libfontconfig1 libpng16-16; do
+for package in libopenmpt0 libsdl2-2.0-0 libsdl2-ttf-2.0-0 libjpeg62-turbo libfontconfig1 libpng16-16 libsystemd0; do
   check "Depends names $package with a version" grep -qE "(^|, )$package \(>= [^)]+\)" <<<"$depends"
 done
 check "the package is named zoq-sonavell" [ "$(field Package)" = zoq-sonavell ]
@@ -58,5 +58,19 @@ check "the packaged program's run path is \$ORIGIN alone" \
   [ "$(run_path "$work/root/usr/$program_dir/zoq-sonavell")" = '$ORIGIN' ]
 check "the packaged program finds the packaged library" \
   [ "$(resolved_fmod "$work/root/usr/$program_dir/zoq-sonavell")" = "$work/root/usr/$program_dir/libfmod.so" ]
+
+# --- Debian's own checks ----------------------------------------------------------------------
+check "the package has no maintainer scripts" \
+  diff -u <(printf '%s\n' control md5sums) <(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed -n 's|^\./\(.\)|\1|p' | LC_ALL=C sort)
+doc=$work/root/usr/share/doc/zoq-sonavell
+check "the copyright file is in the machine-readable format" \
+  [ "$(head -n 1 "$doc/copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]
+check "the copyright file says that the project states no licence" grep -q "states no licence" "$doc/copyright"
+check "the changelog is compressed whole" gzip -t "$doc/changelog.gz"
+check "the changelog's latest entry is this version" \
+  grep -q "^zoq-sonavell ($(field Version)) " <(zcat "$doc/changelog.gz" | head -n 1)
+lintian --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1
+grep -v '^running with root privileges is not recommended!$' "$work/lintian" | sed 's/^/# lintian: /'
+check "lintian finds no error and no warning" bash -c '! grep -qE "^[EW]: " "$1"' _ "$work/lintian"
 
 summary

@@ -11,6 +11,8 @@ expected_tree() {
     echo "share/applications/$id.desktop"
     echo "share/metainfo/$id.metainfo.xml"
     echo "share/man/man6/zoq-sonavell.6.gz"
+    echo "share/doc/zoq-sonavell/copyright"
+    echo "share/doc/zoq-sonavell/changelog.gz"
     for size in 16 24 32 48 64 72 96 128; do
       echo "share/icons/hicolor/${size}x${size}/apps/$id.png"
     done

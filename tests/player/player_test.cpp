@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,39 @@ TEST_F(PlayerTest, ShutdownFreesAllThirteenInOrderWithoutStoppingThenCloses) {
     for (int n = 1; n <= 13; ++n) {
         EXPECT_TRUE(Main::SongTitles[n].empty());
     }
+}
+
+// Writes into the library's call log, so that the order against the library's calls shows.
+class RecordingObserver : public TTransportObserver {
+public:
+    RecordingObserver() { Main::TransportObserver = this; }
+    ~RecordingObserver() { Main::TransportObserver = nullptr; }
+    void TransportCommandRun() override {
+        recording_fmod::calls.push_back("observed at song " + std::to_string(Main::CurrentSong));
+    }
+};
+
+TEST_F(PlayerTest, ObserverHearsOfEachCommandAfterItsCallsButNotOfAStepThatIsRefused) {
+    RecordingObserver observer;
+    Start();
+    window.Click('B');  // refused at song 1
+    window.Click('P');
+    window.Click('S');
+    window.Click('F');
+    window.Click('B');
+    EXPECT_EQ(recording_fmod::calls,
+              (Calls{"play 1", "observed at song 1", "stop 1", "observed at song 1", "stop 1", "play 2",
+                     "observed at song 2", "stop 2", "play 1", "observed at song 1"}));
+
+    for (int i = 0; i < 12; ++i) {
+        window.Click('F');
+    }
+    recording_fmod::calls.clear();
+    window.Click('F');  // refused at song 13
+    EXPECT_EQ(recording_fmod::calls, Calls{});
+    window.FormDestroy(nullptr);
+    EXPECT_EQ(std::count(recording_fmod::calls.begin(), recording_fmod::calls.end(), "observed at song 13"), 0)
+        << "shutdown is no transport command";
 }
 
 }  // namespace

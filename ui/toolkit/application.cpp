@@ -592,6 +592,34 @@ void Application::RunPosted() {
     }
 }
 
+void Application::RaiseMainWindow() {
+    if (!mainWindow_ || FirstCause()) {
+        return;
+    }
+#if defined(SDL_VIDEO_DRIVER_X11)
+    // SDL asks for the focus only for a window that is mapped, and restores a minimised one by
+    // waiting for the window manager to map it. The request itself does both, as a pager would.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(mainWindow_->Handle(), &info) && info.subsystem == SDL_SYSWM_X11) {
+        Display* display = info.info.x11.display;
+        XEvent request{};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = info.info.x11.window;
+        request.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        request.xclient.format = 32;
+        request.xclient.data.l[0] = 2;  // from a pager: on the user's behalf
+        request.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &request);
+        XFlush(display);
+        return;
+    }
+#endif
+    SDL_RestoreWindow(mainWindow_->Handle());
+    SDL_RaiseWindow(mainWindow_->Handle());
+}
+
 void Application::ClosePosting() {
     std::deque<std::function<void()>> dropped;
     {

@@ -92,6 +92,12 @@ public:
     // ended, while shutting down).
     bool Post(std::function<void()> task);
 
+    // Main thread: ends the message loop exactly as closing the main window does.
+    void Quit() { terminated_ = true; }
+    // Main thread: asks the window manager to bring the main window to the front with the focus,
+    // restoring it if it is minimised. Waits for no answer.
+    void RaiseMainWindow();
+
 private:
     template <class F>
     friend struct FormDeleter;
