@@ -728,4 +728,10 @@ xm::Module Arrangement::build() const {
     return m;
 }
 
+ComposedSong finish(const Arrangement& a) { return {a.plan(), a.build()}; }
+
+void spread(Arrangement& a, const std::vector<int>& channels, int width) {
+    for (std::size_t k = 0; k < channels.size(); ++k) a.place(channels[k], 128 + width * (static_cast<int>(k) - 1));
+}
+
 }  // namespace songs

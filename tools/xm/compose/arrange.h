@@ -189,6 +189,15 @@ private:
     std::vector<xm::Cell> performed(const std::vector<int>& home) const;
 };
 
+// The plan and the module of a finished arrangement.
+ComposedSong finish(const Arrangement& a);
+
+// Chord voices spread across the field around the centre, width apart.
+void spread(Arrangement& a, const std::vector<int>& channels, int width = 88);
+
+// A hit on the first row of every four bars, for looped beds (wind, fire) that play on by themselves.
+inline const std::string kEveryFourBars = "x" + std::string(63, '.');
+
 }  // namespace songs
 
 #endif

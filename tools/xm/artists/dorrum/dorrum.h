@@ -1,0 +1,33 @@
+// dorrum: dark, wide and slow to change; pads, echoes and long patterns.
+#ifndef ZOQ_TOOLS_XM_ARTISTS_DORRUM_DORRUM_H
+#define ZOQ_TOOLS_XM_ARTISTS_DORRUM_DORRUM_H
+
+#include "tools/xm/compose/arrange.h"
+#include "tools/xm/xm_writer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace songs::dorrum {
+
+// The instrument library, each recipe shaped by its arguments.
+xm::Instrument pad(const std::string& name, double brightness, double tilt, double detune, int attack,
+                   std::uint32_t seed, bool odd = false);
+xm::Instrument bass(const std::string& name, double brightness, double attack_brightness, double tilt, bool odd,
+                    int decay, int sustain, std::uint32_t seed);
+xm::Instrument lead(const std::string& name, double brightness, double tilt, bool odd, double breath, int attack,
+                    xm::AutoVibrato vibrato, std::uint32_t seed);
+xm::Instrument organ(const std::string& name, std::vector<double> drawbars, xm::AutoVibrato vibrato, std::uint32_t seed);
+xm::Instrument pluck(const std::string& name, double seconds, double damping, double brightness, std::uint32_t seed);
+xm::Instrument bell(const std::string& name, std::vector<double> body, double strike, int length, std::uint32_t seed);
+
+// The songs, one file each.
+ComposedSong miss_echo();
+ComposedSong harbour_gate();
+ComposedSong fjord();
+ComposedSong nightrun();
+
+}  // namespace songs::dorrum
+
+#endif

@@ -1,0 +1,82 @@
+#include "tools/xm/artists/vintu/vintu.h"
+#include "tools/xm/synth/synth.h"
+
+namespace songs::vintu {
+
+// The snail fell asleep: a slow lullaby; a music box over a soft, swaying bed.
+// Form: intro, verse, middle, the verse again with the hum, the middle turned over, sleep.
+ComposedSong snigeln_somnade() {
+    Arrangement a({.file_name = "vintu-snigel.xm", .title = "vintu - snigeln somnade...", .tonic = 3, .mode = Mode::Major,
+                   .speed = 8, .bpm = 96},
+                  10);
+    a.gain = 1.42;
+    enum { Kick, Brush, Bass, PadA, PadB, PadC, Box, Harp, Hum, Echo };
+    const int kick = a.add(synth::kick("pillow", {.start_hz = 90, .end_hz = 45, .decay_s = 0.3, .click = 0.05, .drive = 1.0}), 48, false);
+    const int brush = a.add(synth::snare("brush", {.tone_level = 0.1, .noise_decay_s = 0.25, .brightness = 0.3, .seed = 41}), 30, false);
+    const int bs = a.add(bass("soft bass", 1.5, 3, 2.5, false, 40, 36, 42), 46, true);
+    const int pd = a.add(pad("warm pad", 3, 2.0, 0.5, 60, 43), 19, true);
+    const int box = a.add(bell("music box", {1, 0.0, 0.25, 0.0, 0.1}, 1.0, 70, 44), 32, true);
+    const int hp = a.add(pluck("harp", 1.0, 0.2, 0.4, 45), 26, true);
+    const int hum = a.add(lead("hum", 2, 2.2, true, 0.2, 12, {0, 60, 2, 10}, 46), 24, true);
+    const std::vector<int> pads = {PadA, PadB, PadC};
+    spread(a, pads, 84);
+    a.place(Box, 176);
+    a.wander(Harp, 44, 120, 8);
+    a.place(Hum, 104);
+    a.place(Brush, 150);
+    const Melody tune{{"4c 4+1 4+1 4-2", "8h 4-1 4-1", "4c 2+1 2+1 4+1 4-1", "12c 4r", "4h 4-1 4-1 4-1"},
+                      a.note_for(4, 5), a.note_for(16, 5)};
+    const Melody hum_line{{"16c", "8c 8+1", "8h 8-1", "16c", "4r 4c 8-1"}, a.note_for(0, 4), a.note_for(12, 4)};
+
+    Section intro = a.section(4, "1 4 1 5s");
+    a.pads(intro, pads, pd, 4, ".");
+    a.shape(intro, pads, 20, 100);
+    a.arpeggio(intro, Harp, hp, 4, "0...1...2...1...");
+
+    Section verse = a.section(8, "1 4 1 5 6 4 5s 1");
+    a.restart_at(verse);
+    a.release(verse, {Hum, Echo});
+    a.pads(verse, pads, pd, 4, ".");
+    a.arpeggio(verse, Harp, hp, 4, "0...2...1...2...");
+    a.bass(verse, Bass, bs, "R.......F.......", 2);
+    a.drums(verse, Kick, kick, "x...............");
+    a.drums(verse, Brush, brush, "........h...............h.....g.");
+    a.melody(verse, Box, box, tune, "01020143");
+    a.echo(verse, Box, Echo, 3, 35, 0x48);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        Section middle = a.section(8, pass ? "6 4 1 5 2m7 5 1 1" : "6 4 1 5");
+        a.release(middle, {Box, Echo});
+        a.pads(middle, pads, pd, 4, ".");
+        a.arpeggio(middle, Harp, hp, 3, pass ? "0.2.4.2.1.2.4.2.0...2...4...2..." : "0.2.4.2.1.2.4.2.");
+        a.bass(middle, Bass, bs, "R.......R...A...", 2);
+        a.drums(middle, Kick, kick, "x.......x.......");
+        a.drums(middle, Brush, brush, "....h.......h..g....h.......h...");
+        a.melody(middle, Hum, hum, hum_line, pass ? "1230" : "0123", pass ? (kVibrato | kInvert) : kVibrato);
+        a.melody(middle, Box, box, tune, pass ? ".4.3.4.2" : "..4..3.4", pass ? kRhythm : kPlain);
+        if (pass) a.echo(middle, Box, Echo, 6, 30, 0xC8);
+
+        if (pass == 0) {
+            Section verse2 = a.section(8, "1 4 1 5 6 4 2m 5s");
+            a.release(verse2, {Hum, Echo});
+            a.pads(verse2, pads, pd, 4, ".");
+            a.arpeggio(verse2, Harp, hp, 4, "0...2...1...2...0.2.1...2...1.2.");
+            a.bass(verse2, Bass, bs, "R.......F.....A.", 2);
+            a.drums(verse2, Kick, kick, "x.......x.......");
+            a.drums(verse2, Brush, brush, "....h.......h...");
+            a.melody(verse2, Box, box, tune, "01020143", kSlides | kPickup | kSequence);
+            a.melody(verse2, Hum, hum, hum_line, "4.4.", kVibrato);
+        }
+    }
+
+    Section sleep = a.section(8, "4 4 1 1 4 5s 1 1");
+    a.release(sleep, {Box, Hum, Bass, Echo});
+    a.pads(sleep, pads, pd, 4, ".");
+    a.arpeggio(sleep, Harp, hp, 4, "0.......2.......");
+    a.melody(sleep, Box, box, tune, "3.3.", kInvert);
+    a.shape(sleep, {Harp, Box}, 100, 45);
+    a.fade_out(sleep, pads, 2);
+    return finish(a);
+}
+
+}  // namespace songs::vintu
