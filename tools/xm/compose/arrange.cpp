@@ -1,10 +1,12 @@
 // The song laid out in sections of bars: instruments, harmony, cells, and the module built from them.
 #include "tools/xm/compose/arrange.h"
 #include "tools/xm/compose/notation.h"
+#include "tools/xm/synth/synth.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <stdexcept>
 
 namespace songs {
@@ -13,7 +15,8 @@ using namespace notation;
 
 Arrangement::Arrangement(SongPlan plan, int channels)
     : plan_(std::move(plan)), channels_(channels), default_pan_(static_cast<std::size_t>(std::max(channels, 0)), -1),
-      wander_(static_cast<std::size_t>(std::max(channels, 0))) {}
+      wander_(static_cast<std::size_t>(std::max(channels, 0))),
+      vibrato_(static_cast<std::size_t>(std::max(channels, 0)), 0) {}
 
 int Arrangement::add(xm::Instrument instrument, int volume, bool pitched) {
     volume = std::clamp(static_cast<int>(std::lround(volume * gain)), 0, 64);
@@ -67,7 +70,74 @@ Section Arrangement::section(int bars, std::string_view chords) {
     }
     cells_.resize(static_cast<std::size_t>(this->bars()) * rows_per_bar() * channels_);
     level_.resize(cells_.size(), 1.0f);
+    sections_.push_back(s);
+    plays_.push_back(s);
     return s;
+}
+
+void Arrangement::again(const Section& s) {
+    if (std::find_if(sections_.begin(), sections_.end(), [&](const Section& w) { return w.first_bar == s.first_bar; }) ==
+        sections_.end())
+        throw std::invalid_argument("only a written section plays again");
+    plays_.push_back(s);
+}
+
+void Arrangement::order(std::vector<Section> sections) {
+    for (const Section& s : sections)
+        if (std::find_if(sections_.begin(), sections_.end(), [&](const Section& w) {
+                return w.first_bar == s.first_bar && w.bars == s.bars;
+            }) == sections_.end())
+            throw std::invalid_argument("the order list names a section that was never written");
+    order_ = std::move(sections);
+}
+
+void Arrangement::tempo(const Section& s, int bar, int speed, int bpm) {
+    tempo_.push_back({row_of(s, bar), std::clamp(speed, 0, 31), bpm ? std::clamp(bpm, 32, 255) : 0});
+}
+
+void Arrangement::ritardando(const Section& s, int bars, int to_bpm) {
+    const int first = row_of(s, s.bars - bars), rows = bars * rows_per_bar();
+    for (int r = kRowsPerBeat; r < rows; r += kRowsPerBeat) {
+        const double along = static_cast<double>(r) / (rows - kRowsPerBeat);
+        tempo_.push_back({first + r, 0, static_cast<int>(std::lround(plan_.bpm + (to_bpm - plan_.bpm) * along))});
+    }
+}
+
+void Arrangement::credits(std::vector<std::string> lines) { credits_ = std::move(lines); }
+
+void Arrangement::vibrato(int channel, int speed, int depth) {
+    vibrato_.at(channel) = std::clamp(speed, 1, 15) << 4 | std::clamp(depth, 1, 15);
+}
+
+int Arrangement::vibrato_param(int channel) const {
+    if (vibrato_.at(channel)) return vibrato_[channel];
+    // A setting of the song's own per part: speed 3..7, depth 2..4.
+    unsigned h = 2166136261u;
+    for (char c : plan_.title) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    h = (h ^ static_cast<unsigned>(channel)) * 16777619u;
+    return static_cast<int>(3 + h % 5) << 4 | static_cast<int>(2 + (h >> 8) % 3);
+}
+
+int Arrangement::clone_of(int instrument, int volume, const std::string& role) {
+    for (const Clone& c : clones_)
+        if (c.source == instrument && c.role == role) return c.number;
+    xm::Instrument copy = instruments_.at(instrument - 1);
+    copy.name = (copy.name + " " + role).substr(0, 22);
+    volume = std::clamp(volume, 1, 64);
+    for (xm::Sample& smp : copy.samples) smp.volume = static_cast<std::uint8_t>(volume);
+    instruments_.push_back(std::move(copy));
+    volumes_.push_back(volume);
+    const int number = static_cast<int>(instruments_.size());
+    auto& pitched = plan_.pitched_instruments;
+    if (std::find(pitched.begin(), pitched.end(), instrument) != pitched.end()) pitched.push_back(number);
+    clones_.push_back({instrument, number, role});
+    return number;
+}
+
+const Section& Arrangement::section_at(int bar) const {
+    for (const Section& s : sections_)
+        if (bar >= s.first_bar && bar < s.first_bar + s.bars) return s;
+    throw std::out_of_range("no section at bar");
 }
 
 void Arrangement::restart_at(const Section& s) { restart_bar_ = s.first_bar; }
@@ -129,37 +199,144 @@ void Arrangement::effect(int row, int channel, int effect, int param, bool force
     c.param = static_cast<std::uint8_t>(param);
 }
 
-xm::Module Arrangement::build() const {
-    if (bars() % kBarsPerPattern != 0 || restart_bar_ % kBarsPerPattern != 0)
-        throw std::logic_error("song and restart must fall on whole patterns");
+void Arrangement::mark_tempo(std::vector<xm::Cell>& cells, const std::vector<Section>& order) const {
+    std::vector<TempoMark> marks = tempo_;
+    auto changes = [&](const Section& s) {
+        return std::any_of(tempo_.begin(), tempo_.end(), [&](const TempoMark& t) {
+            return t.row >= row_of(s) && t.row < row_of(s, s.bars);
+        });
+    };
+    auto marked_at = [&](int row) {
+        return std::any_of(marks.begin(), marks.end(), [&](const TempoMark& t) { return t.row == row; });
+    };
+    const auto restart = std::find_if(order.begin(), order.end(), [&](const Section& s) { return s.first_bar == restart_bar_; });
+    for (std::size_t i = 1; i < order.size(); ++i)
+        if (changes(order[i - 1]) && !marked_at(row_of(order[i]))) marks.push_back({row_of(order[i]), plan_.speed, plan_.bpm});
+    if (restart != order.end() && changes(order.back()) && !marked_at(row_of(*restart)))
+        marks.push_back({row_of(*restart), plan_.speed, plan_.bpm});
+    for (const TempoMark& t : marks) {
+        // Into free effect columns, the last channels first; a swing delay gives way if it must.
+        std::vector<std::pair<int, int>> wanted;
+        if (t.speed) wanted.emplace_back(xm::fx::kSetSpeedOrBpm, t.speed);
+        if (t.bpm) wanted.emplace_back(xm::fx::kSetSpeedOrBpm, t.bpm);
+        for (const auto& [fx, param] : wanted) {
+            xm::Cell* slot = nullptr;
+            for (int pass = 0; pass < 2 && !slot; ++pass)
+                for (int ch = channels_ - 1; ch >= 0 && !slot; --ch) {
+                    xm::Cell& c = cells[static_cast<std::size_t>(t.row) * channels_ + ch];
+                    const bool free = !c.effect && !c.param;
+                    const bool yields = c.effect == xm::fx::kExtended && (c.param & 0xF0) == 0xD0;
+                    if (pass == 0 ? free : (free || yields)) slot = &c;
+                }
+            if (!slot) slot = &cells[static_cast<std::size_t>(t.row) * channels_ + channels_ - 1];
+            slot->effect = static_cast<std::uint8_t>(fx);
+            slot->param = static_cast<std::uint8_t>(param);
+        }
+    }
+}
+
+void Arrangement::split_places() {
+    const std::vector<int> home = home_panning();
+    std::map<std::pair<int, int>, int> notes;  // (instrument, place) to notes struck there
+    const int per_bar = rows_per_bar();
+    auto place_of = [&](int row, int ch) {
+        const int bar = row / per_bar;
+        return wander_[ch].period ? -1 : bar_pan_[bar][ch] >= 0 ? bar_pan_[bar][ch] : default_pan_[ch];
+    };
+    for (int row = 0; row < bars() * per_bar; ++row)
+        for (int ch = 0; ch < channels_; ++ch) {
+            const xm::Cell& c = cells_[static_cast<std::size_t>(row) * channels_ + ch];
+            if (c.note >= 1 && c.note <= 96 && c.instrument) ++notes[{c.instrument, place_of(row, ch)}];
+        }
+    std::map<std::pair<int, int>, int> copy;
+    for (const auto& [key, n] : notes) {
+        const auto [instrument, pan] = key;
+        const int h = home[instrument - 1];
+        if (pan < 0 || h < 0 || std::abs(pan - h) <= 24 || n < 16) continue;
+        copy[key] = clone_of(instrument, volume_of(instrument), pan < h ? "L" : "R");
+    }
+    if (copy.empty()) return;
+    for (int row = 0; row < bars() * per_bar; ++row)
+        for (int ch = 0; ch < channels_; ++ch) {
+            xm::Cell& c = cells_[static_cast<std::size_t>(row) * channels_ + ch];
+            if (!c.instrument) continue;
+            if (auto it = copy.find({c.instrument, place_of(row, ch)}); it != copy.end())
+                c.instrument = static_cast<std::uint8_t>(it->second);
+        }
+}
+
+xm::Module Arrangement::build() {
+    split_places();
+    const std::vector<Section> order = order_.empty() ? plays_ : order_;
+    if (order.empty()) throw std::logic_error("a song needs a section");
     xm::Module m;
     m.name = module_name(plan_.title);
     m.channels = channels_;
     m.speed = static_cast<std::uint16_t>(plan_.speed);
     m.bpm = static_cast<std::uint16_t>(plan_.bpm);
-    m.restart_position = static_cast<std::uint16_t>(restart_bar_ / kBarsPerPattern);
     m.instruments = instruments_;
     const std::vector<int> home = home_panning();
     for (std::size_t i = 0; i < home.size(); ++i)
         if (home[i] >= 0)
             for (xm::Sample& s : m.instruments[i].samples) s.panning = static_cast<std::uint8_t>(home[i]);
-    const int rows = kBarsPerPattern * rows_per_bar();
-    const std::size_t chunk = static_cast<std::size_t>(rows) * channels_;
-    const std::vector<xm::Cell> cells = performed(home);
-    for (std::size_t start = 0; start < cells.size(); start += chunk) {
-        xm::Pattern p(rows, channels_);
-        std::copy(cells.begin() + start, cells.begin() + start + chunk, p.cells.begin());
-        auto same = std::find_if(m.patterns.begin(), m.patterns.end(), [&](const xm::Pattern& q) { return q.cells == p.cells; });
-        if (same == m.patterns.end()) {
-            m.orders.push_back(static_cast<std::uint8_t>(m.patterns.size()));
-            m.patterns.push_back(std::move(p));
-        } else {
-            m.orders.push_back(static_cast<std::uint8_t>(same - m.patterns.begin()));
+    // Instruments played on a swaying channel carry the sway in their panning envelope.
+    for (int ch = 0; ch < channels_; ++ch) {
+        const Wander& w = wander_[ch];
+        if (!w.period) continue;
+        for (int row = 0; row < bars() * rows_per_bar(); ++row) {
+            const xm::Cell& c = cells_[static_cast<std::size_t>(row) * channels_ + ch];
+            if (!c.instrument || c.instrument > m.instruments.size()) continue;
+            xm::Instrument& ins = m.instruments[c.instrument - 1];
+            if (ins.panning_envelope.enabled) continue;
+            const int depth = std::clamp(std::abs(w.to - w.from) / 8, 1, 32);
+            ins.panning_envelope = synth::sway(w.period * kRowsPerBeat * plan_.speed, depth);
+            for (xm::Sample& s : ins.samples) s.panning = static_cast<std::uint8_t>((w.from + w.to) / 2);
         }
     }
+    for (const std::string& line : credits_) {
+        xm::Instrument spare;
+        spare.name = line.substr(0, 22);
+        m.instruments.push_back(std::move(spare));
+    }
+    std::vector<xm::Cell> cells = performed(home);
+    mark_tempo(cells, order);
+    // Each written section becomes patterns of up to four bars; identical ones are kept once.
+    std::vector<std::vector<std::uint8_t>> patterns_of(sections_.size());
+    for (std::size_t k = 0; k < sections_.size(); ++k) {
+        const Section& s = sections_[k];
+        for (int bar = 0; bar < s.bars; bar += kBarsPerPattern) {
+            const int rows = std::min(kBarsPerPattern, s.bars - bar) * rows_per_bar();
+            xm::Pattern p(rows, channels_);
+            const auto start = cells.begin() + static_cast<std::ptrdiff_t>(row_of(s, bar)) * channels_;
+            std::copy(start, start + static_cast<std::ptrdiff_t>(rows) * channels_, p.cells.begin());
+            auto same = std::find_if(m.patterns.begin(), m.patterns.end(),
+                                     [&](const xm::Pattern& q) { return q.rows == p.rows && q.cells == p.cells; });
+            if (same == m.patterns.end()) {
+                patterns_of[k].push_back(static_cast<std::uint8_t>(m.patterns.size()));
+                m.patterns.push_back(std::move(p));
+            } else {
+                patterns_of[k].push_back(static_cast<std::uint8_t>(same - m.patterns.begin()));
+            }
+        }
+    }
+    bool restarted = false;
+    for (const Section& s : order) {
+        const auto k = static_cast<std::size_t>(std::find_if(sections_.begin(), sections_.end(), [&](const Section& w) {
+                                                    return w.first_bar == s.first_bar;
+                                                }) - sections_.begin());
+        if (!restarted && s.first_bar == restart_bar_) {
+            m.restart_position = static_cast<std::uint16_t>(m.orders.size());
+            restarted = true;
+        }
+        m.orders.insert(m.orders.end(), patterns_of[k].begin(), patterns_of[k].end());
+    }
+    if (!restarted) throw std::logic_error("the song loops back to a section it never plays");
     return m;
 }
 
-ComposedSong finish(const Arrangement& a) { return {a.plan(), a.build()}; }
+ComposedSong finish(Arrangement& a) {
+    xm::Module m = a.build();
+    return {a.plan(), std::move(m)};
+}
 
 }  // namespace songs

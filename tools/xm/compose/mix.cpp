@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <stdexcept>
 
 namespace songs {
@@ -15,18 +16,22 @@ void Arrangement::echo(const Section& s, int from, int to, int delay, int volume
     const int first = row_of(s), end = first + s.bars * rows_per_bar();
     place(s, to, panning);
     for (int row = first; row + delay < end; ++row) {
-        const xm::Cell& src = cell(row, from);
+        const xm::Cell src = cell(row, from);
         xm::Cell& dst = cell(row + delay, to);
         if (src.note) {
             dst.note = src.note;
             dst.instrument = src.instrument;
             if (src.instrument) {
-                const int base = (src.volume >= 0x10 && src.volume <= 0x50) ? src.volume - 0x10 : volume_of(src.instrument);
-                dst.volume = volume_byte(base * volume_percent / 100);
+                const int wanted = volume_of(src.instrument) * volume_percent / 100;
+                const int copy = clone_of(src.instrument, wanted, "echo");
+                dst.instrument = static_cast<std::uint8_t>(copy);
+                const bool marked = src.volume >= 0x10 && src.volume <= 0x50;
+                const int level = marked ? (src.volume - 0x10) * volume_percent / 100 : wanted;
+                if (level != volume_of(copy)) dst.volume = volume_byte(level);
             }
         }
         if (src.effect == xm::fx::kTonePorta || src.effect == xm::fx::kVibrato || src.effect == xm::fx::kPortaUp ||
-            src.effect == xm::fx::kPortaDown) {
+            src.effect == xm::fx::kPortaDown || src.effect == xm::fx::kVolumeSlide) {
             dst.effect = src.effect;
             dst.param = src.param;
         }
@@ -37,20 +42,21 @@ void Arrangement::doubled(const Section& s, int from, int to, int instrument, in
                           int panning) {
     const int first = row_of(s), end = first + s.bars * rows_per_bar();
     place(s, to, panning);
+    const int copy = clone_of(instrument, volume_of(instrument) * volume_percent / 100, "2");
     for (int row = first; row < end; ++row) {
-        const xm::Cell& src = cell(row, from);
+        const xm::Cell src = cell(row, from);
         xm::Cell& dst = cell(row, to);
         dst = {};
         if (src.note == xm::kKeyOff) dst.note = xm::kKeyOff;
         if (src.note >= 1 && src.note <= 96) {
             dst.note = static_cast<std::uint8_t>(std::clamp(src.note + semitones, 1, 96));
             if (src.instrument) {
-                dst.instrument = static_cast<std::uint8_t>(instrument);
-                const int base = (src.volume >= 0x10 && src.volume <= 0x50) ? src.volume - 0x10 : volume_of(src.instrument);
-                dst.volume = volume_byte(base * volume_of(instrument) / std::max(1, volume_of(src.instrument)) * volume_percent / 100);
+                dst.instrument = static_cast<std::uint8_t>(copy);
+                if (src.volume >= 0x10 && src.volume <= 0x50)
+                    dst.volume = volume_byte((src.volume - 0x10) * volume_of(copy) / std::max(1, volume_of(src.instrument)));
             }
         }
-        if (src.effect == xm::fx::kTonePorta || src.effect == xm::fx::kVibrato) {
+        if (src.effect == xm::fx::kTonePorta || src.effect == xm::fx::kVibrato || src.effect == xm::fx::kVolumeSlide) {
             dst.effect = src.effect;
             dst.param = src.param;
         }
@@ -58,10 +64,11 @@ void Arrangement::doubled(const Section& s, int from, int to, int instrument, in
 }
 
 void Arrangement::fade_out(const Section& s, const std::vector<int>& channels, int bars) {
-    const int end = row_of(s, s.bars);
-    for (int row = end - bars * rows_per_bar(); row < end; row += 2)
-        for (int ch : channels)
-            if (!cell(row, ch).volume) cell(row, ch).volume = xm::vol::kFineDown + 1;
+    const int end = row_of(s, s.bars), rows = bars * rows_per_bar();
+    // Slides of x per tick that take a full note down to silence over the bars.
+    const int speed = std::clamp((64 + rows * (plan_.speed - 1) - 1) / std::max(1, rows * (plan_.speed - 1)), 1, 15);
+    for (int row = end - rows; row < end; ++row)
+        for (int ch : channels) effect(row, ch, xm::fx::kVolumeSlide, speed);
 }
 
 void Arrangement::fade_in(int row, int channel, int rows, int target) {
@@ -113,20 +120,29 @@ void Arrangement::modulate(const Section& s, int semitones) {
 }
 
 std::vector<int> Arrangement::home_panning() const {
-    constexpr int kUnseen = -2;
-    std::vector<int> home(instruments_.size(), kUnseen);
+    // Each instrument's home is where most of its notes are struck; notes struck elsewhere say so
+    // with a panning command.
+    std::vector<std::map<int, int>> counts(instruments_.size());
     const int per_bar = rows_per_bar();
     for (int row = 0; row < bars() * per_bar; ++row) {
         for (int ch = 0; ch < channels_; ++ch) {
             const xm::Cell& c = cells_[static_cast<std::size_t>(row) * channels_ + ch];
             if (c.note < 1 || c.note > 96 || !c.instrument) continue;
             const int bar = row / per_bar;
-            const int pan = wander_[ch].period ? -1 : bar_pan_[bar][ch] >= 0 ? bar_pan_[bar][ch] : default_pan_[ch];
-            int& h = home[c.instrument - 1];
-            h = (h == kUnseen || h == pan) ? pan : -1;
+            const int pan = wander_[ch].period ? (wander_[ch].from + wander_[ch].to) / 2
+                            : bar_pan_[bar][ch] >= 0 ? bar_pan_[bar][ch] : default_pan_[ch];
+            ++counts[c.instrument - 1][pan];
         }
     }
-    for (int& h : home) h = std::max(h, -1);
+    std::vector<int> home(instruments_.size(), -1);
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        int most = 0;
+        for (const auto& [pan, n] : counts[i])
+            if (n > most) {
+                most = n;
+                home[i] = pan;
+            }
+    }
     return home;
 }
 
@@ -135,16 +151,11 @@ std::vector<xm::Cell> Arrangement::performed(const std::vector<int>& home) const
     const int per_bar = rows_per_bar();
     const int rows = bars() * per_bar;
     const auto& pitched = plan_.pitched_instruments;
-    // Downbeats lead, the other beats follow, offbeats and sixteenths lighter; over four bars the
-    // third carries the most weight.
-    auto accent = [&](int row) {
-        const int in_bar = row % per_bar, beat = in_bar / kRowsPerBeat, sub = in_bar % kRowsPerBeat;
-        static constexpr double kPhrase[] = {0.97, 0.93, 1.0, 0.95};
-        double a = sub == 0 ? (beat == 0 ? 1.0 : (per_bar == 16 && beat == 2) ? 0.95 : 0.9) : sub == 2 ? 0.85 : 0.79;
-        return a * kPhrase[(row / per_bar) % 4];
-    };
+    // The volume column is kept for what the instrument's own volume does not say: ghosts,
+    // accents, echoes of them and the swells of shaped passages, on a few plain steps.
+    auto stepped = [](double volume) { return std::clamp(static_cast<int>(std::lround(volume / 8)) * 8, 4, 64); };
     for (int ch = 0; ch < channels_; ++ch) {
-        int instrument = 0, struck = 0;
+        int instrument = 0;
         for (int row = 0; row < rows; ++row) {
             xm::Cell& c = out[static_cast<std::size_t>(row) * channels_ + ch];
             if (c.instrument) instrument = c.instrument;
@@ -154,18 +165,17 @@ std::vector<xm::Cell> Arrangement::performed(const std::vector<int>& home) const
                 c.note = static_cast<std::uint8_t>(std::clamp(c.note + bar_shift_[bar], 1, 96));
             if (!c.instrument) continue;  // slid into, not struck
             if (c.volume == 0 || (c.volume >= 0x10 && c.volume <= 0x50)) {
-                const int base = c.volume ? c.volume - 0x10 : volume_of(c.instrument);
+                const bool marked = c.volume != 0;
+                const int own = volume_of(c.instrument);
                 const double level = level_[static_cast<std::size_t>(row) * channels_ + ch];
-                c.volume = volume_byte(static_cast<int>(std::lround(base * accent(row) * level)));
+                const double v = (marked ? c.volume - 0x10 : own) * level;
+                const bool plain = std::abs(v - own) <= std::max(4.0, own * 0.18);
+                c.volume = plain ? 0 : volume_byte(stepped(v));
             }
             int pan = bar_pan_[bar][ch] >= 0 ? bar_pan_[bar][ch] : default_pan_[ch];
-            if (const Wander& w = wander_[ch]; w.period) {
-                const int step = struck++ % w.period, half = w.period / 2;
-                const int along = step <= half ? step : w.period - step;
-                pan = w.from + (w.to - w.from) * along / std::max(half, 1);
-            }
+            if (wander_[ch].period) pan = -1;  // the instrument's envelope moves it
             const bool free = !c.effect && !c.param;
-            if (pan >= 0 && pan != home[c.instrument - 1] && free) {
+            if (pan >= 0 && home[c.instrument - 1] >= 0 && std::abs(pan - home[c.instrument - 1]) > 24 && free) {
                 c.effect = xm::fx::kSetPanning;
                 c.param = static_cast<std::uint8_t>(pan);
             } else if (swing_ticks_ && free && row % (2 * swing_every_) == swing_every_) {
@@ -179,7 +189,8 @@ std::vector<xm::Cell> Arrangement::performed(const std::vector<int>& home) const
 
 
 void spread(Arrangement& a, const std::vector<int>& channels, int width) {
-    for (std::size_t k = 0; k < channels.size(); ++k) a.place(channels[k], 128 + width * (static_cast<int>(k) - 1));
+    // One instrument plays all the voices, so they share its place; the width is its sway.
+    for (int ch : channels) a.wander(ch, 128 - width, 128 + width, 24);
 }
 
 }  // namespace songs

@@ -30,6 +30,7 @@ void Arrangement::write_drums(int first_row, int rows, int channel, int instrume
             case 's': cell.effect = xm::fx::kExtended; cell.param = static_cast<std::uint8_t>(0xD0 + std::max(1, speed / 2)); break;
             case 'r': cell.effect = xm::fx::kExtended; cell.param = static_cast<std::uint8_t>(0x90 + std::max(1, speed / 2)); break;
             case 'c': cell.effect = xm::fx::kExtended; cell.param = 0xC2; break;
+            case 'p': cell.effect = xm::fx::kSampleOffset; cell.param = 0x03; break;
             default: break;
         }
     }

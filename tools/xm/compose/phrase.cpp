@@ -32,7 +32,13 @@ std::vector<MotifNote> parse_motif(std::string_view motif) {
         }
         if (n.rows == 0 || i >= token.size()) throw std::invalid_argument("motif token: " + std::string(token));
         n.move = token[i++];
-        if (n.move == '+' || n.move == '-') {
+        if (n.move == '@') {
+            const bool down = i < token.size() && token[i] == '-';
+            if (down) ++i;
+            int steps = 0;
+            while (i < token.size()) steps = steps * 10 + (token[i++] - '0');
+            n.steps = down ? -steps : steps;
+        } else if (n.move == '+' || n.move == '-') {
             int steps = 0;
             while (i < token.size()) steps = steps * 10 + (token[i++] - '0');
             n.steps = n.move == '+' ? steps : -steps;
@@ -50,6 +56,9 @@ void Arrangement::melody(const Section& s, int channel, int instrument, const Me
     require_pattern(plan);
     const int tonic_base = 1 + plan_.tonic;  // cell note of the tonic at octave 0
     int current = (m.low + m.high) / 2 - tonic_base;  // semitones from that tonic
+    // The tonic at the foot of the register, where anchored notes count from.
+    const int anchor = 12 * floor_div(m.low - tonic_base + 6, 12);
+    const int vibrato = vibrato_param(channel);
     bool sounding = false;
     const std::array<int, 7> scale = scale_of(plan_.mode);
     auto step_of = [&](int semis) {
@@ -133,6 +142,7 @@ void Arrangement::melody(const Section& s, int channel, int instrument, const Me
                 case 'h': current = nearest_chord_tone(current, tones, 1); break;
                 case 'l': current = nearest_chord_tone(current, tones, -1); break;
                 case '+': case '-': current = scale_semitones(step_of(current) + n.steps); break;
+                case '@': current = anchor + scale_semitones(n.steps); break;
                 default: break;
             }
             // Strong beats (the first of the bar, and the third of four) carry chord tones; steps
@@ -150,7 +160,7 @@ void Arrangement::melody(const Section& s, int channel, int instrument, const Me
                 while (current + tonic_base < m.low) current = nearest_chord_tone(current, tones, 1);
             }
             // A line running out of its register turns round rather than jumping an octave.
-            if (current + tonic_base > m.high + 4 || current + tonic_base < m.low - 4) {
+            if (n.move != '@' && (current + tonic_base > m.high + 2 || current + tonic_base < m.low - 3)) {
                 if (n.move == '+' || n.move == '-') {
                     current = scale_semitones(step_of(previous) - n.steps);
                 } else {
@@ -158,7 +168,7 @@ void Arrangement::melody(const Section& s, int channel, int instrument, const Me
                 }
             }
             while (current + tonic_base > m.high + 4) current -= 12;
-            while (current + tonic_base < m.low - 4) current += 12;
+            while (current + tonic_base < m.low - 5) current += 12;
 
             const int note = current + tonic_base + ((variation & kOctaveUp) ? 12 : 0);
             xm::Cell& cl = cell(row, channel);
@@ -170,13 +180,13 @@ void Arrangement::melody(const Section& s, int channel, int instrument, const Me
                 for (int k = 1; k < std::min(length, 3); ++k) effect(row + k, channel, xm::fx::kTonePorta, 0);
             } else {
                 cl.instrument = static_cast<std::uint8_t>(instrument);
-                // The line leans into its high notes and long notes and lets low ones fall back.
-                const double height = std::clamp(static_cast<double>(note - m.low) / std::max(1, m.high - m.low), 0.0, 1.0);
-                const double weight = 0.78 + 0.2 * height + (length >= 8 ? 0.06 : 0);
-                cl.volume = volume_byte(static_cast<int>(std::lround(volume_of(instrument) * weight)));
             }
-            if ((variation & kVibrato) && length >= 6)
-                for (int k = 3; k < length; ++k) effect(row + k, channel, xm::fx::kVibrato, k == 3 ? 0x43 : 0);
+            // Long notes: vibrato over their last beat, and the artist's slide fading the tail.
+            const bool shakes = (variation & kVibrato) && length >= 8;
+            const int shake_from = shakes ? length - (length >= 16 ? 2 : 1) : length;
+            if (tail_slide && length >= 8)
+                for (int k = kRowsPerBeat; k < std::min(shake_from, kRowsPerBeat + 3); ++k) effect(row + k, channel, xm::fx::kVolumeSlide, tail_slide);
+            for (int k = shake_from; k < length; ++k) effect(row + k, channel, xm::fx::kVibrato, k == shake_from ? vibrato : 0);
             sounding = true;
         }
     }

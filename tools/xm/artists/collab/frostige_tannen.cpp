@@ -7,17 +7,18 @@ namespace songs::collab {
 using namespace songs::vintu;
 
 // Frosty firs: harmonic minor in the snow; glockenspiel, sleigh bells, a choir-like pad.
-// Form: intro, verse, snow, the verse with the glockenspiel answering, the snow with a low flute
-// line under it, and a still ending.
+// Form: intro, verse, snow (the chorus: the flute's hook, a low flute line under the glockenspiel),
+// the verse with the glockenspiel answering, the snow twice note for note, a still passage that
+// slows, and one chord left to ring.
 ComposedSong frostige_tannen() {
     Arrangement a({.file_name = "vtu&qef_-_frostige_tannen.xm", .title = "vtu/qef - frostige tannen", .tonic = 11,
                    .mode = Mode::HarmonicMinor, .speed = 6, .bpm = 84},
-                  11);
+                  12);
     a.gain = 1.4;
-    enum { Kick, Snare, Sleigh, Bass, ChoirA, ChoirB, ChoirC, Glock, Flute, Echo, Low };
+    enum { Kick, Snare, Sleigh, Bass, ChoirA, ChoirB, ChoirC, Glock, Flute, Echo, Low, GlockEcho };
     const int kick = a.add(synth::kick("kick", {.start_hz = 120, .end_hz = 46, .decay_s = 0.3, .click = 0.1, .drive = 1.3}), 56, false);
     const int snare = a.add(synth::snare("snow snare", {.tone_hz = 190, .noise_decay_s = 0.22, .brightness = 0.45, .seed = 91}), 38, false);
-    const int sleigh = a.add(synth::jingle("sleigh bells", 2400, 6, 0.07, 92), 18, false);
+    const int sleigh = a.add(synth::jingle("tambourine", 2400, 6, 0.07, 92), 18, false);
     const int bs = a.add(bass("bass", 2.5, 6, 1.5, false, 30, 40, 93), 48, true);
     const int choir = a.add(pad("choir", 4, 1.3, 0.8, 36, 94, true), 18, true);
     const int glock = a.add(bell("glockenspiel", {1, 0, 0, 0.08}, 0.45, 36, 95), 28, true);
@@ -28,7 +29,12 @@ ComposedSong frostige_tannen() {
     a.wander(Glock, 140, 224, 6);
     a.place(Low, 76);
     a.swing(1, 2);
-    const Melody tune{{"4c 2+1 2+1 4+1 4-1", "8h 4-1 4-1", "2c 2-1 2-1 2-1 8c", "6c 2+1 4-1 4-2", "16c"}, a.note_for(-1, 4), a.note_for(12, 4)};
+    habits(a, {"qef & vintu in the snow", "god jul!"});
+    // The chorus hook: the fifth three times and a turn, answered down to the leading note.
+    const Melody tune{{"4c 2+1 2+1 4+1 4-1", "8h 4-1 4-1", "2c 2-1 2-1 2-1 8c", "6c 2+1 4-1 4-2", "16c",
+                       "2@4 2= 4= 2@5 2@4 4@2", "2@2 2= 4@1 2@0 2@1 4@-1", "2@4 2= 4= 2@5 2@4 4@7", "8@0 8r"},
+                      a.note_for(-1, 4), a.note_for(11, 4)};
+    Section snow{};
     const Melody glock_line{{"2c 2+1 2+1 2+1 4h 4-1", "2h 2-1 2-1 2-1 4l 4r"}, a.note_for(0, 5), a.note_for(12, 5)};
     const Melody low_line{{"16c", "8c 8-1", "8h 8+1", "4r 4c 8-1"}, a.note_for(-8, 3), a.note_for(4, 3)};
 
@@ -47,7 +53,7 @@ ComposedSong frostige_tannen() {
         a.drums(verse, Snare, snare, "........x...............x.....g.");
         a.drums(verse, Sleigh, sleigh, pass ? "x.h.x.h.x.h.x.hgx.h.x.h.xhh.x.hg" : "x.h.x.h.x.h.x.hg");
         a.bass(verse, Bass, bs, pass ? "R.......R...R.A.R.......F...R.C." : "R.......R...R.A.", 2);
-        a.melody(verse, Flute, fl, tune, "01020134", pass ? (kVibrato | kOctaveUp | kSlides | kPickup) : kVibrato);
+        a.melody(verse, Flute, fl, tune, "01020134", pass ? (kVibrato | kSlides | kPickup) : kVibrato);
         if (pass) {
             a.melody(verse, Glock, glock, glock_line, ".1.0.1.0", kInvert);
             a.echo(verse, Flute, Echo, 4, 35, 0x38);
@@ -55,17 +61,25 @@ ComposedSong frostige_tannen() {
             a.arpeggio(verse, Glock, glock, 5, "0...........2...");
         }
 
-        Section snow = a.section(8, pass ? "6 4 1 5 6 4 b6 5M" : "6 4 1 5");
-        a.release(snow, {Flute, Echo});
-        a.pads(snow, choir_ch, choir, 4, ".");
-        a.drums(snow, Kick, kick, "x.......x.......");
-        a.drums(snow, Snare, snare, "....x.......x...");
-        a.drums(snow, Sleigh, sleigh, pass ? "xhxhxhxhxhxhxhxhx.h.x.h.xhxhxhxh" : "xhxhxhxhxhxhxhxh");
-        a.bass(snow, Bass, bs, "R...R...F...A...", 2);
-        a.melody(snow, Glock, glock, glock_line, "01", pass ? kSequence : kPlain);
-        a.echo(snow, Glock, Echo, 3, 45, 0xC8);
-        if (pass) a.melody(snow, Low, fl, low_line, "0123", kVibrato);
-        a.fill(snow, Snare, snare, "........x.xrrrrr");
+        // The chorus, written once: the flute's hook over the glockenspiel, note for note each time.
+        if (pass == 0) {
+            snow = a.section(8, "6 4 1 5 6 4 b6 5M");
+            a.release(snow, {Echo, Low});
+            a.pads(snow, choir_ch, choir, 4, ".");
+            a.drums(snow, Kick, kick, "x.......x.......");
+            a.drums(snow, Snare, snare, "....x.......x...");
+            a.drums(snow, Sleigh, sleigh, "xhxhxhxhxhxhxhxhx.h.x.h.xhxhxhxh");
+            a.bass(snow, Bass, bs, "R...R...F...A...", 2);
+            a.melody(snow, Flute, fl, tune, "56575658", kVibrato);
+            a.echo(snow, Flute, Echo, 6, 35, 0x38);
+            a.melody(snow, Glock, glock, glock_line, "01", kPlain);
+            a.echo(snow, Glock, GlockEcho, 3, 45, 0xC8);
+            a.melody(snow, Low, fl, low_line, "0123", kPlain);
+            a.fill(snow, Snare, snare, "........x.xrrrrr");
+        } else {
+            a.again(snow);
+            a.again(snow);
+        }
     }
 
     Section still = a.section(8, "4 5 1 1 4 5s 1 1");
@@ -74,7 +88,14 @@ ComposedSong frostige_tannen() {
     a.arpeggio(still, Glock, glock, 5, "0..1..2..3..2...");
     a.drums(still, Sleigh, sleigh, "x...x...x...x...");
     a.shape(still, {Glock, Sleigh}, 100, 60);
-    a.fade_out(still, choir_ch, 1);
+    a.ritardando(still, 2, 68);
+    Section last = a.section(2, "1");
+    a.release(last, {Glock, Sleigh, Echo, GlockEcho});
+    a.pads(last, choir_ch, choir, 4, "x...............................");
+    a.arpeggio(last, Glock, glock, 5, "0.2.4.7.........................");
+    a.hit(a.row_of(last), Bass, bs, a.note_for(0, 2));
+    a.tempo(last, 0, 0, 64);
+    a.fade_out(last, choir_ch, 1);
     return finish(a);
 }
 

@@ -22,6 +22,10 @@ xm::Instrument organ(const std::string& name, std::vector<double> drawbars, xm::
 xm::Instrument pluck(const std::string& name, double seconds, double damping, double brightness, std::uint32_t seed);
 xm::Instrument bell(const std::string& name, std::vector<double> body, double strike, int length, std::uint32_t seed);
 
+// dorrum's habits: long notes fade slowly under a gentle volume slide; the spare instrument slots
+// carry a signature, greetings and a word to the listener.
+void habits(Arrangement& a, std::vector<std::string> message = {});
+
 // The songs, one file each.
 ComposedSong miss_echo();
 ComposedSong harbour_gate();

@@ -4,7 +4,7 @@
 namespace songs::dorrum {
 
 // The fjord: wide and slow; half-time drums, long pads, wind over the water, a distant flute.
-// Form: intro, verse, the open water, a calm, verse and open water again, the northern lights (the
+// Form: intro, verse, the open water, a calm, verse and the same open water, the northern lights (slower,
 // drums away, bells and two flutes over the wind), the open water a last time, the calm.
 ComposedSong fjord() {
     Arrangement a({.file_name = "dorrum-fjord.xm", .title = "dorrum - fjord", .tonic = 10, .mode = Mode::Major,
@@ -26,7 +26,12 @@ ComposedSong fjord() {
     a.wander(Bells, 150, 232, 10);
     a.place(Wind, 100);
     a.place(Second, 70);
-    const Melody tune{{"12c 4+1", "8h 8-1", "4c 4+1 8+1", "16l", "6c 2-1 8-1"}, a.note_for(2, 4), a.note_for(16, 4)};
+    habits(a, {"mist on the water"});
+    // The open water's hook: the fifth twice, a step up and back; answered falling to the third.
+    const Melody tune{{"12c 4+1", "8h 8-1", "4c 4+1 8+1", "16l", "6c 2-1 8-1",
+                       "4@4 4= 4@5 4@4", "8@2 4@1 4@0", "4@4 4= 4@5 4@7", "8@4 8@1"},
+                      a.note_for(2, 4), a.note_for(14, 4)};
+    Section first_open{};
     const Melody second{{"16c", "8c 8+1", "8h 4-1 4-1", "16l"}, a.note_for(-5, 4), a.note_for(7, 4)};
 
     Section intro = a.section(4, "1 5 6 4");
@@ -44,7 +49,6 @@ ComposedSong fjord() {
             a.drums(verse, Kick, kick, pass ? "x.........x.....x.........x..x.." : "x.........x.....");
             a.drums(verse, Snare, snare, "........x...............x.....g.");
             a.drums(verse, Hat, hat, pass ? "x.h.x.h.x.h.x.h." : "x...x...x...x...");
-            a.drums(verse, Wind, wnd, kEveryFourBars, 0, 37);
             a.bass(verse, Bass, bs, pass ? "R.......R...A..." : "R...............", 1);
             a.pads(verse, pads, pd, 4, ".");
             a.melody(verse, Flute, fl, tune, "01020103", pass ? (kVibrato | kSlides | kPickup) : kVibrato);
@@ -53,35 +57,42 @@ ComposedSong fjord() {
         } else {
             // The northern lights: no drums, the wind rising and falling, two flutes over bells.
             Section lights = a.section(8, "4 4 1 1 6 6 b7 5s");
+            a.tempo(lights, 0, 0, 66);
             a.release(lights, {Flute, Echo, Bass});
             a.drums(lights, Wind, wnd, kEveryFourBars, 0, 37);
             for (int k = 0; k < 32; ++k) a.effect(a.row_of(lights) + 16 + k, Wind, k < 16 ? xm::fx::kPortaUp : xm::fx::kPortaDown, 0x01);
             a.pads(lights, pads, pd, 4, "x...............");
             a.arpeggio(lights, Bells, bl, 5, "0..1..2..3..4..3..2..1..0.......");
-            a.melody(lights, Flute, fl, tune, "3...1...", kVibrato | kOctaveUp | kSlides);
+            a.melody(lights, Flute, fl, tune, "3...1...", kVibrato | kSlides);
             a.melody(lights, Second, fl, second, ".0.1.2.3", kVibrato);
             a.shape(lights, pads, 70, 110);
             a.fill(lights, Snare, snare, "........g.g.x.xx");
         }
 
-        Section open = a.section(8, pass == 2 ? "4 1 5 6 4 1 2M 5" : "4 1 5 6 4 1 5 5");
-        a.release(open, {Second});
-        a.drums(open, Kick, kick, "x.........x.x...");
-        a.drums(open, Snare, snare, "........x.......");
-        a.drums(open, Hat, hat, pass ? "xhxhxhxhxhxhxhxhxhxhxhxhxhxhxxxh" : "xhxhxhxhxhxhxhxh");
-        a.bass(open, Bass, bs, "R.......R...A...", 1);
-        a.pads(open, pads, pd, 4, ".");
-        a.melody(open, Flute, fl, tune, "2434", pass == 0 ? (kVibrato | kOctaveUp) : pass == 1 ? (kVibrato | kRhythm) : (kVibrato | kOctaveUp | kSequence));
-        a.arpeggio(open, Bells, bl, 5, "0..1..2..3..4...");
-        if (pass) a.melody(open, Second, fl, second, "0213", kVibrato);
-        a.fill(open, Snare, snare, "........x..xrrrr");
+        // The open water, the chorus: written once, played again note for note, and last on new
+        // chords with the second flute.
+        if (pass == 1) {
+            a.again(first_open);
+        } else {
+            Section open = a.section(8, pass == 2 ? "4 1 5 6 4 1 2M 5" : "4 1 5 6 4 1 5 5");
+            if (pass == 0) first_open = open;
+            a.release(open, {Second});
+            a.drums(open, Kick, kick, "x.........x.x...");
+            a.drums(open, Snare, snare, "........x.......");
+            a.drums(open, Hat, hat, "xhxhxhxhxhxhxhxhxhxhxhxhxhxhxxxh");
+            a.bass(open, Bass, bs, "R.......R...A...", 1);
+            a.pads(open, pads, pd, 4, ".");
+            a.melody(open, Flute, fl, tune, "56575658", kVibrato);
+            a.echo(open, Flute, Echo, 6, 35, 0xD8);
+            a.arpeggio(open, Bells, bl, 5, "0..1..2..3..4...");
+            if (pass == 2) a.melody(open, Second, fl, second, "0213", kVibrato);
+            a.fill(open, Snare, snare, "........x..xrrrr");
+        }
 
         if (pass == 1) continue;
         Section water = a.section(4, "6 4 1 1");
         a.release(water, {Flute, Bass, Echo, Second});
         a.pads(water, pads, pd, 4, ".");
-        a.drums(water, Wind, wnd, kEveryFourBars, 0, 37);
-        for (int k = 0; k < 16; ++k) a.effect(a.row_of(water) + 32 + k, Wind, xm::fx::kPortaDown, 0x01);
         a.arpeggio(water, Bells, bl, 5, "0.......1.......");
     }
     return finish(a);

@@ -3,9 +3,9 @@
 
 namespace songs::dorrum {
 
-// Harbour gate: broad and slow in C minor; strings, a foghorn bass, a bell on the pier, the surf.
-// Form: intro, verse, gate, calm, verse, gate, a storm that builds on the toms, the gate once more
-// with the brass answering itself, and the calm after it.
+// Harbour gate: broad and slow in C minor; strings with a spiccato ostinato, a bass horn, a bell on the pier.
+// Form: intro, verse, gate, calm, verse, the gate again note for note, a storm that builds on the
+// toms, the gate once more on new chords with the cello under it, and the calm after it.
 ComposedSong harbour_gate() {
     Arrangement a({.file_name = "dorrum-harbour.xm", .title = "dorrum - harbour gate", .tonic = 0, .mode = Mode::Minor,
                    .speed = 6, .bpm = 94},
@@ -15,8 +15,9 @@ ComposedSong harbour_gate() {
     const int kick = a.add(synth::kick("big kick", {.start_hz = 100, .end_hz = 40, .decay_s = 0.4, .click = 0.2, .drive = 1.8}), 60, false);
     const int snare = a.add(synth::snare("big snare", {.tone_hz = 160, .noise_decay_s = 0.28, .brightness = 0.5, .seed = 71}), 44, false);
     const int tom = a.add(synth::knock("tom", 95, 0.18, 0.2, 72), 44, false);
-    const int surf = a.add(synth::wind("surf", 0.6, 73), 12, false);
-    const int bs = a.add(bass("foghorn", 2, 4, 1.0, true, 60, 48, 74), 46, true);
+    // Short bowed strings in eighths carry the pulse where the surf used to wash.
+    const int surf = a.add(bass("spiccato strings", 7, 14, 1.0, false, 5, 14, 73), 26, true);
+    const int bs = a.add(bass("bass horn", 2.5, 5, 1.0, true, 60, 48, 74), 42, true);
     const int str = a.add(pad("strings", 9, 1.0, 0.7, 50, 75), 18, true);
     const int hn = a.add(lead("brass", 8, 0.9, false, 0.1, 6, {0, 40, 3, 16}, 76), 36, true);
     const int bl = a.add(bell("pier bell", {1, 0.6, 0.3, 0.25, 0.1, 0.08}, 1.0, 200, 77), 22, true);
@@ -28,16 +29,22 @@ ComposedSong harbour_gate() {
     a.place(Surf, 90);
     a.place(Tom, 150);
     a.place(Counter, 80);
-    const Melody tune{{"8c 4+1 4+1", "12h 2-1 2-1", "6c 2-1 8-1", "4c 4+2 4+1 4-1", "16l"}, a.note_for(-3, 4), a.note_for(10, 4)};
+    habits(a, {"for the night ferry"});
+    // The gate's hook: the fifth three times and the sixth above, falling to the tonic; restated
+    // rising to the octave, and answered from the seventh.
+    const Melody tune{{"8c 4+1 4+1", "12h 2-1 2-1", "6c 2-1 8-1", "4c 4+2 4+1 4-1", "16l",
+                       "4@4 2= 2= 4@5 4@4", "6@2 2@1 8@0", "4@4 2= 2= 4@5 4@7", "6@6 2@5 8@4"},
+                      a.note_for(-1, 4), a.note_for(11, 4)};
     const Melody low{{"16c", "8h 8-1", "4r 4c 4-1 4-1", "16l"}, a.note_for(-9, 3), a.note_for(3, 3)};
 
     Section intro = a.section(4, "1 1 6 6");
-    a.drums(intro, Surf, surf, kEveryFourBars, 0, 37);
-    a.fade_in(a.row_of(intro), Surf, 32, a.volume_of(surf));
+    a.arpeggio(intro, Surf, surf, 4, "0.0.1.0.2.0.1.0.");
+    a.shape(intro, {Surf}, 30, 100);
     a.pads(intro, strings, str, 4, ".");
     a.shape(intro, strings, 30, 100);
     a.arpeggio(intro, Bell, bl, 5, "0...............");
 
+    Section first_gate{};
     for (int pass = 0; pass < 3; ++pass) {
         if (pass < 2) {
             Section verse = a.section(8, pass ? "1 6 3 7 1 6 4m 5M" : "1 6 3 7");
@@ -45,10 +52,10 @@ ComposedSong harbour_gate() {
             a.release(verse, {Horn, Echo, Counter});
             a.drums(verse, Kick, kick, pass ? "x.......x.x.....x.......x...x.x." : "x.......x.x.....");
             a.drums(verse, Snare, snare, "........x...............x.....g.");
-            a.drums(verse, Surf, surf, kEveryFourBars, 0, 37);
+            a.arpeggio(verse, Surf, surf, 4, "0.0.1.0.2.0.1.0.");
             a.bass(verse, Bass, bs, "R.......R.....A.", 2);
             a.pads(verse, strings, str, 4, ".");
-            a.melody(verse, Horn, hn, tune, "01020103", pass ? (kVibrato | kOctaveUp | kPickup) : kVibrato);
+            a.melody(verse, Horn, hn, tune, "01020103", pass ? (kVibrato | kPickup) : kVibrato);
             if (pass) a.melody(verse, Counter, cello, low, "0123", kVibrato);
             a.arpeggio(verse, Bell, bl, 5, "0...............");
         } else {
@@ -58,7 +65,7 @@ ComposedSong harbour_gate() {
             a.drums(storm, Tom, tom, "x.......x.......x...x...x...x...x.x.x.x.x.x.x.x.xxxxxxxxxxxxxxxx", 0, 37);
             a.shape(storm, {Tom}, 40, 110);
             a.drums(storm, Kick, kick, "x.......x.......");
-            a.drums(storm, Surf, surf, kEveryFourBars, 0, 37);
+            a.arpeggio(storm, Surf, surf, 4, "0.0.1.0.2.0.1.0.");
             a.bass(storm, Bass, bs, "R.......R...R...", 2);
             a.pads(storm, strings, str, 4, "x.......x.......");
             a.melody(storm, Counter, cello, low, "02130213", kVibrato | kSlides);
@@ -66,24 +73,32 @@ ComposedSong harbour_gate() {
             a.fill(storm, Snare, snare, "x.x.x.x.xxxxrrrr");
         }
 
-        Section gate = a.section(8, pass == 2 ? "6 7 1 5 6 7 4m 5M" : "6 7 1 5 6 7 1 1");
-        a.release(gate, {Bell, Counter});
-        a.drums(gate, Kick, kick, "x...x...x...x...");
-        a.drums(gate, Snare, snare, pass ? "....x.......x.......x.......x.xg" : "....x.......x...");
-        a.drums(gate, Tom, tom, pass ? "..........x.x.x." : "..............x.", 0, 37);
-        a.hit(a.row_of(gate), Tom, crash);
-        a.bass(gate, Bass, bs, "R...R...R...F...", 2);
-        a.pads(gate, strings, str, 4, ".");
-        a.melody(gate, Horn, hn, tune, "3432", pass == 0 ? (kVibrato | kSlides) : pass == 1 ? (kVibrato | kRhythm) : (kVibrato | kOctaveUp | kSequence));
-        if (pass) a.echo(gate, Horn, Echo, 3, 40, pass == 1 ? 0x30 : 0xD0);
-        if (pass == 2) a.melody(gate, Counter, cello, low, "1320", kVibrato);
-        a.fill(gate, Tom, tom, "x..x..x.x.x.xxxx", 0, 37);
+        // The gate, the chorus: written once and played again note for note; the last time on
+        // new chords with the cello under it.
+        if (pass == 1) {
+            a.again(first_gate);
+        } else {
+            Section gate = a.section(8, pass == 2 ? "6 7 1 5 6 7 4m 5M" : "6 7 1 5 6 7 1 1");
+            if (pass == 0) first_gate = gate;
+            a.release(gate, {Bell, Counter});
+            a.drums(gate, Kick, kick, "x...x...x...x...");
+            a.drums(gate, Snare, snare, "....x.......x.......x.......x.xg");
+            a.drums(gate, Tom, tom, "..........x.x.x.", 0, 37);
+            a.hit(a.row_of(gate), Tom, crash);
+            a.bass(gate, Bass, bs, "R...R...R...F...", 2);
+            a.pads(gate, strings, str, 4, ".");
+            a.arpeggio(gate, Surf, surf, 4, "0.0.1.0.2.0.1.0.");
+            a.melody(gate, Horn, hn, tune, "56575658", kVibrato | kSlides);
+            a.echo(gate, Horn, Echo, 3, 40, 0x30);
+            if (pass == 2) a.melody(gate, Counter, cello, low, "1320", kVibrato);
+            a.fill(gate, Tom, tom, "x..x..x.x.x.xxxx", 0, 37);
+        }
 
         if (pass == 1) continue;
         Section calm = a.section(4, pass ? "4 4 1 1" : "4 4 1 1");
         a.release(calm, {Horn, Bass, Echo, Counter});
         a.pads(calm, strings, str, 4, ".");
-        a.drums(calm, Surf, surf, kEveryFourBars, 0, 37);
+        a.arpeggio(calm, Surf, surf, 4, "0.......1.......");
         a.arpeggio(calm, Bell, bl, 5, "0.......2.......");
         if (pass == 2) {
             a.shape(calm, strings, 100, 45);

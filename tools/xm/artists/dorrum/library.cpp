@@ -76,4 +76,12 @@ xm::Instrument bell(const std::string& name, std::vector<double> body, double st
     return synth::tonal(name, synth::bell_sample(name, body, strike, seed), synth::percussive(length), 0x200);
 }
 
+void habits(Arrangement& a, std::vector<std::string> message) {
+    a.tail_slide = 1;
+    std::vector<std::string> lines = {"", "-- dorrum / zoq --", "hi vintu & qef!"};
+    lines.insert(lines.end(), message.begin(), message.end());
+    lines.push_back("thanks for listening");
+    a.credits(std::move(lines));
+}
+
 }  // namespace songs::dorrum

@@ -14,12 +14,12 @@ ComposedSong miss_echo() {
     a.gain = 1.08;
     enum { Kick, Rim, Hat, Bass, SkankA, SkankB, SkankC, Melodica, EchoL, EchoR, EchoFar, Shaker, RimEcho, SkankEcho, Siren,
            SirenEcho };
-    const int kick = a.add(synth::kick("dub kick", {.start_hz = 100, .end_hz = 42, .decay_s = 0.35, .click = 0.15, .drive = 1.2}), 60, false);
+    const int kick = a.add(synth::kick("dub kick", {.start_hz = 100, .end_hz = 42, .decay_s = 0.35, .click = 0.3, .drive = 1.2}), 52, false);
     const int rim = a.add(synth::knock("rim", 1900, 0.01, 0.6, 51), 30, false);
-    const int hat = a.add(synth::hat("hat", {.decay_s = 0.04, .metal = 0.55, .pitch = 1.4, .seed = 52}), 24, false);
+    const int hat = a.add(synth::hat("hat", {.decay_s = 0.05, .metal = 0.55, .pitch = 1.5, .seed = 52}), 34, false);
     // A round bass with a growl in its attack and enough upper partials to be heard, let go
     // between its notes.
-    const int bs = a.add(bass("dub bass", 2.2, 7, 1.8, false, 24, 34, 53), 52, true);
+    const int bs = a.add(bass("dub bass", 2.8, 9, 1.6, false, 24, 34, 53), 46, true);
     synth::ToneSpec skank_tone;
     skank_tone.harmonics = 24;
     skank_tone.brightness = 11;
@@ -30,7 +30,7 @@ ComposedSong miss_echo() {
     skank_tone.seed = 54;
     const int sk = a.add(synth::tonal("skank", synth::tone_sample("skank", skank_tone), synth::adsr(0, 6, 40), 0x800), 22, true);
     const int mel = a.add(lead("melodica", 7, 1.2, true, 0.25, 2, {0, 20, 2, 26}, 55), 34, true);
-    const int shaker = a.add(synth::hat("shaker", {.decay_s = 0.06, .metal = 0.05, .seed = 56}), 18, false);
+    const int shaker = a.add(synth::hat("shaker", {.decay_s = 0.07, .metal = 0.05, .seed = 56}), 26, false);
     // The dub siren: a plain tone with a fast wobble that rises as it sounds; not in the key.
     const int siren = a.add(lead("siren", 1.5, 2.5, false, 0, 2, {0, 0, 8, 44}, 57), 20, false);
     const std::vector<int> skank = {SkankA, SkankB, SkankC};
@@ -48,7 +48,10 @@ ComposedSong miss_echo() {
         for (int k = 1; k < rows; ++k) a.effect(row + k, Siren, xm::fx::kPortaUp, k < rows / 2 ? 0x06 : 0x02);
         a.cell(row + rows, Siren) = {xm::kKeyOff, 0, 0, 0, 0};
     };
-    const Melody tune{{"2c 2+1 4+1 6-1 2r", "4h 2-1 2-1 4-1 4r", "3c 3+1 2+1 4+2 4r", "10c 6r", "2c 2-1 2-1 2-1 8c"},
+    habits(a, {"echo... echo... echo"});
+    // The hook: the fifth twice, a step down and back, twice; answered falling to the tonic.
+    const Melody tune{{"2c 2+1 4+1 6-1 2r", "4h 2-1 2-1 4-1 4r", "3c 3+1 2+1 4+2 4r", "10c 6r", "2c 2-1 2-1 2-1 8c",
+                       "2@4 2= 4@3 2@4 2= 4r", "2@2 2= 4@1 8@0", "2@4 2= 4@5 2@4 2@3 4r", "4@2 4@1 8@-1"},
                       a.note_for(-2, 4), a.note_for(10, 4)};
     auto dub_echoes = [&](const Section& s, int from, bool wide) {
         a.echo(s, from, EchoL, 3, 50, 0x20);
@@ -63,36 +66,47 @@ ComposedSong miss_echo() {
     a.bass(intro, Bass, bs, "R.........R.....", 1);
     a.shape(intro, {Bass}, 30, 100);
 
+    Section first_verse{}, first_dub{};
     for (int pass = 0; pass < 3; ++pass) {
-        Section verse = a.section(8, pass == 2 ? "1 1 4 4 1 1 6 5M" : "1 1 4 4 1 1 7 7");
-        if (pass == 0) a.restart_at(verse);
-        a.release(verse, {Melodica});
-        a.drums(verse, Kick, kick, pass ? "x.......x.......": "........x.......");
-        a.drums(verse, Rim, rim, "....x.......x.......x.......x..g");
-        a.drums(verse, Hat, hat, pass == 1 ? "x.xsx.xsx.xsx.xsx.xsx.xsx.xsxxxs" : "..x...xs..x...xs");
-        a.drums(verse, Shaker, shaker, "gggxgggxgggxgggx");
-        a.pads(verse, skank, sk, 4, "....x-......x-..");
-        a.bass(verse, Bass, bs, pass ? "R..R..-.F.O.R..-R..R....F.O.A.C." : "R..R..-.F.O.R..-", 1);
-        a.melody(verse, Melodica, mel, tune, "01230124", pass == 0 ? kPlain : pass == 1 ? (kVibrato | kPickup) : (kVibrato | kRhythm | kSequence));
-        dub_echoes(verse, Melodica, pass > 0);
+        // The verse and the dub are written once and come back note for note; the last verse
+        // turns to new chords.
+        if (pass == 1) {
+            a.again(first_verse);
+        } else {
+            Section verse = a.section(8, pass == 2 ? "1 1 4 4 1 1 6 5M" : "1 1 4 4 1 1 7 7");
+            if (pass == 0) a.restart_at(verse);
+            a.release(verse, {Melodica});
+            a.drums(verse, Kick, kick, pass ? "x.......x.......": "........x.......");
+            a.drums(verse, Rim, rim, "....x.......x.......x.......x..g");
+            a.drums(verse, Hat, hat, "..x...xs..x...xs");
+            a.drums(verse, Shaker, shaker, "gggxgggxgggxgggx");
+            a.pads(verse, skank, sk, 4, "....x-......x-..");
+            a.bass(verse, Bass, bs, pass ? "R..R..-.F.O.R..-R..R....F.O.A.C." : "R..R..-.F.O.R..-", 1);
+            a.melody(verse, Melodica, mel, tune, "56575658", pass == 0 ? kPlain : kVibrato);
+            dub_echoes(verse, Melodica, pass > 0);
+            if (pass == 0) first_verse = verse;
+        }
 
         if (pass == 2) break;
-        Section dub = a.section(8, pass ? "6 7 1 1 6 7 4m 5M" : "6 7 1 1");
-        a.release(dub, {Melodica});
-        a.drums(dub, Kick, kick, "x.......x.......");
-        a.drums(dub, Rim, rim, "....x..f....x...");
-        a.echo(dub, Rim, RimEcho, 3, 45, 24);
-        a.drums(dub, Hat, hat, "x.x.x.x.x.x.x.x.");
-        a.pads(dub, skank, sk, 4, "..x-..x-..x-..x-");
-        a.echo(dub, SkankB, SkankEcho, 3, 40, 226);
-        a.bass(dub, Bass, bs, "R.....R.O...R.A.", 1);
-        a.melody(dub, Melodica, mel, tune, pass ? ".3.4.3.2" : "3.4.", kSlides | (pass ? kInvert : kPlain));
-        dub_echoes(dub, Melodica, true);
-        if (pass) {
+        if (pass == 1) {
+            a.again(first_dub);
+        } else {
+            Section dub = a.section(8, "6 7 1 1 6 7 4m 5M");
+            first_dub = dub;
+            a.release(dub, {Melodica});
+            a.drums(dub, Kick, kick, "x.......x.......");
+            a.drums(dub, Rim, rim, "....x..f....x...");
+            a.echo(dub, Rim, RimEcho, 3, 45, 24);
+            a.drums(dub, Hat, hat, "x.x.x.x.x.x.x.x.");
+            a.pads(dub, skank, sk, 4, "..x-..x-..x-..x-");
+            a.echo(dub, SkankB, SkankEcho, 3, 40, 226);
+            a.bass(dub, Bass, bs, "R.....R.O...R.A.", 1);
+            a.melody(dub, Melodica, mel, tune, ".3.4.3.2", kSlides);
+            dub_echoes(dub, Melodica, true);
             siren_call(a.row_of(dub, 3) + 8, 8);
             a.echo(dub, Siren, SirenEcho, 4, 45, 200);
+            a.fill(dub, Rim, rim, "x...x...x.x.rrrr");
         }
-        a.fill(dub, Rim, rim, "x...x...x.x.rrrr");
 
         if (pass == 1) {
             // The version: the band drops out part by part and the echoes carry on alone.
@@ -111,6 +125,8 @@ ComposedSong miss_echo() {
             a.echo(version, Siren, SirenEcho, 4, 45, 200);
         }
     }
+
+    a.again(first_dub);
 
     Section out = a.section(8, "1 1 4 4 1 1 1 1");
     a.release(out, {Melodica, SkankA, SkankB, SkankC});

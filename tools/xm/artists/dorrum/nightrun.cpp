@@ -4,8 +4,9 @@
 namespace songs::dorrum {
 
 // Nightrun: fast, driving, F# minor; a pulsing octave bass and a saw lead with its echo.
-// Form: a building intro, run, climb, breath, run and climb again, a breakdown that builds back
-// up, a last climb, and the breath it loops from.
+// Form: a building intro, run, climb, breath, run and climb again, a half-time breakdown that
+// builds back up, the climb twice, and the breath it loops from. The climb is the chorus: its
+// two-bar hook, stated, answered and restated, comes back note for note each time.
 ComposedSong nightrun() {
     Arrangement a({.file_name = "dorrum-nightrun.xm", .title = "dorrum - nightrun", .tonic = 6, .mode = Mode::Minor,
                    .speed = 6, .bpm = 154},
@@ -27,7 +28,13 @@ ComposedSong nightrun() {
     a.place(Hat, 184);
     a.wander(Arp, 40, 120, 8);
     a.place(Arp2, 200);
-    const Melody tune{{"4c 4+1 2+1 2+1 4h", "6h 2-1 4-1 4-1", "2c 2+1 2+1 2+1 8~h", "8c 4-1 4+1", "16c"}, a.note_for(-2, 4), a.note_for(12, 4)};
+    habits(a, {"for night owls"});
+    const Melody tune{{"4c 4+1 2+1 2+1 4h", "6h 2-1 4-1 4-1", "2c 2+1 2+1 2+1 8~h", "8c 4-1 4+1", "16c"}, a.note_for(-2, 4), a.note_for(10, 4)};
+    // The hook: three quick repeats, a step up and back, falling to the third; answered by the
+    // third repeated and a fall to the tonic.
+    const Melody hook{{"2@4 2= 2= 2@5 4@4 4@2", "2@2 2= 2@1 2@2 8@0", "2@2 2= 2@3 2@4 8@4", "4@2 4@1 8@0"},
+                      a.note_for(-2, 4), a.note_for(10, 4)};
+    Section climb{};
 
     Section intro = a.section(8, "1 6 7 5");
     a.arpeggio(intro, Arp, arp, 4, "0120120120120120");
@@ -51,11 +58,13 @@ ComposedSong nightrun() {
             a.pads(run, pads, pd, 4, ".");
             a.arpeggio(run, Arp, arp, 4, "0120120120120120");
             if (pass) a.arpeggio(run, Arp2, arp, 5, "..2...1...2...0.");
-            a.melody(run, Lead, ld, tune, "01020103", pass ? (kVibrato | kPickup | kRhythm) : kPlain);
+            a.melody(run, Lead, ld, tune, "01020103", pass ? (kVibrato | kRhythm) : kPlain);
             a.echo(run, Lead, Echo, 3, 45, 0xD8);
         } else {
             // The breakdown: drums away, the pads and the lead alone, then the snare builds back.
             Section down = a.section(8, "6 7 1 1 6 7 5 5M7");
+            a.tempo(down, 0, 12, 0);
+            a.tempo(down, 4, 6, 0);
             a.release(down, {Lead, Echo, Bass, Arp});
             a.pads(down, pads, pd, 4, "x...............");
             a.melody(down, Lead, ld, tune, "4...3...", kVibrato | kSlides);
@@ -66,22 +75,27 @@ ComposedSong nightrun() {
             a.fill(down, Snare, snare, "x.x.xxxxrrrrrrrr");
         }
 
-        Section climb = a.section(8, pass == 2 ? "6 7 1 1 6 7 b6 5M" : "6 7 1 1 6 7 5 5");
-        a.drums(climb, Kick, kick, "x...x...x...x...");
-        a.drums(climb, Snare, snare, "....x.......x..x");
-        a.drums(climb, Hat, hat, pass ? "xhxhxhxhxhxhxhxhxhxhxhxhxxxxxxxx" : "xhxxxhxxxhxxxhxx");
-        a.hit(a.row_of(climb), Hat, crash);
-        a.bass(climb, Bass, bs, "ROROROROROROROAC", 1);
-        a.pads(climb, pads, pd, 4, ".");
-        a.arpeggio(climb, Arp, arp, 5, "0123012301230123");
-        a.melody(climb, Lead, ld, tune, "2324", pass == 0 ? (kSlides | kVibrato) : pass == 1 ? (kOctaveUp | kSlides | kVibrato) : (kOctaveUp | kSequence | kVibrato));
-        a.echo(climb, Lead, Echo, 3, 45, 0x28);
-        if (pass == 2) {
-            a.arpeggio(climb, Arp2, arp, 5, "3210321032103210");
-            a.doubled(climb, Lead, Double, sq, -12, 80, 64);
-            a.place(climb, Lead, 184);
+        if (pass == 0) {
+            climb = a.section(8, "6 7 1 1 6 7 5 5");
+            a.drums(climb, Kick, kick, "x...x...x...x...");
+            a.drums(climb, Snare, snare, "....x.......x..x");
+            a.drums(climb, Hat, hat, "xhxxxhxxxhxxxhxxxhxhxhxhxhxhxxxx");
+            a.hit(a.row_of(climb), Hat, crash);
+            a.bass(climb, Bass, bs, "ROROROROROROROAC", 1);
+            a.pads(climb, pads, pd, 4, ".");
+            a.arpeggio(climb, Arp, arp, 5, "0123012301230123");
+            a.arpeggio(climb, Arp2, arp, 5, "3...2...1...0...");
+            a.melody(climb, Lead, ld, hook, "01020103", kSlides | kVibrato);
+            a.echo(climb, Lead, Echo, 3, 45, 0x28);
+            a.doubled(climb, Lead, Double, sq, -12, 70, 64);
+            a.fill(climb, Snare, snare, "x.x.x.x.xxxxrrrr");
+        } else {
+            a.again(climb);
+            if (pass == 2) {
+                a.again(climb);
+                a.again(climb);
+            }
         }
-        a.fill(climb, Snare, snare, "x.x.x.x.xxxxrrrr");
 
         if (pass == 1) continue;
         Section breath = a.section(4, "6 6 7 7");

@@ -4,31 +4,37 @@
 namespace songs::vintu {
 
 // The brown barn: a mixolydian hoedown with a fiddle, a banjo and a bass that walks root to fifth.
-// Form: intro, verse, chorus, breakdown, verse, chorus, a break where banjo and fiddle trade bars,
-// the chorus a tone up, and a tag.
+// Form: intro, verse, chorus, breakdown, verse, the same chorus, a break where banjo and fiddle trade
+// bars, the chorus once more and then a tone up, and a tag.
 ComposedSong bruna_ladan() {
     Arrangement a({.file_name = "vintu-lada.xm", .title = "vintu - bruna ladan", .tonic = 7, .mode = Mode::Mixolydian,
                    .speed = 6, .bpm = 126},
-                  11);
+                  12);
     a.gain = 1.5;
-    enum { Kick, Snare, Shaker, Bass, OrganA, OrganB, OrganC, Fiddle, Banjo, Echo, Double };
+    enum { Kick, Snare, Shaker, Bass, OrganA, OrganB, OrganC, Fiddle, Banjo, Echo, Double, Spoons };
     const int kick = a.add(synth::kick("kick", {.start_hz = 130, .end_hz = 55, .decay_s = 0.16, .click = 0.25}), 52, false);
     const int snare = a.add(synth::snare("snare", {.tone_hz = 210, .noise_decay_s = 0.1, .brightness = 0.7, .seed = 61}), 42, false);
     const int shaker = a.add(synth::hat("shaker", {.decay_s = 0.05, .metal = 0.05, .seed = 62}), 20, false);
     const int bs = a.add(bass("bass", 3, 9, 1.2, false, 14, 24, 63), 48, true);
     const int org = a.add(organ("barn organ", {1, 0.6, 0.4, 0.5, 0, 0.3, 0, 0.2}, {0, 0, 2, 40}, 64), 16, true);
-    const int fid = a.add(lead("fiddle", 12, 0.9, false, 0.15, 3, {0, 14, 4, 30}, 65), 32, true);
+    const int fid = a.add(lead("fiddle", 12, 0.9, false, 0.4, 3, {0, 14, 4, 30}, 65), 32, true);
     const int bj = a.add(pluck("banjo", 0.5, 0.6, 0.9, 66), 28, true);
     const int crash = a.add(synth::hat("crash", {.decay_s = 0.4, .metal = 0.5, .pitch = 1.0, .seed = 67}), 20, false);
     const int acc = a.add(organ("accordion", {1, 0.8, 0.5, 0.4, 0.3, 0.2}, {0, 0, 8, 20}, 68), 24, true);
     const std::vector<int> organ_ch = {OrganA, OrganB, OrganC};
     a.place(Shaker, 180);
     spread(a, organ_ch, 76);
-    a.wander(Banjo, 36, 108, 6);
+    const int spoons = a.add(synth::knock("spoons", 2300, 0.018, 0.6, 69), 22, false);
+    a.place(Banjo, 84);
+    a.place(Spoons, 196);
+    habits(a, {"hoedown in the barn"});
     a.place(Fiddle, 150);
     a.swing(2, 2);
-    const Melody tune{{"2c 2+1 2+1 2+1 4h 4-1", "2h 2-1 2-1 2-1 8c", "4c 2+2 2-1 4+1 4-2", "2c 2+1 2-1 2-1 8l", "6h 2-1 4-1 4r"},
-                      a.note_for(0, 4), a.note_for(14, 4)};
+    // The chorus hook: the fifth sawn four times, up a step and back; answered down to the root.
+    const Melody tune{{"2c 2+1 2+1 2+1 4h 4-1", "2h 2-1 2-1 2-1 8c", "4c 2+2 2-1 4+1 4-2", "2c 2+1 2-1 2-1 8l", "6h 2-1 4-1 4r",
+                       "2@4 2= 2= 2= 4@5 4@4", "2@2 2= 2@3 2@2 4@1 4@0", "2@4 2= 2= 2= 4@6 4@7"},
+                      a.note_for(0, 4), a.note_for(12, 4)};
+    Section first_chorus{};
     const Melody banjo_line{{"2c 2+1 2+1 2-1 2c 2+1 4h", "2h 2-1 2-1 2-1 2c 2-1 4l", "16r"}, a.note_for(-5, 4), a.note_for(9, 4)};
 
     Section intro = a.section(4, "1 7 4 1");
@@ -46,7 +52,7 @@ ComposedSong bruna_ladan() {
             a.drums(verse, Shaker, shaker, "xgxgxgxgxgxgxgxg");
             a.bass(verse, Bass, bs, pass ? "R...F...R...F...R.T.F.A.R...F.C." : "R...F...R...F...", 2);
             a.arpeggio(verse, Banjo, bj, 4, pass ? "0.1.2.1.0.1.2.10.1.2.3.2.1.2.1." : "0.1.2.1.0.1.2.1.");
-            a.melody(verse, Fiddle, fid, tune, "01020103", pass ? (kOctaveUp | kPickup | kRhythm) : kPlain);
+            a.melody(verse, Fiddle, fid, tune, "01020103", pass ? (kPickup | kRhythm) : kPlain);
             if (pass) a.echo(verse, Fiddle, Echo, 3, 35, 0x30);
         } else {
             // The break: the banjo asks, the fiddle answers, a bar each.
@@ -61,19 +67,26 @@ ComposedSong bruna_ladan() {
             a.fill(brk, Snare, snare, "x.x.x.x.xxxxrrXX");
         }
 
-        Section chorus = a.section(8, pass == 2 ? "4 1 4 5 4 1 2M 5" : "4 1 4 5 4 1 5 1");
-        a.release(chorus, {Echo});
-        if (pass == 2) a.modulate(chorus, 2);
-        a.drums(chorus, Kick, kick, "x.....x.x.......");
-        a.drums(chorus, Snare, snare, "....x.......x.xg");
-        a.drums(chorus, Shaker, shaker, pass ? "xxxxxxxxxxxxxxxxxgxgxgxgxgxgxxxx" : "xxxxxxxxxxxxxxxx");
-        a.hit(a.row_of(chorus), Shaker, crash);
-        a.bass(chorus, Bass, bs, "R...F...O...F.A.", 2);
-        a.pads(chorus, organ_ch, org, 4, "..x-..x-..x-..x-");
-        a.arpeggio(chorus, Banjo, bj, 4, "0120120120120120");
-        a.melody(chorus, Fiddle, fid, tune, "4243", pass == 0 ? (kVibrato | kSlides) : pass == 1 ? (kVibrato | kSequence) : (kVibrato | kOctaveUp | kSlides));
-        if (pass) a.echo(chorus, Fiddle, Echo, 3, 35, 0xD0);
-        if (pass == 2) a.doubled(chorus, Fiddle, Double, acc, -12, 80, 64);
+        if (pass == 1) {
+            a.again(first_chorus);
+        } else {
+            if (pass == 2) a.again(first_chorus);
+            Section chorus = a.section(8, pass == 2 ? "4 1 4 5 4 1 2M 5" : "4 1 4 5 4 1 5 1");
+            a.release(chorus, {Echo});
+            if (pass == 2) a.modulate(chorus, 2);
+            a.drums(chorus, Kick, kick, "x.....x.x.......");
+            a.drums(chorus, Snare, snare, "....x.......x.xg");
+            a.drums(chorus, Shaker, shaker, "xxxxxxxxxxxxxxxxxgxgxgxgxgxgxxxx");
+            a.drums(chorus, Spoons, spoons, "..x...x...x..xx.");
+            a.hit(a.row_of(chorus), Shaker, crash);
+            a.bass(chorus, Bass, bs, "R...F...O...F.A.", 2);
+            a.pads(chorus, organ_ch, org, 4, "..x-..x-..x-..x-");
+            a.arpeggio(chorus, Banjo, bj, 4, "0120120120120120");
+            a.melody(chorus, Fiddle, fid, tune, "56575657", kVibrato | kSlides);
+            a.echo(chorus, Fiddle, Echo, 3, 35, 0xD0);
+            if (pass == 2) a.doubled(chorus, Fiddle, Double, acc, -12, 80, 64);
+            if (pass == 0) first_chorus = chorus;
+        }
 
         if (pass < 2) {
             Section breakdown = a.section(4, pass ? "5 5 5 5M7" : "4 4 1 1");

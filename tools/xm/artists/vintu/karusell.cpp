@@ -4,8 +4,9 @@
 namespace songs::vintu {
 
 // The carousel: a waltz in C, a calliope organ with its wobble, oom-pah-pah underneath.
-// Form: intro, verse, trio, the verse varied, the ride speeding up on the organ's own arpeggios,
-// the verse a semitone up, the trio again, a coda that winds down.
+// Form: intro, verse (the eight-bar tune stated twice), a quiet trio, the verse again note for
+// note, the trio varied, the ride speeding up on the organ's own arpeggios, the verse a semitone
+// up with a counter-melody, and a coda that slows down into the loop.
 ComposedSong karusell() {
     Arrangement a({.file_name = "vintu-karusell.xm", .title = "vintu - karusell", .tonic = 0, .mode = Mode::Major,
                    .speed = 6, .bpm = 150, .beats_per_bar = 3},
@@ -25,9 +26,12 @@ ComposedSong karusell() {
     a.place(Triangle, 190);
     a.place(Glock, 188);
     a.place(Counter, 70);
-    const Melody tune{{"4c 4+1 4+1", "8h 4-1", "4c 2+1 2-1 4-1", "12c", "2h 2-1 2-1 2-1 4c", "2c 2+1 2+1 2+1 2+1 2-1",
-                       "6h 2-1 2-1 2-1", "3c 1+1 4+1 4h", "4r 4c 4+2"},
+    habits(a, {"round and round"});
+    // The tune, eight bars: G G E | F. E | D D F | E. | G G C | B A F | E D E | C.
+    const Melody tune{{"4@4 4= 4@2", "8@3 4@2", "4@1 4= 4@3", "12@2", "4@4 4= 4@7", "4@6 4@5 4@3", "4@2 4@1 4@2",
+                       "12@0", "4r 4c 4+2"},
                       a.note_for(0, 5), a.note_for(12, 5)};
+    Section first_verse{};
     const Melody counter{{"12c", "4r 4c 4-1", "8h 4-1", "4c 4-1 4-1"}, a.note_for(-5, 4), a.note_for(7, 4)};
 
     Section intro = a.section(4, "1 1 5 5");
@@ -35,27 +39,33 @@ ComposedSong karusell() {
     a.bass(intro, Bass, tuba, "R...........", 2);
 
     for (int pass = 0; pass < 3; ++pass) {
-        Section verse = a.section(16, pass == 1 ? "1 1 5 5 5 5 1 1 1 3M 6 4 1 5 1 1" : "1 1 5 5 5 5 1 1 1 1 4 4 1 5 1 1");
-        if (pass == 0) a.restart_at(verse);
-        if (pass == 2) a.modulate(verse, 1);
-        a.release(verse, {Glock, Echo, Counter});
-        a.drums(verse, Kick, kick, "x...........");
-        a.drums(verse, Snare, snare, pass ? "....h...h.......h...h.g." : "....h...h...");
-        a.drums(verse, Triangle, tri, pass ? "x.......................x...........g..........." : "........................x.......................");
-        a.bass(verse, Bass, tuba, pass ? "R...........F...........R.......T...F...A..." : "R...........F...........", 2);
-        a.pads(verse, oom_ch, oom, 4, "....x-..x-..");
-        a.melody(verse, Calliope, cal, tune, pass == 0 ? "0102010456575603" : "0102517408657328",
-                 pass == 0 ? kPlain : pass == 1 ? (kSlides | kRhythm) : (kSlides | kPickup | kVibrato));
-        if (pass) {
+        // The verse: the tune stated twice, the second time note for note.
+        if (pass == 1) {
+            a.again(first_verse);
+        } else {
+            Section verse = a.section(16, "1 4 5 1 1 5 1 1");
+            if (pass == 0) a.restart_at(verse);
+            if (pass == 2) a.modulate(verse, 1);
+            a.release(verse, {Glock, Echo, Counter});
+            a.drums(verse, Kick, kick, "x...........");
+            a.drums(verse, Snare, snare, pass ? "....h...h.......h...h.g." : "....h...h...");
+            a.drums(verse, Triangle, tri, "........................x.......................");
+            a.bass(verse, Bass, tuba, "R...........F...........", 2);
+            a.pads(verse, oom_ch, oom, 4, "....x-..x-..");
+            a.melody(verse, Calliope, cal, tune, "0123456701234567", pass == 0 ? kPlain : (kSlides | kVibrato));
             a.echo(verse, Calliope, Echo, 2, 35, 0xC8);
-            a.melody(verse, Counter, flute, counter, "0123", pass == 2 ? kInvert : kPlain);
+            if (pass == 2) {
+                a.melody(verse, Counter, flute, counter, "0123", kPlain);
+                a.doubled(verse, Calliope, Double, glk, 12, 70, 200);
+            }
+            if (pass == 0) first_verse = verse;
         }
-        if (pass == 2) a.doubled(verse, Calliope, Double, glk, 12, 70, 200);
 
         if (pass == 2) break;
         Section trio = a.section(8, pass ? "4 4 1 1 2M 5 1 1" : "4 4 1 1 2 5 1 1");
         a.release(trio, {Calliope, Echo, Counter});
-        a.drums(trio, Kick, kick, "x.....x.....");
+        // The trio is the quiet one: no kick, the oom-pah and the tuba held back.
+        a.shape(trio, {Bass, OomA, OomB, OomC}, 70, 70);
         a.drums(trio, Snare, snare, "....x...x...");
         a.drums(trio, Triangle, tri, "x...........x.....g.....");
         a.bass(trio, Bass, tuba, "R.......F...O.......F.A.", 2);
@@ -80,6 +90,8 @@ ComposedSong karusell() {
         }
     }
 
+    a.again(first_verse);
+
     Section coda = a.section(8, "1 4 5 5 1 4 5 1");
     a.release(coda, {Glock, Echo, Counter, Double});
     a.drums(coda, Kick, kick, "x...........");
@@ -89,6 +101,7 @@ ComposedSong karusell() {
     a.pads(coda, oom_ch, oom, 4, "....x-..x-..");
     a.melody(coda, Calliope, cal, tune, "24038563", kInvert);
     a.shape(coda, {Kick, Snare, Bass, OomA, OomB, OomC, Calliope}, 100, 70);
+    a.ritardando(coda, 3, a.plan().bpm * 3 / 4);
     return finish(a);
 }
 

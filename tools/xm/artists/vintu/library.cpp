@@ -76,4 +76,11 @@ xm::Instrument bell(const std::string& name, std::vector<double> body, double st
     return synth::tonal(name, synth::bell_sample(name, body, strike, seed), synth::percussive(length), 0x200);
 }
 
+void habits(Arrangement& a, std::vector<std::string> message) {
+    a.tail_slide = 2;
+    std::vector<std::string> lines = {"", "vintu of zoq 2026", "greets: dorrum, qef", "and everyone at zoq"};
+    lines.insert(lines.end(), message.begin(), message.end());
+    a.credits(std::move(lines));
+}
+
 }  // namespace songs::vintu

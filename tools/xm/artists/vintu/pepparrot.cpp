@@ -4,7 +4,7 @@
 namespace songs::vintu {
 
 // Horseradish: hot and quick, phrygian, with tracker arpeggios and a biting square lead.
-// Form: intro, then three rounds of verse and hot chorus, the third round's verse a chip solo, with
+// Form: intro, then three rounds of verse and the same hot chorus, the third round's verse a chip solo, with
 // a cool-down between the rounds.
 ComposedSong pepparrot() {
     Arrangement a({.file_name = "vintu-vinter1.xm", .title = "vintu - pepparrot", .tonic = 4, .mode = Mode::Phrygian,
@@ -27,8 +27,12 @@ ComposedSong pepparrot() {
     a.wander(Stab, 150, 232, 4);
     a.place(Solo, 60);
     a.swing(1, 1);
-    const Melody tune{{"2c 2+1 2c 2r 2-1 2+1 4r", "3h 3-1 2-1 2-1 2-1 4r", "2c 2+1 2+1 2+1 4h 2r 2l", "4c 2r 2+1 8c", "2c 2-1 2c 2+1 8r"},
-                      a.note_for(0, 4), a.note_for(12, 4)};
+    habits(a, {"hot hot hot!"});
+    // The motif: the tonic twice, the flat second and back, then a leap that changes each time.
+    const Melody tune{{"2@0 2= 2@1 2@0 4r 4@4", "2@0 2= 2@1 2@0 4r 4@3", "2@4 2= 2@5 2@4 4r 4@1", "4@1 4@0 8r",
+                       "2c 2-1 2c 2+1 8r"},
+                      a.note_for(0, 4), a.note_for(11, 4)};
+    Section hot{};
 
     Section intro = a.section(4, "1 2 1 7");
     a.chip_chord(intro, Chip, chip, 4, "x.....-.x.....-.");
@@ -47,25 +51,30 @@ ComposedSong pepparrot() {
         a.bass(verse, Bass, bs, "R.RO.R.RF.R.RO.A", 2);
         a.chip_chord(verse, Chip, chip, 4, "x.....-.x.....-.");
         if (pass < 2) {
-            a.melody(verse, Lead, ld, tune, "01020104", pass ? (kVibrato | kPickup | kInvert) : kPlain);
+            a.melody(verse, Lead, ld, tune, "01010123", pass ? kVibrato : kPlain);
             a.echo(verse, Lead, Echo, 3, 40, 0xE0);
         } else {
             // The solo: the chip takes the tune a bar at a time, the square answers in sequence.
-            a.melody(verse, Solo, chip, tune, "0.2.4.3.", kOctaveUp | kSlides);
-            a.melody(verse, Lead, ld, tune, ".1.1.2.0", kSequence | kRhythm);
+            a.melody(verse, Solo, chip, tune, "0.2.4.3.", kSlides);
+            a.melody(verse, Lead, ld, tune, ".1.1.2.0", kRhythm);
             a.echo(verse, Lead, Echo, 3, 40, 0xE0);
         }
 
-        Section hot = a.section(8, pass == 2 ? "4 2 1 1 4 2 b7 7" : "4 2 1 1 4 2 7 7");
-        a.release(hot, {Chip, Solo});
-        a.drums(hot, Kick, kick, "x...x...x...x...");
-        a.drums(hot, Clap, clap, "....x.......x..x");
-        a.drums(hot, Hat, hat, pass ? "xxcxxxcxxxcxxxcxx.cxx.cxxxcxxxxx" : "xxcxxxcxxxcxxxcx");
-        a.hit(a.row_of(hot), Hat, crash);
-        a.bass(hot, Bass, bs, pass ? "R.R.R.R.O.O.R.R.R.RO.R.RO.O.R.AC" : "R.R.R.R.O.O.R.R.", 2);
-        a.arpeggio(hot, Stab, stab, 5, pass ? "0.-.1.-.2.-.1.-.0.1.2.-.4.3.2.-." : "0.-.1.-.2.-.1.-.");
-        a.melody(hot, Lead, ld, tune, "2324", pass == 0 ? kSlides : pass == 1 ? (kSlides | kRhythm) : (kSlides | kOctaveUp | kVibrato));
-        a.echo(hot, Lead, Echo, 3, 40, 0x20);
+        if (pass == 0) {
+            hot = a.section(8, "4 2 1 1 4 2 7 7");
+            a.release(hot, {Chip, Solo});
+            a.drums(hot, Kick, kick, "x...x...x...x...");
+            a.drums(hot, Clap, clap, "....x.......x..x");
+            a.drums(hot, Hat, hat, "xxcxxxcxxxcxxxcxxxcxxxcxxxcxxxxx");
+            a.hit(a.row_of(hot), Hat, crash);
+            a.bass(hot, Bass, bs, "R.R.R.R.O.O.R.R.R.RO.R.RO.O.R.AC", 2);
+            a.arpeggio(hot, Stab, stab, 5, "0.-.1.-.2.-.1.-.0.1.2.-.4.3.2.-.");
+            a.melody(hot, Lead, ld, tune, "22232223", kSlides);
+            a.echo(hot, Lead, Echo, 3, 40, 0x20);
+        } else {
+            a.again(hot);
+            if (pass == 2) a.again(hot);
+        }
 
         Section cool = a.section(4, pass == 1 ? "1 1 2 7" : "1 1 2 2");
         a.release(cool, {Lead, Echo, Stab, Bass});

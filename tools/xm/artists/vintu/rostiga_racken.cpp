@@ -4,7 +4,8 @@
 namespace songs::vintu {
 
 // Rusty railings: a grinding minor groove; the struck rail rings through it.
-// Form: intro, verse, chorus, turn, verse, chorus, a half-time bridge, the chorus a tone up, out.
+// Form: intro, verse, chorus, turn, verse, the same chorus again, a half-time bridge, the chorus once
+// more and then a tone up, and a turn that slows into the loop.
 ComposedSong rostiga_racken() {
     Arrangement a({.file_name = "vintu-rost.xm", .title = "vintu - rostiga räcken", .tonic = 2, .mode = Mode::Minor,
                    .speed = 6, .bpm = 118},
@@ -26,8 +27,12 @@ ComposedSong rostiga_racken() {
     spread(a, pads);
     a.place(Counter, 92);
     a.swing(1, 1);
-    const Melody tune{{"4c 2+1 2+1 6-2 2r", "2c 2-1 2-1 2+2 8c", "6h 2-1 4-1 4-1", "8c 4~+2 4-1", "4c 4-1 8l"},
-                      a.note_for(-3, 4), a.note_for(10, 4)};
+    habits(a, {"oil your railings"});
+    // The chorus hook: the fifth hammered, a step down and back; answered falling to the third.
+    const Melody tune{{"4c 2+1 2+1 6-2 2r", "2c 2-1 2-1 2+2 8c", "6h 2-1 4-1 4-1", "8c 4~+2 4-1", "4c 4-1 8l",
+                       "2@4 2= 2= 2@3 4@4 4@2", "2@2 2= 2@1 2@2 8@4", "2@4 2= 2@5 2@4 8@2"},
+                      a.note_for(-1, 4), a.note_for(10, 4)};
+    Section first_chorus{};
     const Melody counter{{"8c 8-1", "4r 4c 8+1", "16l", "8h 4-1 4-1"}, a.note_for(-8, 3), a.note_for(5, 3)};
 
     Section intro = a.section(4, "1 1 6 6");
@@ -70,24 +75,28 @@ ComposedSong rostiga_racken() {
             a.fill(bridge, Snare, snare, "x.x.x.xxrrrrXXXX");
         }
 
-        Section chorus = a.section(8, pass == 2 ? "4 1 6 5 4 1 2M7 5" : "4 1 6 5");
-        a.release(chorus, tonal);
-        if (pass == 2) a.modulate(chorus, 2);
-        a.drums(chorus, Kick, kick, "x...x.....x.x...x...x.....x.x.x.");
-        a.drums(chorus, Snare, snare, "....X.......X.......X.......X..g");
-        a.drums(chorus, Hat, hat, "xhxhxhxhxhxhxhxh");
-        a.drums(chorus, Rail, rail, pass ? "x.......x......." : "x...............");
-        a.hit(a.row_of(chorus), Hat, crash);
-        a.bass(chorus, Bass, bs, "R.RO..R.F.R...AC", 2);
-        a.pads(chorus, pads, pd, 4, ".");
-        a.melody(chorus, Lead, ld, tune, "32343234",
-                 pass == 0 ? kSlides : pass == 1 ? (kOctaveUp | kSlides) : (kOctaveUp | kSequence | kVibrato));
-        a.echo(chorus, Lead, Echo, 6, 40, 0x40);
-        if (pass) a.melody(chorus, Counter, gl, counter, pass == 1 ? "0303" : "1212", kSlides);
-        if (pass == 2) {
-            // The last chorus: the grind doubles the lead an octave down, the two spread apart.
-            a.doubled(chorus, Lead, Double, gl, -12, 85, 70);
-            a.place(chorus, Lead, 176);
+        if (pass == 1) {
+            a.again(first_chorus);
+        } else {
+            if (pass == 2) a.again(first_chorus);
+            Section chorus = a.section(8, pass == 2 ? "4 1 6 5 4 1 2M7 5" : "4 1 6 5");
+            a.release(chorus, tonal);
+            if (pass == 2) a.modulate(chorus, 2);
+            a.drums(chorus, Kick, kick, "x...x.....x.x...x...x.....x.x.x.");
+            a.drums(chorus, Snare, snare, "....X.......X.......X.......X..g");
+            a.drums(chorus, Hat, hat, "xhxhxhxhxhxhxhxh");
+            a.drums(chorus, Rail, rail, pass ? "x.......x......." : "x...............");
+            a.hit(a.row_of(chorus), Hat, crash);
+            a.bass(chorus, Bass, bs, "R.RO..R.F.R...AC", 2);
+            a.pads(chorus, pads, pd, 4, ".");
+            a.melody(chorus, Lead, ld, tune, "56575657", pass == 0 ? kSlides : (kSlides | kVibrato));
+            a.echo(chorus, Lead, Echo, 6, 40, 0x40);
+            if (pass) a.melody(chorus, Counter, gl, counter, pass == 1 ? "0303" : "1212", kSlides);
+            if (pass == 2) {
+                // The last chorus: the grind doubles the lead an octave down, the two spread apart.
+                a.doubled(chorus, Lead, Double, gl, -12, 85, 70);
+            }
+            if (pass == 0) first_chorus = chorus;
         }
 
         Section turn = a.section(4, pass == 1 ? "1 6 7 7" : "6 6 7 7");
@@ -99,6 +108,7 @@ ComposedSong rostiga_racken() {
         a.bass(turn, Bass, bs, pass ? "D..............." : "R.......R...R.A.", 2);
         if (pass == 2) {
             a.shape(turn, pads, 100, 30);
+            a.ritardando(turn, 2, 100);
             a.drums(turn, Kick, kick, "x...............");
         } else {
             a.fill(turn, Snare, snare, "x.x.xxxxrrrrXXXX");

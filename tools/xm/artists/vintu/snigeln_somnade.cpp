@@ -4,7 +4,8 @@
 namespace songs::vintu {
 
 // The snail fell asleep: a slow lullaby; a music box over a soft, swaying bed.
-// Form: intro, verse, middle, the verse again with the hum, the middle turned over, sleep.
+// Form: intro, verse, middle, the verse again with a counter-melody, the middle with it, that verse
+// once more, and sleep, slowing down.
 ComposedSong snigeln_somnade() {
     Arrangement a({.file_name = "vintu-snigel.xm", .title = "vintu - snigeln somnade...", .tonic = 3, .mode = Mode::Major,
                    .speed = 8, .bpm = 96},
@@ -24,8 +25,12 @@ ComposedSong snigeln_somnade() {
     a.wander(Harp, 44, 120, 8);
     a.place(Hum, 104);
     a.place(Brush, 150);
-    const Melody tune{{"4c 4+1 4+1 4-2", "8h 4-1 4-1", "4c 2+1 2+1 4+1 4-1", "12c 4r", "4h 4-1 4-1 4-1"},
+    habits(a, {"sov gott, lilla snigel"});
+    // The lullaby: the fifth rocked twice, a sigh down to the third; answered, and home.
+    const Melody tune{{"4@4 4= 4@5 4@4", "8@2 4@3 4@2", "4@1 4= 4@2 4@3", "12@2 4r", "4@4 4= 4@7 4@6", "4@2 4@1 8@0"},
                       a.note_for(4, 5), a.note_for(16, 5)};
+    // The counter-melody of the second half, slow steps against the tune.
+    const Melody counter{{"8@2 8@1", "8@0 4@1 4@2", "8@4 8@3", "16@2"}, a.note_for(0, 4), a.note_for(12, 4)};
     const Melody hum_line{{"16c", "8c 8+1", "8h 8-1", "16c", "4r 4c 8-1"}, a.note_for(0, 4), a.note_for(12, 4)};
 
     Section intro = a.section(4, "1 4 1 5s");
@@ -41,9 +46,10 @@ ComposedSong snigeln_somnade() {
     a.bass(verse, Bass, bs, "R.......F.......", 2);
     a.drums(verse, Kick, kick, "x...............");
     a.drums(verse, Brush, brush, "........h...............h.....g.");
-    a.melody(verse, Box, box, tune, "01020143");
+    a.melody(verse, Box, box, tune, "01230145");
     a.echo(verse, Box, Echo, 3, 35, 0x48);
 
+    Section verse2{};
     for (int pass = 0; pass < 2; ++pass) {
         Section middle = a.section(8, pass ? "6 4 1 5 2m7 5 1 1" : "6 4 1 5");
         a.release(middle, {Box, Echo});
@@ -52,24 +58,28 @@ ComposedSong snigeln_somnade() {
         a.bass(middle, Bass, bs, "R.......R...A...", 2);
         a.drums(middle, Kick, kick, "x.......x.......");
         a.drums(middle, Brush, brush, "....h.......h..g....h.......h...");
-        a.melody(middle, Hum, hum, hum_line, pass ? "1230" : "0123", pass ? (kVibrato | kInvert) : kVibrato);
+        if (pass) a.melody(middle, Hum, hum, counter, "1230", kVibrato);
+        else a.melody(middle, Hum, hum, hum_line, "0123", kVibrato);
         a.melody(middle, Box, box, tune, pass ? ".4.3.4.2" : "..4..3.4", pass ? kRhythm : kPlain);
         if (pass) a.echo(middle, Box, Echo, 6, 30, 0xC8);
 
         if (pass == 0) {
-            Section verse2 = a.section(8, "1 4 1 5 6 4 2m 5s");
+            verse2 = a.section(8, "1 4 1 5 6 4 2m 5s");
             a.release(verse2, {Hum, Echo});
             a.pads(verse2, pads, pd, 4, ".");
             a.arpeggio(verse2, Harp, hp, 4, "0...2...1...2...0.2.1...2...1.2.");
             a.bass(verse2, Bass, bs, "R.......F.....A.", 2);
             a.drums(verse2, Kick, kick, "x.......x.......");
             a.drums(verse2, Brush, brush, "....h.......h...");
-            a.melody(verse2, Box, box, tune, "01020143", kSlides | kPickup | kSequence);
-            a.melody(verse2, Hum, hum, hum_line, "4.4.", kVibrato);
+            a.melody(verse2, Box, box, tune, "01230145", kSlides);
+            a.melody(verse2, Hum, hum, counter, "0123", kVibrato);
         }
     }
 
+    a.again(verse2);
+
     Section sleep = a.section(8, "4 4 1 1 4 5s 1 1");
+    a.ritardando(sleep, 4, a.plan().bpm * 3 / 4);
     a.release(sleep, {Box, Hum, Bass, Echo});
     a.pads(sleep, pads, pd, 4, ".");
     a.arpeggio(sleep, Harp, hp, 4, "0.......2.......");

@@ -22,6 +22,10 @@ xm::Instrument organ(const std::string& name, std::vector<double> drawbars, xm::
 xm::Instrument pluck(const std::string& name, double seconds, double damping, double brightness, std::uint32_t seed);
 xm::Instrument bell(const std::string& name, std::vector<double> body, double strike, int length, std::uint32_t seed);
 
+// vintu's habits: long lead notes fade with a quick volume slide; the spare instrument slots
+// carry a signature and greetings.
+void habits(Arrangement& a, std::vector<std::string> message = {});
+
 // The songs, one file each.
 ComposedSong rostiga_racken();
 ComposedSong vita_stenen();

@@ -4,14 +4,14 @@
 namespace songs::vintu {
 
 // The white stone: slow, bright lydian; bells and a breathy flute over a soft pad.
-// Form: intro, verse twice (the second with a harp line), chorus, bridge, chorus higher, the verse
-// answered in sequence, a long outro.
+// Form: intro, verse twice (the second with a harp line), chorus, a bridge on a borrowed chord
+// without the shaker, the chorus again note for note, the verse answered in sequence, a long outro.
 ComposedSong vita_stenen() {
     Arrangement a({.file_name = "vintu-kraka.xm", .title = "vintu - vita stenen", .tonic = 5, .mode = Mode::Lydian,
                    .speed = 6, .bpm = 92},
-                  11);
+                  12);
     a.gain = 1.5;
-    enum { Kick, Rim, Shaker, Bass, PadA, PadB, PadC, Bell, Flute, Pluck, Echo };
+    enum { Kick, Rim, Shaker, Bass, PadA, PadB, PadC, Bell, Flute, Pluck, Echo, Tom };
     const int kick = a.add(synth::kick("soft kick", {.start_hz = 110, .end_hz = 50, .decay_s = 0.2, .click = 0.1, .drive = 1.0}), 52, false);
     const int rim = a.add(synth::knock("rim", 1650, 0.012, 0.4, 21), 26, false);
     const int shaker = a.add(synth::hat("shaker", {.decay_s = 0.06, .metal = 0.1, .seed = 22}), 18, false);
@@ -27,7 +27,15 @@ ComposedSong vita_stenen() {
     a.wander(Bell, 150, 224, 6);
     a.wander(Pluck, 36, 110, 8);
     a.swing(1, 2);
-    const Melody tune{{"6c 2+1 8+1", "4h 4-1 4-1 4-1", "12c 4r", "2c 2+1 4+1 8c", "8h 8-1"}, a.note_for(0, 4), a.note_for(14, 4)};
+    const int tom = a.add(synth::knock("low tom", 150, 0.22, 0.15, 28), 34, false);
+    a.place(Tom, 150);
+    habits(a, {"a stone by the lake"});
+    // The chorus hook: the fifth three times and the raised fourth under it; answered round the
+    // third.
+    const Melody tune{{"6c 2+1 8+1", "4h 4-1 4-1 4-1", "12c 4r", "2c 2+1 4+1 8c", "8h 8-1",
+                       "2@4 2= 4= 2@5 2@4 4@3", "2@2 2= 4@1 4@2 4@0"},
+                      a.note_for(0, 4), a.note_for(12, 4)};
+    Section chorus{};
     const Melody harp_line{{"4c 4+1 4+1 4-1", "8h 8-1", "2c 2+1 2+1 2+1 8h", "16c"}, a.note_for(-5, 3), a.note_for(9, 3)};
 
     Section intro = a.section(4, "1 2 1 2");
@@ -56,26 +64,30 @@ ComposedSong vita_stenen() {
     a.melody(verse_b, Flute, fl, tune, "01020134", kRhythm | kVibrato);
     a.echo(verse_b, Flute, Echo, 3, 40, 0xD0);
 
-    for (int pass = 0; pass < 2; ++pass) {
-        Section chorus = a.section(8, pass ? "6 3 2 5 6 3 2M7 5" : "6 3 2 5");
-        a.release(chorus, {Bell, Echo});
-        a.pads(chorus, pads, pd, 4, ".");
-        a.bass(chorus, Bass, bs, "R.....R...R.F.A.", 2);
-        a.drums(chorus, Kick, kick, "x.........x..x..");
-        a.drums(chorus, Rim, rim, "....x.......x...");
-        a.drums(chorus, Shaker, shaker, "xgxgxgxgxgxgxgxg");
-        a.arpeggio(chorus, Pluck, pk, 4, pass ? "0.1.2.3.4.3.2.1.4.3.2.1.0.1.2.3." : "0.1.2.3.4.3.2.1.");
-        a.melody(chorus, Flute, fl, tune, "34", pass ? (kVibrato | kOctaveUp | kSlides) : kVibrato);
-        if (pass) a.echo(chorus, Flute, Echo, 6, 35, 0x30);
-        if (pass == 0) {
-            Section bridge = a.section(4, "2 2 1 1");
-            a.release(bridge, {Flute, Pluck, Bass});
-            a.pads(bridge, pads, pd, 4, "x...............");
-            a.arpeggio(bridge, Bell, bl, 5, "0..1..2..3..4...");
-            a.arpeggio(bridge, Pluck, pk, 3, "0.......2.......");
-            a.fill(bridge, Rim, rim, "........g.g.h.hx");
-        }
-    }
+    // The chorus, written once and played twice; between them a bridge on a borrowed chord, the
+    // shaker silent.
+    chorus = a.section(8, "6 3 2 5");
+    a.release(chorus, {Bell});
+    a.pads(chorus, pads, pd, 4, ".");
+    a.bass(chorus, Bass, bs, "R.....R...R.F.A.", 2);
+    a.drums(chorus, Kick, kick, "x.........x..x..");
+    a.drums(chorus, Rim, rim, "....x.......x...");
+    a.drums(chorus, Shaker, shaker, "xgxgxgxgxgxgxgxg");
+    a.arpeggio(chorus, Pluck, pk, 4, "0.1.2.3.4.3.2.1.4.3.2.1.0.1.2.3.");
+    a.melody(chorus, Flute, fl, tune, "5656", kVibrato | kSlides);
+    a.echo(chorus, Flute, Echo, 6, 35, 0x30);
+    a.fill(chorus, Tom, tom, "........x..x.xxx");
+
+    Section bridge = a.section(4, "b7 b7 1 1");
+    a.release(bridge, {Flute, Pluck, Bass, Echo});
+    a.pads(bridge, pads, pd, 4, "x...............");
+    a.arpeggio(bridge, Bell, bl, 5, "0..1..2..3..4...");
+    a.arpeggio(bridge, Pluck, pk, 3, "0.......2.......");
+    a.drums(bridge, Tom, tom, "x.......x.....g.");
+    a.fill(bridge, Rim, rim, "........g.g.h.hx");
+    a.again(chorus);
+
+    a.again(chorus);
 
     Section verse_c = a.section(8, "1 2 6 5 4 2 5s 1");
     a.release(verse_c, {Bell, Echo, Pluck});
@@ -85,7 +97,7 @@ ComposedSong vita_stenen() {
     a.drums(verse_c, Rim, rim, "....x.......x..g");
     a.drums(verse_c, Shaker, shaker, "hghghghghghghghg");
     a.arpeggio(verse_c, Pluck, pk, 4, "0...1...2...1...");
-    a.melody(verse_c, Flute, fl, tune, "01020132", kOctaveUp | kVibrato | kSequence | kPickup);
+    a.melody(verse_c, Flute, fl, tune, "01020132", kVibrato | kSequence | kPickup);
 
     Section outro = a.section(8, "1 2 1 2 4 2 1 1");
     a.release(outro, {Flute, Pluck, Bass});
