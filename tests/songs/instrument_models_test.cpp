@@ -1,73 +1,21 @@
 // Checks on the instrument models: every model, in the presets the artists start from, makes a
 // sample that keeps moving where it loops, has no bare high lines, loops without a click, is
 // tuned to its home note, stores at the peak asked for and is the same for the same seed.
+#include "tests/songs/song_measures.h"
 #include "tools/xm/synth/models.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <functional>
-#include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace synth;
-
-// --- Spectra over exactly n frames (any n: Bluestein's chirp transform over a power of two). ---
-
-using Complex = std::complex<double>;
-
-void fft(std::vector<Complex>& a, bool inverse) {
-    const std::size_t n = a.size();
-    for (std::size_t i = 1, j = 0; i < n; ++i) {
-        std::size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
-    }
-    for (std::size_t len = 2; len <= n; len <<= 1) {
-        const double angle = 2 * std::numbers::pi / static_cast<double>(len) * (inverse ? 1 : -1);
-        const Complex step(std::cos(angle), std::sin(angle));
-        for (std::size_t i = 0; i < n; i += len) {
-            Complex w(1);
-            for (std::size_t j = 0; j < len / 2; ++j) {
-                const Complex u = a[i + j], v = a[i + j + len / 2] * w;
-                a[i + j] = u + v;
-                a[i + j + len / 2] = u - v;
-                w *= step;
-            }
-        }
-    }
-    if (inverse)
-        for (Complex& x : a) x /= static_cast<double>(n);
-}
-
-// Power of bins 0..n/2 of the n frames x.
-std::vector<double> power_spectrum(const std::vector<double>& x) {
-    const std::size_t n = x.size();
-    std::size_t m = 1;
-    while (m < 2 * n) m <<= 1;
-    std::vector<Complex> chirp(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        const double a = std::numbers::pi * static_cast<double>((k * k) % (2 * n)) / static_cast<double>(n);
-        chirp[k] = Complex(std::cos(a), -std::sin(a));
-    }
-    std::vector<Complex> a(m), b(m);
-    for (std::size_t k = 0; k < n; ++k) a[k] = x[k] * chirp[k];
-    b[0] = std::conj(chirp[0]);
-    for (std::size_t k = 1; k < n; ++k) b[k] = b[m - k] = std::conj(chirp[k]);
-    fft(a, false);
-    fft(b, false);
-    for (std::size_t i = 0; i < m; ++i) a[i] *= b[i];
-    fft(a, true);
-    std::vector<double> power(n / 2 + 1);
-    for (std::size_t k = 0; k <= n / 2; ++k) power[k] = std::norm(a[k] * chirp[k]);
-    return power;
-}
 
 std::vector<double> frames_of(const xm::Sample& s, std::size_t from, std::size_t count) {
     std::vector<double> x(s.frames.begin() + static_cast<long>(from), s.frames.begin() + static_cast<long>(from + count));
@@ -78,41 +26,24 @@ std::vector<double> frames_of(const xm::Sample& s, std::size_t from, std::size_t
     return x;
 }
 
-// Share of the energy of one pass of the loop in its strongest 1 % of bins (1: a frozen wave).
-double static_share(const std::vector<double>& loop) {
-    std::vector<double> p = power_spectrum(loop);
-    p.erase(p.begin());
-    double total = 0;
-    for (double v : p) total += v;
-    std::sort(p.begin(), p.end(), std::greater<>());
-    const std::size_t top = std::max<std::size_t>(1, (p.size() + 99) / 100);
-    double strongest = 0;
-    for (std::size_t i = 0; i < top; ++i) strongest += p[i];
-    return total > 0 ? strongest / total : 1;
-}
-
-// Share of all the energy that sits in narrow lines (a bin twenty times the median of the 200 Hz
-// around it, with its two neighbours) between 5 and 20 kHz, the frames played at rate.
-double high_line_share(const std::vector<double>& x, double rate) {
-    const std::vector<double> p = power_spectrum(x);
-    const double hz_per_bin = rate / static_cast<double>(x.size());
-    double total = 0;
-    for (std::size_t k = 1; k < p.size(); ++k) total += p[k];
-    const long reach = std::max(4L, std::lround(100 / hz_per_bin));
-    double lines = 0;
-    std::vector<double> around;
-    for (std::size_t k = 2; k + 1 < p.size(); ++k) {
-        const double hz = static_cast<double>(k) * hz_per_bin;
-        if (hz < 5000 || hz > 20000 || p[k] < p[k - 1] || p[k] < p[k + 1]) continue;
-        around.clear();
-        for (long j = -reach; j <= reach; ++j) {
-            const long q = static_cast<long>(k) + j;
-            if (q > 0 && q < static_cast<long>(p.size())) around.push_back(p[static_cast<std::size_t>(q)]);
-        }
-        std::nth_element(around.begin(), around.begin() + static_cast<long>(around.size() / 2), around.end());
-        if (p[k] > 20 * around[around.size() / 2]) lines += p[k - 1] + p[k] + p[k + 1];
-    }
-    return total > 0 ? lines / total : 0;
+// The instrument playing its home note for 3 s (a looped one is held, then released), as
+// libopenmpt renders it: mono at the render rate. The songs are measured the same way.
+std::vector<float> played(const xm::Instrument& instrument, int note) {
+    xm::Module module;
+    module.name = "one note";
+    module.channels = 2;
+    module.orders = {0};
+    xm::Pattern pattern(32, 2);
+    pattern.at(0, 0).note = static_cast<std::uint8_t>(note);
+    pattern.at(0, 0).instrument = 1;
+    pattern.at(24, 0).note = xm::kKeyOff;
+    module.patterns = {pattern};
+    module.instruments = {instrument};
+    const std::optional<measures::Render> render = measures::render_once(xm::serialize(module));
+    if (!render) return {};
+    std::vector<float> mono(render->frames());
+    for (std::size_t i = 0; i < mono.size(); ++i) mono[i] = 0.5f * (render->stereo[2 * i] + render->stereo[2 * i + 1]);
+    return mono;
 }
 
 // Frames per second at which the sample plays the cell note.
@@ -201,20 +132,27 @@ std::vector<xm::Instrument> InstrumentModels::made_;
 
 TEST_F(InstrumentModels, LoopsKeepMovingAndNoSampleRingsWithBareHighLines) {
     const std::vector<Model> table = models();
-    int looped = 0;
+    int looped = 0, measured = 0;
     for (std::size_t i = 0; i < table.size(); ++i) {
         const xm::Sample& s = made_[i].samples.at(0);
-        const double rate = play_rate(s, table[i].take.home_note);
         if (s.loop != xm::LoopType::None) {
             ++looped;
-            const std::vector<double> loop = frames_of(s, s.loop_start, s.loop_length);
-            EXPECT_LE(static_share(loop), 0.95) << table[i].id;
-            EXPECT_LE(high_line_share(loop, rate), 0.01) << table[i].id;
-        } else {
-            EXPECT_LE(high_line_share(frames_of(s, 0, s.frames.size()), rate), 0.01) << table[i].id;
+            const std::optional<double> share =
+                measures::sample_loop_static_share(s.frames, s.loop_start, s.loop_length, s.loop == xm::LoopType::PingPong);
+            ASSERT_TRUE(share.has_value()) << table[i].id;
+            EXPECT_LE(*share, 0.95) << table[i].id;
         }
+        // A hit shorter than three of the measure's windows is one chance spectrum of noise, whose
+        // random peaks read as lines; such hits are measured among the music of the songs.
+        const std::vector<float> sound = played(made_[i], table[i].take.home_note);
+        std::size_t heard = sound.size();
+        while (heard > 0 && std::fabs(sound[heard - 1]) < 1e-4f) --heard;
+        if (heard < 16384) continue;
+        ++measured;
+        EXPECT_LE(measures::high_tonal_line_share(sound, measures::kRenderRate), 0.01) << table[i].id;
     }
     EXPECT_GE(looped, 10);
+    EXPECT_GE(measured, static_cast<int>(table.size()) - 8);
 }
 
 TEST_F(InstrumentModels, LoopsAreSeamlessAndEndTheSample) {

@@ -13,30 +13,46 @@ KitSpec deep_soft_kit() { return {.dirt = 0.1, .depth = 0.85, .length = 1.3, .br
 
 namespace {
 
-// Drive, coarse steps and a held, lower sample rate: the grit of an old sampler.
-void dirty(Wave& wave, double dirt, Noise& noise) {
+// Drive, then coarse steps and a held, lower sample rate: the grit of an old sampler. The steps
+// are dithered and the hold varies, so the grit is noise rather than fixed aliased lines; a
+// tonal drum is filtered after its drive, so its overtones stop short of the top octaves.
+void dirty(Wave& wave, double dirt, double ceiling_hz, double rate, Noise& noise) {
     if (dirt <= 0) return;
     const double drive = 1 + 5 * dirt;
-    const double steps = std::pow(2.0, 12 - 8 * dirt);
-    const int hold = 1 + static_cast<int>(2.5 * dirt);
+    for (double& v : wave) v = soft_clip(v, drive) * std::sqrt(drive);
+    if (ceiling_hz > 0) {
+        Biquad a = Biquad::lowpass(rate, ceiling_hz, 0.7), b = Biquad::lowpass(rate, ceiling_hz, 0.7);
+        for (double& v : wave) v = b(a(v));
+    }
+    const double steps = std::pow(2.0, 12 - 7 * dirt);
+    const int longest = 1 + static_cast<int>(2.5 * dirt);
     double held = 0;
-    for (std::size_t i = 0; i < wave.size(); ++i) {
-        if (static_cast<int>(i) % hold == 0) held = wave[i];
-        const double x = soft_clip(held, drive) * std::sqrt(drive);
-        wave[i] = std::round(x * steps + 0.3 * noise.next()) / steps;
+    int left = 0;
+    for (double& v : wave) {
+        if (left-- <= 0) {
+            held = v;
+            left = static_cast<int>(unit(noise) * longest);
+        }
+        v = std::round(held * steps + 0.5 * (noise.next() + noise.next())) / steps;
     }
 }
 
-// A small room: a few early reflections that die away.
-void room(Wave& wave, double amount, double rate) {
+// A small room: a short diffuse tail (sparse random taps that die away), so it adds air without
+// the comb of a few fixed echoes.
+void room(Wave& wave, double amount, double rate, Noise& noise) {
     if (amount <= 0) return;
-    static constexpr double kTaps[] = {0.0113, 0.0171, 0.0239, 0.0317, 0.0419};
-    Wave dry = wave;
-    for (int k = 0; k < 5; ++k) {
-        const auto d = static_cast<std::size_t>(kTaps[k] * rate);
-        const double g = amount * 0.55 * std::pow(0.72, k) * (k % 2 ? -1 : 1);
-        for (std::size_t i = d; i < wave.size(); ++i) wave[i] += g * dry[i - d];
-    }
+    struct Tap {
+        std::size_t delay;
+        double gain;
+    };
+    std::vector<Tap> taps;
+    const double length = 0.12;
+    for (double t = 0.004; t < length; t += 0.0005 + 0.0005 * unit(noise))
+        taps.push_back({static_cast<std::size_t>(t * rate), amount * 0.12 * std::exp(-t / 0.03) * (noise.next() > 0 ? 1 : -1)});
+    const Wave dry = wave;
+    wave.resize(wave.size() + static_cast<std::size_t>(length * rate * 0.5), 0.0);
+    for (const Tap& tap : taps)
+        for (std::size_t i = 0; i < dry.size() && i + tap.delay < wave.size(); ++i) wave[i + tap.delay] += tap.gain * dry[i];
 }
 
 // Noise through a handful of resonances: a cymbal's metal, never a pure line.
@@ -105,7 +121,8 @@ xm::Instrument drum(const std::string& name, Drum which, const KitSpec& kit, con
                 }
                 const double env = claps < 4 || t - hit < 0.002 ? std::exp(-(t - hit) / 0.0035) : 0;
                 const double after = claps == 4 ? std::exp(-(t - hit) / tail) : 0;
-                wave[i] = hands(noise.next()) * 3 * std::max(env, after);
+                // Each clap of the flam is a different pair of hands: its own colour.
+                wave[i] = (hands(noise.next()) * (claps % 2 ? 1.0 : 0.6) + 0.25 * noise.next() * (claps % 2 ? 0.3 : 1)) * 3 * std::max(env, after);
             }
             room_amount += 0.15;
             break;
@@ -161,8 +178,9 @@ xm::Instrument drum(const std::string& name, Drum which, const KitSpec& kit, con
             break;
         }
     }
-    room(wave, room_amount, rate);
-    dirty(wave, kit.dirt * (which == Drum::Crash || which == Drum::OpenHat ? 0.5 : 1), noise);
+    room(wave, room_amount, rate, noise);
+    const bool tonal = which == Drum::Kick || which == Drum::LowTom || which == Drum::HighTom || which == Drum::Rim;
+    dirty(wave, kit.dirt * (which == Drum::Crash || which == Drum::OpenHat ? 0.5 : 1), tonal ? 3500 : 0, rate, noise);
     block_dc(wave, rate);
     fade_in(wave, 2);
     fade_tail(wave, static_cast<int>(rate * 0.01));

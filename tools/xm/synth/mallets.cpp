@@ -38,12 +38,11 @@ xm::Instrument struck(const std::string& name, const StrikeSpec& spec, const Tak
     std::vector<Mode> modes;
     for (int k = 0; k < 6 && spec.ratios[k] > 0; ++k) {
         const double f = hz * spec.ratios[k] * (1 + 0.002 * noise.next() * (k > 0));
-        if (f > rate * 0.42) continue;
+        // Modes above 5 kHz would ring as bare whistles; the strike's noise stands for them.
+        if (f > std::min(rate * 0.42, 5000.0)) continue;
         // A hard mallet wakes the upper modes; a soft one barely reaches them.
         const double wake = std::pow(0.25 + 0.75 * spec.hardness, std::max(0.0, spec.ratios[k] - 1) * 0.35);
-        // Upper modes up in the highest octaves die within the strike rather than ring as bare lines.
-        const double high = f > 4500 ? 0.08 : 1;
-        const double decay = spec.decay_s / std::pow(std::max(spec.ratios[k], 0.5), 0.8) * high;
+        const double decay = spec.decay_s / std::pow(std::max(spec.ratios[k], 0.5), 0.8);
         const double split = spec.beat_hz * (0.7 + 0.3 * k) * (0.8 + 0.4 * unit(noise));
         for (double side : {-0.5, 0.5})
             modes.push_back({f + side * split, spec.levels[k] * wake * (side < 0 ? 0.6 : 0.45), decay * (side < 0 ? 1 : 0.85),

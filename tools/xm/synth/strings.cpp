@@ -81,7 +81,12 @@ xm::Instrument plucked(const std::string& name, const PluckSpec& spec, const Tak
     Biquad membrane = Biquad::peak(rate, 1150, 2.5, 14 * spec.twang);
     Biquad membrane2 = Biquad::peak(rate, 2600, 2, 8 * spec.twang);
     Biquad scrape = Biquad::bandpass(rate, 3200 + 2000 * spec.pick_hardness, 1.2);
-    Biquad top = Biquad::lowpass(rate, std::min(rate * 0.45, 7000 + 6000 * spec.brightness), 0.7);
+    // The string's partials fall away steeply above 4.5 kHz, where a real string's stiffness
+    // scatters and damps them; what sounds up there is the pick's noise, not bare lines.
+    const double ceiling = std::min(rate * 0.3, 3400 + 800 * spec.brightness);
+    Biquad top = Biquad::lowpass(rate, ceiling, 0.55), top2 = Biquad::lowpass(rate, ceiling, 0.65),
+           top3 = Biquad::lowpass(rate, ceiling, 1.2);
+    Biquad air = Biquad::highpass(rate, std::min(rate * 0.4, 5000.0), 0.7);
     const double scrape_frames = rate * (0.004 + 0.01 * spec.pick_noise);
 
     Wave wave(static_cast<std::size_t>(n));
@@ -90,10 +95,13 @@ xm::Instrument plucked(const std::string& name, const PluckSpec& spec, const Tak
         const double string = a.tick(in) + 0.45 * b.tick(i < period ? in * 0.8 : 0);
         const double resonant = 0.9 * body1(string) + 0.5 * body2(string) + 0.3 * body3(string);
         double v = (1 - spec.body) * string + spec.body * 2.2 * resonant;
-        v = membrane2(membrane(v));
-        // The pick scraping over the string: a short bright scratch before and as it lets go.
-        if (i < scrape_frames * 3) v += spec.pick_noise * 1.5 * scrape(noise.next()) * std::exp(-i / scrape_frames);
-        wave[static_cast<std::size_t>(i)] = top(v);
+        v = top3(top2(top(membrane2(membrane(v)))));
+        // The pick scraping over the string: a short bright scratch before and as it lets go,
+        // and the string's own rustle as it rings.
+        const double x = noise.next();
+        if (i < scrape_frames * 3) v += spec.pick_noise * 1.5 * scrape(x) * std::exp(-i / scrape_frames);
+        v += spec.pick_noise * 0.5 * air(x) * std::fabs(string) ;
+        wave[static_cast<std::size_t>(i)] = v;
     }
     block_dc(wave, rate);
     fade_in(wave, 3);
