@@ -294,15 +294,18 @@ LeadLine lead_line(const XmModule& module) {
     lead.span_semitones = percentile(pitches, 95) - percentile(pitches, 5);
     lead.repeated_notes = pitches.size() > 1 ? static_cast<double>(repeats) / static_cast<double>(pitches.size() - 1) : 0;
 
-    // Bars: rows_per_bar rows of a pattern from its start, each the lead's (row in bar, pitch) pairs.
+    // Bars: rows_per_bar rows of a pattern from its start, each the lead's (row in bar, pitch)
+    // pairs, from the lead's first bar to its last.
     const int bar_rows = rows_per_bar(module);
-    std::map<std::pair<int, int>, std::vector<std::pair<int, int>>> bars;  // (order, bar) in playing order
-    std::vector<std::pair<int, int>> bar_order;
+    std::map<std::pair<int, int>, std::vector<std::pair<int, int>>> bars;  // by (order, bar)
     for (const auto& [row, pitch] : line) {
         const PlayedRow& p = played[row];
-        const std::pair key{p.order, p.row / bar_rows};
-        if (!bars.count(key)) bar_order.push_back(key);
-        bars[key].push_back({p.row % bar_rows, pitch});
+        bars[{p.order, p.row / bar_rows}].push_back({p.row % bar_rows, pitch});
+    }
+    std::vector<std::pair<int, int>> bar_order;
+    for (std::size_t i = line.begin()->first; i <= line.rbegin()->first; ++i) {
+        const std::pair key{played[i].order, played[i].row / bar_rows};
+        if (bar_order.empty() || bar_order.back() != key) bar_order.push_back(key);
     }
     std::set<std::vector<std::pair<int, int>>> heard;
     int repeated = 0;
@@ -493,10 +496,15 @@ SongMeasures measure_data(const XmModule& module) {
 }
 
 std::optional<SongMeasures> measure_song(std::span<const std::uint8_t> module_bytes) {
-    const std::optional<XmModule> module = read_xm(module_bytes);
-    if (!module) return std::nullopt;
+    if (!read_xm(module_bytes)) return std::nullopt;
     const std::optional<Render> render = render_once(module_bytes);
     if (!render) return std::nullopt;
+    return measure_song(module_bytes, *render);
+}
+
+std::optional<SongMeasures> measure_song(std::span<const std::uint8_t> module_bytes, const Render& render) {
+    const std::optional<XmModule> module = read_xm(module_bytes);
+    if (!module) return std::nullopt;
     SongMeasures m = measure_data(*module);
     std::vector<double> shares;
     for (const XmInstrument& ins : module->instruments) {
@@ -508,18 +516,19 @@ std::optional<SongMeasures> measure_song(std::span<const std::uint8_t> module_by
     }
     m.looped_samples = static_cast<int>(shares.size());
     m.static_share = median(shares);
-    m.seconds = static_cast<double>(render->frames()) / kRenderRate;
-    std::vector<float> mono(render->frames());
-    for (std::size_t i = 0; i < mono.size(); ++i) mono[i] = 0.5f * (render->stereo[2 * i] + render->stereo[2 * i + 1]);
+    m.seconds = static_cast<double>(render.frames()) / kRenderRate;
+    std::vector<float> mono(render.frames());
+    for (std::size_t i = 0; i < mono.size(); ++i) mono[i] = 0.5f * (render.stereo[2 * i] + render.stereo[2 * i + 1]);
     m.high_tonal = high_tonal_line_share(mono, kRenderRate);
-    m.balance = balance(render->stereo, kRenderRate);
-    m.audio_repetition = audio_repetition(chroma(render->stereo, kRenderRate));
+    m.balance = balance(render.stereo, kRenderRate);
+    m.audio_repetition = audio_repetition(chroma(render.stereo, kRenderRate));
     return m;
 }
 
 SetMeasures measure_set(const std::vector<SongMeasures>& songs) {
     SetMeasures set;
     std::map<std::string, int> forms;
+    std::map<std::vector<int>, int> vibratos;
     std::set<std::uint64_t> vintu, dorrum;
     for (const SongMeasures& s : songs) {
         set.most_songs_sharing_a_form = std::max(set.most_songs_sharing_a_form, ++forms[s.form]);
@@ -527,6 +536,12 @@ SetMeasures measure_set(const std::vector<SongMeasures>& songs) {
         if (s.pattern_breaks > 0 || s.odd_length_patterns > 0) ++set.songs_with_breaks_or_odd_lengths;
         if (s.volume_slides_per_100 > 0) ++set.songs_with_volume_slides;
         if (!s.sound_effects.empty()) ++set.songs_with_sound_effects;
+        if (!s.vibrato_settings.empty())
+            set.most_songs_sharing_vibrato = std::max(set.most_songs_sharing_vibrato, ++vibratos[s.vibrato_settings]);
+        if (s.sample_offsets > 0) ++set.songs_with_sample_offset;
+        if (s.portamentos > 0) ++set.songs_with_portamento;
+        if (s.arpeggios > 0) ++set.songs_with_arpeggio;
+        if (s.channels % 2 != 0) set.even_channels = false;
         if (s.artist == "vintu") vintu.insert(s.sample_hashes.begin(), s.sample_hashes.end());
         if (s.artist == "dorrum") dorrum.insert(s.sample_hashes.begin(), s.sample_hashes.end());
     }

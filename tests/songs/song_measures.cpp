@@ -17,31 +17,56 @@ namespace {
 
 using Complex = std::complex<double>;
 
-// In-place radix-2 FFT; the size must be a power of two.
-void fft(std::vector<Complex>& a, bool inverse = false) {
-    const std::size_t n = a.size();
-    for (std::size_t i = 1, j = 0; i < n; ++i) {
-        std::size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
+// The plain product: std::complex's operator* checks for infinities and NaNs on every call.
+Complex times(Complex a, Complex b) {
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
+// In-place radix-2 FFT of one size (a power of two), its tables made once.
+class Fft {
+public:
+    explicit Fft(std::size_t n) : n_(n), reversed_(n), twiddles_(n / 2) {
+        int bits = 0;
+        while ((std::size_t{1} << bits) < n) ++bits;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::size_t r = 0;
+            for (int b = 0; b < bits; ++b)
+                if (i & (std::size_t{1} << b)) r |= std::size_t{1} << (bits - 1 - b);
+            reversed_[i] = r;
+        }
+        for (std::size_t k = 0; k < n / 2; ++k) {
+            const double angle = -2 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n);
+            twiddles_[k] = Complex(std::cos(angle), std::sin(angle));
+        }
     }
-    for (std::size_t len = 2; len <= n; len <<= 1) {
-        const double angle = 2 * std::numbers::pi / static_cast<double>(len) * (inverse ? 1 : -1);
-        const Complex step(std::cos(angle), std::sin(angle));
-        for (std::size_t i = 0; i < n; i += len) {
-            Complex w(1);
-            for (std::size_t k = 0; k < len / 2; ++k) {
-                const Complex u = a[i + k], v = a[i + k + len / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-                w *= step;
+
+    void forward(std::vector<Complex>& a) const { transform(a, false); }
+    void inverse(std::vector<Complex>& a) const {
+        transform(a, true);
+        for (Complex& x : a) x /= static_cast<double>(n_);
+    }
+
+private:
+    void transform(std::vector<Complex>& a, bool inverse) const {
+        for (std::size_t i = 0; i < n_; ++i)
+            if (i < reversed_[i]) std::swap(a[i], a[reversed_[i]]);
+        for (std::size_t len = 2; len <= n_; len <<= 1) {
+            const std::size_t stride = n_ / len;
+            for (std::size_t i = 0; i < n_; i += len) {
+                for (std::size_t k = 0; k < len / 2; ++k) {
+                    const Complex w = inverse ? std::conj(twiddles_[k * stride]) : twiddles_[k * stride];
+                    const Complex u = a[i + k], v = times(a[i + k + len / 2], w);
+                    a[i + k] = u + v;
+                    a[i + k + len / 2] = u - v;
+                }
             }
         }
     }
-    if (inverse)
-        for (Complex& x : a) x /= static_cast<double>(n);
-}
+
+    std::size_t n_;
+    std::vector<std::size_t> reversed_;
+    std::vector<Complex> twiddles_;
+};
 
 std::size_t next_power_of_two(std::size_t n) {
     std::size_t p = 1;
@@ -56,7 +81,7 @@ std::vector<Complex> dft(const std::vector<double>& x) {
     if (n == 0) return {};
     if ((n & (n - 1)) == 0) {
         std::vector<Complex> a(x.begin(), x.end());
-        fft(a);
+        Fft(n).forward(a);
         return a;
     }
     const std::size_t m = next_power_of_two(2 * n - 1);
@@ -70,12 +95,13 @@ std::vector<Complex> dft(const std::vector<double>& x) {
     for (std::size_t k = 0; k < n; ++k) a[k] = x[k] * chirp[k];
     b[0] = std::conj(chirp[0]);
     for (std::size_t k = 1; k < n; ++k) b[k] = b[m - k] = std::conj(chirp[k]);
-    fft(a);
-    fft(b);
-    for (std::size_t i = 0; i < m; ++i) a[i] *= b[i];
-    fft(a, true);
+    const Fft fft(m);
+    fft.forward(a);
+    fft.forward(b);
+    for (std::size_t i = 0; i < m; ++i) a[i] = times(a[i], b[i]);
+    fft.inverse(a);
     std::vector<Complex> out(n);
-    for (std::size_t k = 0; k < n; ++k) out[k] = a[k] * chirp[k];
+    for (std::size_t k = 0; k < n; ++k) out[k] = times(a[k], chirp[k]);
     return out;
 }
 
@@ -87,20 +113,26 @@ std::vector<double> hann(std::size_t n) {
 
 constexpr std::size_t kWelchSize = 8192;
 
-// Mean power spectrum (bins 0..size/2) over Hann windows of `size` frames, half overlapped. A
-// buffer shorter than one window is analysed as one window over all of it, padded with zeros.
-std::vector<double> welch(std::span<const float> x, std::size_t size = kWelchSize) {
+// Mean power spectrum (bins 0..size/2) over Hann windows of `size` frames, half overlapped, of
+// one signal, or the sum of two (transformed together as the real and imaginary parts). A buffer
+// shorter than one window is analysed as one window over all of it, padded with zeros.
+std::vector<double> welch(std::span<const float> x, std::span<const float> y = {}, std::size_t size = kWelchSize) {
     std::vector<double> power(size / 2 + 1, 0.0);
     if (x.empty()) return power;
+    const bool pair = y.size() == x.size();
     const std::size_t length = std::min(x.size(), size);
     const std::vector<double> window = hann(length);
+    const Fft fft(size);
     std::vector<Complex> a(size);
     int windows = 0;
-    for (std::size_t start = 0; start + length <= x.size(); start += std::max<std::size_t>(1, size / 2)) {
+    for (std::size_t start = 0; start + length <= x.size(); start += size / 2) {
         std::fill(a.begin(), a.end(), Complex(0));
-        for (std::size_t i = 0; i < length; ++i) a[i] = x[start + i] * window[i];
-        fft(a);
-        for (std::size_t k = 0; k <= size / 2; ++k) power[k] += std::norm(a[k]);
+        for (std::size_t i = 0; i < length; ++i) a[i] = Complex(x[start + i], pair ? y[start + i] : 0.0f) * window[i];
+        fft.forward(a);
+        for (std::size_t k = 0; k <= size / 2; ++k) {
+            // |X(k)|^2 + |Y(k)|^2 = (|A(k)|^2 + |A(size - k)|^2) / 2 for real x and y.
+            power[k] += pair ? (std::norm(a[k]) + std::norm(a[(size - k) % size])) / 2 : std::norm(a[k]);
+        }
         ++windows;
         if (length < size) break;
     }
@@ -201,9 +233,7 @@ Balance balance(std::span<const float> stereo, double sample_rate) {
         peak = std::max(peak, static_cast<double>(std::fabs(v)));
         sum += static_cast<double>(v) * v;
     }
-    std::vector<double> power = welch(left);
-    const std::vector<double> right_power = welch(right);
-    for (std::size_t k = 0; k < power.size(); ++k) power[k] += right_power[k];
+    const std::vector<double> power = welch(left, right);
     const double bin_hz = sample_rate / static_cast<double>(kWelchSize);
     double total = 0;
     for (double p : power) total += p;
@@ -230,8 +260,8 @@ std::vector<Chroma> chroma(std::span<const float> stereo, double sample_rate) {
     const std::size_t hop = static_cast<std::size_t>(std::lround(sample_rate / 10));
     constexpr std::size_t kSize = 8192;
     const std::vector<double> window = hann(kSize);
-    // Each bin from 55 Hz to 5 kHz goes to its nearest pitch class, weighted in log frequency
-    // around C5 so that neither the bass nor the cymbals rule.
+    // Each bin's magnitude from 55 Hz to 5 kHz goes to its nearest pitch class, weighted in log
+    // frequency around C5 (a bell two octaves wide) so that neither the bass nor the cymbals rule.
     std::vector<int> pitch_class(kSize / 2 + 1, -1);
     std::vector<double> weight(kSize / 2 + 1, 0);
     for (std::size_t k = 1; k <= kSize / 2; ++k) {
@@ -242,6 +272,7 @@ std::vector<Chroma> chroma(std::span<const float> stereo, double sample_rate) {
         const double octaves_from_c5 = (midi - 72) / 12;
         weight[k] = std::exp(-0.5 * (octaves_from_c5 / 2) * (octaves_from_c5 / 2));
     }
+    const Fft fft(kSize);
     std::vector<Complex> a(kSize);
     for (std::size_t start = 0; start + hop <= mono.size(); start += hop) {
         // The window is centred on the 100 ms it stands for.
@@ -255,9 +286,9 @@ std::vector<Chroma> chroma(std::span<const float> stereo, double sample_rate) {
         }
         Chroma c{};
         if (energy / kSize > 1e-8) {  // below -80 dBFS the frame counts as silence
-            fft(a);
+            fft.forward(a);
             for (std::size_t k = 0; k <= kSize / 2; ++k)
-                if (pitch_class[k] >= 0) c[static_cast<std::size_t>(pitch_class[k])] += static_cast<float>(std::norm(a[k]) * weight[k]);
+                if (pitch_class[k] >= 0) c[static_cast<std::size_t>(pitch_class[k])] += static_cast<float>(std::abs(a[k]) * weight[k]);
         }
         frames.push_back(c);
     }

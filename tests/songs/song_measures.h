@@ -62,7 +62,8 @@ struct Balance {
 };
 Balance balance(std::span<const float> stereo, double sample_rate);
 
-// Pitch-class energy per 100 ms (12 values per frame, C first), from the mixed-down signal;
+// Pitch-class energy per 100 ms (12 values per frame, C first), from the magnitude spectrum of
+// the mixed-down signal (Hann windows of 8192 frames centred on each 100 ms, 55 Hz to 5 kHz);
 // frames of silence are all zero.
 using Chroma = std::array<float, 12>;
 std::vector<Chroma> chroma(std::span<const float> stereo, double sample_rate);
@@ -119,7 +120,9 @@ struct LeadLine {
     int notes = 0;
     double span_semitones = 0;  // 95th minus 5th pitch percentile
     double repeated_notes = 0;  // share of steps onto the same pitch as the note before
-    double repeated_bars = 0;  // share of the bars it plays in that repeat an earlier bar exactly
+    // Share of its bars, from the first it plays in to the last, that repeat an earlier bar
+    // exactly (the same pitches on the same rows; a bar of rest repeats an earlier rest).
+    double repeated_bars = 0;
 };
 LeadLine lead_line(const XmModule& module);
 
@@ -179,6 +182,8 @@ struct SongMeasures {
 
 // Measures one module; nullopt if it cannot be read or rendered.
 std::optional<SongMeasures> measure_song(std::span<const std::uint8_t> module_bytes);
+// The same with the module's rendering by render_once already made.
+std::optional<SongMeasures> measure_song(std::span<const std::uint8_t> module_bytes, const Render& render);
 // The data measures alone, from a module already read (audio figures are left 0).
 SongMeasures measure_data(const XmModule& module);
 
@@ -194,6 +199,11 @@ struct SetMeasures {
     int songs_with_volume_slides = 0;
     int songs_with_sound_effects = 0;
     int samples_shared_between_artists = 0;  // identical samples in both "vintu" and "dorrum" songs
+    int most_songs_sharing_vibrato = 0;  // songs whose (non-empty) sets of vibrato settings are the same
+    int songs_with_sample_offset = 0;
+    int songs_with_portamento = 0;
+    int songs_with_arpeggio = 0;
+    bool even_channels = true;  // every song
 };
 SetMeasures measure_set(const std::vector<SongMeasures>& songs);
 
