@@ -14,9 +14,9 @@ ComposedSong frostige_tannen() {
     Arrangement a({.file_name = "vtu&qef_-_frostige_tannen.xm", .title = "vtu/qef - frostige tannen", .tonic = 11,
                    .mode = Mode::HarmonicMinor, .speed = 6, .bpm = 84},
                   12);
-    a.gain = 1.4;
+    a.gain = 1.74;
     enum { Kick, Snare, Sleigh, Bass, ChoirA, ChoirB, ChoirC, Glock, Flute, Echo, Low, GlockEcho };
-    const int kick = a.add(synth::kick("kick", {.start_hz = 120, .end_hz = 46, .decay_s = 0.3, .click = 0.1, .drive = 1.3}), 56, false);
+    const int kick = a.add(drum("kick", synth::Drum::Kick, 944), 56, false);
     const int snare = a.add(synth::snare("snow snare", {.tone_hz = 190, .noise_decay_s = 0.22, .brightness = 0.45, .seed = 91}), 38, false);
     const int sleigh = a.add(synth::jingle("tambourine", 2400, 6, 0.07, 92), 18, false);
     const int bs = a.add(bass("bass", 2.5, 6, 1.5, false, 30, 40, 93), 48, true);

@@ -10,11 +10,11 @@ ComposedSong fjord() {
     Arrangement a({.file_name = "dorrum-fjord.xm", .title = "dorrum - fjord", .tonic = 10, .mode = Mode::Major,
                    .speed = 6, .bpm = 78},
                   12);
-    a.gain = 1.18;
+    a.gain = 1.75;
     enum { Kick, Snare, Hat, Wind, Bass, PadA, PadB, PadC, Flute, Bells, Echo, Second };
-    const int kick = a.add(synth::kick("deep kick", {.start_hz = 90, .end_hz = 38, .decay_s = 0.45, .click = 0.1, .drive = 1.4}), 60, false);
-    const int snare = a.add(synth::snare("far snare", {.tone_hz = 150, .noise_decay_s = 0.35, .brightness = 0.35, .seed = 101}), 40, false);
-    const int hat = a.add(synth::hat("hat", {.decay_s = 0.05, .metal = 0.3, .seed = 102}), 16, false);
+    const int kick = a.add(drum("deep kick", synth::Drum::Kick, 915), 60, false);
+    const int snare = a.add(drum("far snare", synth::Drum::Snare, 101), 40, false);
+    const int hat = a.add(drum("hat", synth::Drum::ClosedHat, 102), 16, false);
     const int wnd = a.add(synth::wind("wind", 0.9, 103), 18, false);
     const int bs = a.add(bass("deep bass", 1.8, 3, 2.0, false, 80, 50, 104), 48, true);
     const int pd = a.add(pad("fjord pad", 6, 1.1, 0.9, 70, 105), 19, true);

@@ -10,10 +10,10 @@ ComposedSong harbour_gate() {
     Arrangement a({.file_name = "dorrum-harbour.xm", .title = "dorrum - harbour gate", .tonic = 0, .mode = Mode::Minor,
                    .speed = 6, .bpm = 94},
                   12);
-    a.gain = 1.05;
+    a.gain = 1.08;
     enum { Kick, Snare, Tom, Surf, Bass, StrA, StrB, StrC, Horn, Bell, Echo, Counter };
-    const int kick = a.add(synth::kick("big kick", {.start_hz = 100, .end_hz = 40, .decay_s = 0.4, .click = 0.2, .drive = 1.8}), 60, false);
-    const int snare = a.add(synth::snare("big snare", {.tone_hz = 160, .noise_decay_s = 0.28, .brightness = 0.5, .seed = 71}), 44, false);
+    const int kick = a.add(drum("big kick", synth::Drum::Kick, 949), 60, false);
+    const int snare = a.add(drum("big snare", synth::Drum::Snare, 71), 44, false);
     const int tom = a.add(synth::knock("tom", 95, 0.18, 0.2, 72), 44, false);
     // Short bowed strings in eighths carry the pulse where the surf used to wash.
     const int surf = a.add(bass("spiccato strings", 7, 14, 1.0, false, 5, 14, 73), 26, true);
@@ -21,7 +21,7 @@ ComposedSong harbour_gate() {
     const int str = a.add(pad("strings", 9, 1.0, 0.7, 50, 75), 18, true);
     const int hn = a.add(lead("brass", 8, 0.9, false, 0.1, 6, {0, 40, 3, 16}, 76), 36, true);
     const int bl = a.add(bell("pier bell", {1, 0.6, 0.3, 0.25, 0.1, 0.08}, 1.0, 200, 77), 22, true);
-    const int crash = a.add(synth::hat("cymbal", {.decay_s = 0.6, .metal = 0.4, .pitch = 0.8, .seed = 78}), 22, false);
+    const int crash = a.add(drum("cymbal", synth::Drum::Crash, 78), 22, false);
     const int cello = a.add(lead("cello", 4, 1.3, false, 0.2, 10, {0, 50, 3, 14}, 79), 28, true);
     const std::vector<int> strings = {StrA, StrB, StrC};
     spread(a, strings, 84);

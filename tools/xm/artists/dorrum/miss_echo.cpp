@@ -11,12 +11,12 @@ ComposedSong miss_echo() {
     Arrangement a({.file_name = "dorrum-echo.xm", .title = "dorrum - miss echo", .tonic = 7, .mode = Mode::Minor,
                    .speed = 6, .bpm = 100},
                   16);
-    a.gain = 1.08;
+    a.gain = 1.85;
     enum { Kick, Rim, Hat, Bass, SkankA, SkankB, SkankC, Melodica, EchoL, EchoR, EchoFar, Shaker, RimEcho, SkankEcho, Siren,
            SirenEcho };
-    const int kick = a.add(synth::kick("dub kick", {.start_hz = 100, .end_hz = 42, .decay_s = 0.35, .click = 0.3, .drive = 1.2}), 52, false);
+    const int kick = a.add(drum("dub kick", synth::Drum::Kick, 936), 52, false);
     const int rim = a.add(synth::knock("rim", 1900, 0.01, 0.6, 51), 30, false);
-    const int hat = a.add(synth::hat("hat", {.decay_s = 0.05, .metal = 0.55, .pitch = 1.5, .seed = 52}), 34, false);
+    const int hat = a.add(drum("hat", synth::Drum::ClosedHat, 52), 34, false);
     // A round bass with a growl in its attack and enough upper partials to be heard, let go
     // between its notes.
     const int bs = a.add(bass("dub bass", 2.8, 9, 1.6, false, 24, 34, 53), 46, true);
@@ -30,7 +30,7 @@ ComposedSong miss_echo() {
     skank_tone.seed = 54;
     const int sk = a.add(synth::tonal("skank", synth::tone_sample("skank", skank_tone), synth::adsr(0, 6, 40), 0x800), 22, true);
     const int mel = a.add(lead("melodica", 7, 1.2, true, 0.25, 2, {0, 20, 2, 26}, 55), 34, true);
-    const int shaker = a.add(synth::hat("shaker", {.decay_s = 0.07, .metal = 0.05, .seed = 56}), 26, false);
+    const int shaker = a.add(drum("shaker", synth::Drum::Shaker, 56), 26, false);
     // The dub siren: a plain tone with a fast wobble that rises as it sounds; not in the key.
     const int siren = a.add(lead("siren", 1.5, 2.5, false, 0, 2, {0, 0, 8, 44}, 57), 20, false);
     const std::vector<int> skank = {SkankA, SkankB, SkankC};

@@ -11,17 +11,17 @@ ComposedSong nightrun() {
     Arrangement a({.file_name = "dorrum-nightrun.xm", .title = "dorrum - nightrun", .tonic = 6, .mode = Mode::Minor,
                    .speed = 6, .bpm = 154},
                   12);
-    a.gain = 1.1;
+    a.gain = 0.99;
     enum { Kick, Snare, Hat, Bass, PadA, PadB, PadC, Arp, Lead, Echo, Arp2, Double };
-    const int kick = a.add(synth::kick("kick", {.start_hz = 170, .end_hz = 50, .decay_s = 0.18, .click = 0.3, .drive = 2.2}), 58, false);
-    const int snare = a.add(synth::snare("snare", {.tone_hz = 190, .noise_decay_s = 0.14, .brightness = 0.75, .claps = 2, .seed = 121}), 44, false);
-    const int hat = a.add(synth::hat("hat", {.decay_s = 0.03, .metal = 0.5, .pitch = 1.1, .seed = 122}), 20, false);
-    const int open_hat = a.add(synth::hat("open hat", {.decay_s = 0.18, .metal = 0.5, .pitch = 1.1, .seed = 123}), 16, false);
+    const int kick = a.add(drum("kick", synth::Drum::Kick, 911), 58, false);
+    const int snare = a.add(drum("snare", synth::Drum::Snare, 121), 44, false);
+    const int hat = a.add(drum("hat", synth::Drum::ClosedHat, 122), 20, false);
+    const int open_hat = a.add(drum("open hat", synth::Drum::OpenHat, 123), 16, false);
     const int bs = a.add(bass("pulse bass", 7, 18, 1.0, false, 8, 28, 124), 40, true);
     const int pd = a.add(pad("night pad", 8, 1.0, 0.8, 20, 125), 16, true);
     const int arp = a.add(pluck("arp", 0.35, 0.7, 1.0, 126), 24, true);
     const int ld = a.add(lead("saw lead", 14, 1.0, false, 0, 2, {0, 20, 4, 28}, 127), 30, true);
-    const int crash = a.add(synth::hat("crash", {.decay_s = 0.5, .metal = 0.5, .pitch = 1.1, .seed = 128}), 20, false);
+    const int crash = a.add(drum("crash", synth::Drum::Crash, 128), 20, false);
     const int sq = a.add(lead("square lead", 6, 1.0, true, 0, 2, {0, 16, 3, 30}, 129), 26, true);
     const std::vector<int> pads = {PadA, PadB, PadC};
     spread(a, pads, 80);
@@ -78,7 +78,7 @@ ComposedSong nightrun() {
         if (pass == 0) {
             climb = a.section(8, "6 7 1 1 6 7 5 5");
             a.drums(climb, Kick, kick, "x...x...x...x...");
-            a.drums(climb, Snare, snare, "....x.......x..x");
+            a.drums(climb, Snare, snare, "....x.......x..p");
             a.drums(climb, Hat, hat, "xhxxxhxxxhxxxhxxxhxhxhxhxhxhxxxx");
             a.hit(a.row_of(climb), Hat, crash);
             a.bass(climb, Bass, bs, "ROROROROROROROAC", 1);

@@ -10,16 +10,16 @@ ComposedSong bruna_ladan() {
     Arrangement a({.file_name = "vintu-lada.xm", .title = "vintu - bruna ladan", .tonic = 7, .mode = Mode::Mixolydian,
                    .speed = 6, .bpm = 126},
                   12);
-    a.gain = 1.5;
+    a.gain = 1.74;
     enum { Kick, Snare, Shaker, Bass, OrganA, OrganB, OrganC, Fiddle, Banjo, Echo, Double, Spoons };
-    const int kick = a.add(synth::kick("kick", {.start_hz = 130, .end_hz = 55, .decay_s = 0.16, .click = 0.25}), 52, false);
-    const int snare = a.add(synth::snare("snare", {.tone_hz = 210, .noise_decay_s = 0.1, .brightness = 0.7, .seed = 61}), 42, false);
-    const int shaker = a.add(synth::hat("shaker", {.decay_s = 0.05, .metal = 0.05, .seed = 62}), 20, false);
+    const int kick = a.add(drum("kick", synth::Drum::Kick, 926), 52, false);
+    const int snare = a.add(drum("snare", synth::Drum::Snare, 61), 42, false);
+    const int shaker = a.add(drum("shaker", synth::Drum::Shaker, 62), 20, false);
     const int bs = a.add(bass("bass", 3, 9, 1.2, false, 14, 24, 63), 48, true);
     const int org = a.add(organ("barn organ", {1, 0.6, 0.4, 0.5, 0, 0.3, 0, 0.2}, {0, 0, 2, 40}, 64), 16, true);
     const int fid = a.add(lead("fiddle", 12, 0.9, false, 0.4, 3, {0, 14, 4, 30}, 65), 32, true);
     const int bj = a.add(pluck("banjo", 0.5, 0.6, 0.9, 66), 28, true);
-    const int crash = a.add(synth::hat("crash", {.decay_s = 0.4, .metal = 0.5, .pitch = 1.0, .seed = 67}), 20, false);
+    const int crash = a.add(drum("crash", synth::Drum::Crash, 67), 20, false);
     const int acc = a.add(organ("accordion", {1, 0.8, 0.5, 0.4, 0.3, 0.2}, {0, 0, 8, 20}, 68), 24, true);
     const std::vector<int> organ_ch = {OrganA, OrganB, OrganC};
     a.place(Shaker, 180);

@@ -11,10 +11,10 @@ ComposedSong karusell() {
     Arrangement a({.file_name = "vintu-karusell.xm", .title = "vintu - karusell", .tonic = 0, .mode = Mode::Major,
                    .speed = 6, .bpm = 150, .beats_per_bar = 3},
                   12);
-    a.gain = 1.34;
+    a.gain = 1.01;
     enum { Kick, Snare, Triangle, Bass, OomA, OomB, OomC, Calliope, Glock, Echo, Counter, Double };
-    const int kick = a.add(synth::kick("bass drum", {.start_hz = 110, .end_hz = 60, .decay_s = 0.15, .click = 0.2}), 50, false);
-    const int snare = a.add(synth::snare("snare", {.tone_hz = 230, .noise_decay_s = 0.09, .brightness = 0.6, .seed = 111}), 34, false);
+    const int kick = a.add(drum("bass drum", synth::Drum::Kick, 950), 50, false);
+    const int snare = a.add(drum("snare", synth::Drum::Snare, 111), 34, false);
     const int tri = a.add(synth::clang("triangle", 1320, {1, 2.76, 4.1}, 0.2, 112), 14, false);
     const int tuba = a.add(bass("tuba", 3, 6, 1.2, true, 12, 30, 113), 48, true);
     const int oom = a.add(organ("reed organ", {1, 0.5, 0.5, 0.3, 0.2, 0.2}, {}, 114), 17, true);

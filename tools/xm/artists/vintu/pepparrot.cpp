@@ -10,17 +10,17 @@ ComposedSong pepparrot() {
     Arrangement a({.file_name = "vintu-vinter1.xm", .title = "vintu - pepparrot", .tonic = 4, .mode = Mode::Phrygian,
                    .speed = 5, .bpm = 116},
                   10);
-    a.gain = 1.3;
+    a.gain = 1.07;
     enum { Kick, Clap, Hat, Block, Bass, Chip, Lead, Echo, Stab, Solo };
-    const int kick = a.add(synth::kick("tight kick", {.start_hz = 180, .end_hz = 55, .sweep_s = 0.02, .decay_s = 0.14, .click = 0.4, .drive = 2.0}), 58, false);
-    const int clap = a.add(synth::snare("clap", {.tone_level = 0.05, .noise_decay_s = 0.08, .brightness = 0.7, .claps = 3, .seed = 81}), 42, false);
-    const int hat = a.add(synth::hat("hat", {.decay_s = 0.025, .metal = 0.6, .pitch = 1.3, .seed = 82}), 22, false);
+    const int kick = a.add(drum("tight kick", synth::Drum::Kick, 922), 58, false);
+    const int clap = a.add(drum("clap", synth::Drum::Clap, 81), 42, false);
+    const int hat = a.add(drum("hat", synth::Drum::ClosedHat, 82), 22, false);
     const int blk = a.add(synth::knock("woodblock", 880, 0.02, 0.2, 83), 26, false);
     const int bs = a.add(bass("pluck bass", 6, 16, 1.0, true, 10, 16, 84), 46, true);
     const int chip = a.add(organ("chip", {1, 0, 0.33, 0, 0.2, 0, 0.14, 0, 0.11}, {}, 85), 20, true);
     const int ld = a.add(lead("square", 10, 1.0, true, 0, 1, {1, 0, 3, 36}, 86), 30, true);
     const int stab = a.add(pluck("stab", 0.3, 0.8, 1.0, 87), 26, true);
-    const int crash = a.add(synth::hat("crash", {.decay_s = 0.35, .metal = 0.7, .pitch = 1.2, .seed = 88}), 20, false);
+    const int crash = a.add(drum("crash", synth::Drum::Crash, 88), 20, false);
     a.place(Hat, 196);
     a.place(Block, 48);
     a.place(Chip, 56);

@@ -10,16 +10,16 @@ ComposedSong rostiga_racken() {
     Arrangement a({.file_name = "vintu-rost.xm", .title = "vintu - rostiga räcken", .tonic = 2, .mode = Mode::Minor,
                    .speed = 6, .bpm = 118},
                   12);
-    a.gain = 1.12;
+    a.gain = 1.01;
     enum { Kick, Snare, Hat, Rail, Bass, PadA, PadB, PadC, Lead, Echo, Counter, Double };
-    const int kick = a.add(synth::kick("kick", {.start_hz = 140, .end_hz = 44, .decay_s = 0.25, .drive = 2.5}), 58, false);
-    const int snare = a.add(synth::snare("snare", {.tone_hz = 170, .noise_decay_s = 0.16, .brightness = 0.8, .seed = 11}), 44, false);
-    const int hat = a.add(synth::hat("hat", {.decay_s = 0.035, .metal = 0.7, .seed = 12}), 24, false);
+    const int kick = a.add(drum("kick", synth::Drum::Kick, 917), 58, false);
+    const int snare = a.add(drum("snare", synth::Drum::Snare, 11), 44, false);
+    const int hat = a.add(drum("hat", synth::Drum::ClosedHat, 12), 24, false);
     const int rail = a.add(synth::clang("rail", 310, {1, 2.32, 4.25, 6.63, 9.38}, 0.5, 13), 26, false);
     const int bs = a.add(bass("bass", 4, 14, 1.0, true, 20, 40, 14), 44, true);
     const int pd = a.add(pad("pad", 5, 1.0, 0.5, 24, 15), 18, true);
     const int ld = a.add(lead("lead", 9, 1.0, false, 0, 2, {0, 30, 3, 18}, 16), 34, true);
-    const int crash = a.add(synth::hat("crash", {.decay_s = 0.45, .metal = 0.6, .pitch = 0.9, .seed = 17}), 22, false);
+    const int crash = a.add(drum("crash", synth::Drum::Crash, 17), 22, false);
     const int gl = a.add(lead("grind", 5, 1.2, true, 0, 4, {0, 40, 2, 12}, 18), 22, true);
     const std::vector<int> pads = {PadA, PadB, PadC}, tonal = {Bass, PadA, PadB, PadC, Lead, Echo, Counter, Double};
     a.place(Hat, 176);
@@ -48,7 +48,7 @@ ComposedSong rostiga_racken() {
             if (pass == 0) a.restart_at(verse);
             a.release(verse, tonal);
             a.drums(verse, Kick, kick, pass ? "x.....x...x.....x.....x...x...x." : "x.....x...x.....");
-            a.drums(verse, Snare, snare, "....x.......x..g....x.......x.gg");
+            a.drums(verse, Snare, snare, "....x.......x..p....x.......x.gp");
             a.drums(verse, Hat, hat, pass ? "x.xhx.xhx.xhx.xhx.xhx.xhx.xhxxxh" : "x.xhx.xhx.xhx.xh");
             a.drums(verse, Rail, rail, "..........x...........g...x.....");
             a.bass(verse, Bass, bs, "R..R..O.R.xR..A.R..R..O.F.xR.CA.", 2);

@@ -10,9 +10,9 @@ ComposedSong snigeln_somnade() {
     Arrangement a({.file_name = "vintu-snigel.xm", .title = "vintu - snigeln somnade...", .tonic = 3, .mode = Mode::Major,
                    .speed = 8, .bpm = 96},
                   10);
-    a.gain = 1.42;
+    a.gain = 2.5;
     enum { Kick, Brush, Bass, PadA, PadB, PadC, Box, Harp, Hum, Echo };
-    const int kick = a.add(synth::kick("pillow", {.start_hz = 90, .end_hz = 45, .decay_s = 0.3, .click = 0.05, .drive = 1.0}), 48, false);
+    const int kick = a.add(drum("pillow", synth::Drum::Kick, 923), 48, false);
     const int brush = a.add(synth::snare("brush", {.tone_level = 0.1, .noise_decay_s = 0.25, .brightness = 0.3, .seed = 41}), 30, false);
     const int bs = a.add(bass("soft bass", 1.5, 3, 2.5, false, 40, 36, 42), 46, true);
     const int pd = a.add(pad("warm pad", 3, 2.0, 0.5, 60, 43), 19, true);

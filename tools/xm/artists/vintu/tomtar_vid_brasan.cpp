@@ -10,11 +10,11 @@ ComposedSong tomtar_vid_brasan() {
     Arrangement a({.file_name = "vintu-brasa.xm", .title = "vintu - tomtar vid brasan", .tonic = 9, .mode = Mode::Major,
                    .speed = 6, .bpm = 104},
                   12);
-    a.gain = 1.45;
+    a.gain = 1.75;
     enum { Kick, Rim, Shaker, Fire, Bass, PadA, PadB, PadC, Guitar, Recorder, Second, Double };
-    const int kick = a.add(synth::kick("kick", {.start_hz = 100, .end_hz = 55, .decay_s = 0.18, .click = 0.1, .drive = 1.1}), 50, false);
+    const int kick = a.add(drum("kick", synth::Drum::Kick, 940), 50, false);
     const int rim = a.add(synth::knock("rim", 1300, 0.015, 0.5, 131), 26, false);
-    const int shaker = a.add(synth::hat("shaker", {.decay_s = 0.07, .metal = 0.0, .seed = 132}), 15, false);
+    const int shaker = a.add(drum("shaker", synth::Drum::Shaker, 132), 15, false);
     // Brushes swept on the backbeat, where the fire used to crackle.
     const int fire = a.add(synth::snare("brushes", {.tone_hz = 180, .tone_level = 0.1, .noise_decay_s = 0.24, .noise_level = 0.7, .brightness = 0.5, .seed = 133}), 24, false);
     const int bs = a.add(bass("upright", 2.2, 7, 1.6, false, 20, 20, 134), 50, true);

@@ -10,11 +10,11 @@ ComposedSong vita_stenen() {
     Arrangement a({.file_name = "vintu-kraka.xm", .title = "vintu - vita stenen", .tonic = 5, .mode = Mode::Lydian,
                    .speed = 6, .bpm = 92},
                   12);
-    a.gain = 1.5;
+    a.gain = 1.8;
     enum { Kick, Rim, Shaker, Bass, PadA, PadB, PadC, Bell, Flute, Pluck, Echo, Tom };
-    const int kick = a.add(synth::kick("soft kick", {.start_hz = 110, .end_hz = 50, .decay_s = 0.2, .click = 0.1, .drive = 1.0}), 52, false);
+    const int kick = a.add(drum("soft kick", synth::Drum::Kick, 917), 52, false);
     const int rim = a.add(synth::knock("rim", 1650, 0.012, 0.4, 21), 26, false);
-    const int shaker = a.add(synth::hat("shaker", {.decay_s = 0.06, .metal = 0.1, .seed = 22}), 18, false);
+    const int shaker = a.add(drum("shaker", synth::Drum::Shaker, 22), 18, false);
     const int bs = a.add(bass("round bass", 2.5, 5, 2.0, false, 30, 36, 23), 46, true);
     const int pd = a.add(pad("glass pad", 7, 1.6, 0.6, 40, 24), 17, true);
     const int bl = a.add(bell("bell", {1, 0.3, 0.1, 0.05}, 0.5, 90, 25), 26, true);
