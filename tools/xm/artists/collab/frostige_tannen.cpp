@@ -8,13 +8,13 @@ using namespace songs::vintu;
 
 // Frosty firs: harmonic minor in the snow; glockenspiel, sleigh bells, a choir-like pad.
 // Form: intro, verse, snow (the chorus: the flute's hook, a low flute line under the glockenspiel),
-// the verse with the glockenspiel answering, the snow twice note for note, a still passage that
+// the verse with the glockenspiel answering, the snow three times note for note, a still passage that
 // slows, and one chord left to ring.
 ComposedSong frostige_tannen() {
     Arrangement a({.file_name = "vtu&qef_-_frostige_tannen.xm", .title = "vtu/qef - frostige tannen", .tonic = 11,
                    .mode = Mode::HarmonicMinor, .speed = 6, .bpm = 84},
                   12);
-    a.gain = 1.74;
+    a.gain = 2.00;
     enum { Kick, Snare, Sleigh, Bass, ChoirA, ChoirB, ChoirC, Glock, Flute, Echo, Low, GlockEcho };
     const int kick = a.add(drum("kick", synth::Drum::Kick, 944), 56, false);
     const int snare = a.add(synth::snare("snow snare", {.tone_hz = 190, .noise_decay_s = 0.22, .brightness = 0.45, .seed = 91}), 38, false);
@@ -77,6 +77,7 @@ ComposedSong frostige_tannen() {
             a.melody(snow, Low, fl, low_line, "0123", kPlain);
             a.fill(snow, Snare, snare, "........x.xrrrrr");
         } else {
+            a.again(snow);
             a.again(snow);
             a.again(snow);
         }

@@ -8,12 +8,12 @@ using namespace songs::dorrum;
 
 // Late train: a dorian night ride; a shuffle snare chugs like the rails, the whistle slides.
 // Form: intro, verse, chorus, tunnel, a quiet station stop, a new verse, the chorus twice, and the
-// train pulling away. The chorus is written once and played three times.
+// train pulling away. The chorus is written once and played five times, the last two before the end.
 ComposedSong late_train() {
     Arrangement a({.file_name = "drm&qef_-_late_train.xm", .title = "dorrum/kessifon - late train", .tonic = 9,
                    .mode = Mode::Dorian, .speed = 6, .bpm = 108},
                   12);
-    a.gain = 1.26;
+    a.gain = 1.27;
     a.sevenths = true;
     enum { Kick, Snare, Wheels, Bass, KeysA, KeysB, KeysC, Whistle, Echo, Horn, Bell, Double };
     const int kick = a.add(drum("kick", synth::Drum::Kick, 947), 54, false);
@@ -100,6 +100,9 @@ ComposedSong late_train() {
             a.fill(station, Snare, snare, "....g...g.g.hhrr");
         }
     }
+
+    a.again(chorus);
+    a.again(chorus);
 
     Section away = a.section(8, "1 4 1 4 1 1 1 1");
     a.release(away, {Whistle, Echo, Horn, Double});

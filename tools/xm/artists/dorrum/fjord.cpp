@@ -10,7 +10,7 @@ ComposedSong fjord() {
     Arrangement a({.file_name = "dorrum-fjord.xm", .title = "dorrum - fjord", .tonic = 10, .mode = Mode::Major,
                    .speed = 6, .bpm = 78},
                   12);
-    a.gain = 1.75;
+    a.gain = 1.94;
     enum { Kick, Snare, Hat, Wind, Bass, PadA, PadB, PadC, Flute, Bells, Echo, Second };
     const int kick = a.add(drum("deep kick", synth::Drum::Kick, 915), 60, false);
     const int snare = a.add(drum("far snare", synth::Drum::Snare, 101), 40, false);

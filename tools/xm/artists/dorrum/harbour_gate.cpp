@@ -4,20 +4,20 @@
 namespace songs::dorrum {
 
 // Harbour gate: broad and slow in C minor; strings with a spiccato ostinato, a bass horn, a bell on the pier.
-// Form: intro, verse, gate, calm, verse, the gate again note for note, a storm that builds on the
+// Form: intro, verse, gate, calm, verse, the gate twice note for note, a storm that builds on the
 // toms, the gate once more on new chords with the cello under it, and the calm after it.
 ComposedSong harbour_gate() {
     Arrangement a({.file_name = "dorrum-harbour.xm", .title = "dorrum - harbour gate", .tonic = 0, .mode = Mode::Minor,
                    .speed = 6, .bpm = 94},
                   12);
-    a.gain = 1.08;
+    a.gain = 1.23;
     enum { Kick, Snare, Tom, Surf, Bass, StrA, StrB, StrC, Horn, Bell, Echo, Counter };
     const int kick = a.add(drum("big kick", synth::Drum::Kick, 949), 60, false);
     const int snare = a.add(drum("big snare", synth::Drum::Snare, 71), 44, false);
     const int tom = a.add(synth::knock("tom", 95, 0.18, 0.2, 72), 44, false);
     // Short bowed strings in eighths carry the pulse where the surf used to wash.
     const int surf = a.add(bass("spiccato strings", 7, 14, 1.0, false, 5, 14, 73), 26, true);
-    const int bs = a.add(bass("bass horn", 2.5, 5, 1.0, true, 60, 48, 74), 42, true);
+    const int bs = a.add(bass("bass horn", 2.5, 5, 1.0, true, 60, 48, 74), 34, true);
     const int str = a.add(pad("strings", 9, 1.0, 0.7, 50, 75), 18, true);
     const int hn = a.add(lead("brass", 8, 0.9, false, 0.1, 6, {0, 40, 3, 16}, 76), 36, true);
     const int bl = a.add(bell("pier bell", {1, 0.6, 0.3, 0.25, 0.1, 0.08}, 1.0, 200, 77), 22, true);
@@ -76,6 +76,7 @@ ComposedSong harbour_gate() {
         // The gate, the chorus: written once and played again note for note; the last time on
         // new chords with the cello under it.
         if (pass == 1) {
+            a.again(first_gate);
             a.again(first_gate);
         } else {
             Section gate = a.section(8, pass == 2 ? "6 7 1 5 6 7 4m 5M" : "6 7 1 5 6 7 1 1");

@@ -15,7 +15,7 @@ synth::Take take(std::uint32_t seed, int home_note) {
     t.home_note = home_note;
     t.rate = 22050;
     t.sixteen_bit = false;
-    t.peak = 0.55 + 0.08 * static_cast<double>(seed % 6);
+    t.peak = 0.42 + 0.1 * static_cast<double>(seed % 6);
     t.seed = seed;
     return t;
 }

@@ -6,12 +6,12 @@ namespace songs::dorrum {
 // Miss Echo: a dub in G minor; offbeat chords and a melodica that answers itself from both sides,
 // its echoes trailing off left, right and far away.
 // Form: intro, verse, dub, verse, dub, the version (everything but the echoes drops out in turn),
-// the verse once more, and out on the echoes.
+// the verse on new chords, the first verse and the dub again, and out on the echoes.
 ComposedSong miss_echo() {
     Arrangement a({.file_name = "dorrum-echo.xm", .title = "dorrum - miss echo", .tonic = 7, .mode = Mode::Minor,
                    .speed = 6, .bpm = 100},
                   16);
-    a.gain = 1.85;
+    a.gain = 2.26;
     enum { Kick, Rim, Hat, Bass, SkankA, SkankB, SkankC, Melodica, EchoL, EchoR, EchoFar, Shaker, RimEcho, SkankEcho, Siren,
            SirenEcho };
     const int kick = a.add(drum("dub kick", synth::Drum::Kick, 936), 52, false);
@@ -126,6 +126,7 @@ ComposedSong miss_echo() {
         }
     }
 
+    a.again(first_verse);
     a.again(first_dub);
 
     Section out = a.section(8, "1 1 4 4 1 1 1 1");

@@ -5,19 +5,19 @@ namespace songs::dorrum {
 
 // Nightrun: fast, driving, F# minor; a pulsing octave bass and a saw lead with its echo.
 // Form: a building intro, run, climb, breath, run and climb again, a half-time breakdown that
-// builds back up, the climb twice, and the breath it loops from. The climb is the chorus: its
+// builds back up, the climb four times, and the breath it loops from. The climb is the chorus: its
 // two-bar hook, stated, answered and restated, comes back note for note each time.
 ComposedSong nightrun() {
     Arrangement a({.file_name = "dorrum-nightrun.xm", .title = "dorrum - nightrun", .tonic = 6, .mode = Mode::Minor,
                    .speed = 6, .bpm = 154},
                   12);
-    a.gain = 0.99;
+    a.gain = 1.07;
     enum { Kick, Snare, Hat, Bass, PadA, PadB, PadC, Arp, Lead, Echo, Arp2, Double };
     const int kick = a.add(drum("kick", synth::Drum::Kick, 911), 58, false);
     const int snare = a.add(drum("snare", synth::Drum::Snare, 121), 44, false);
     const int hat = a.add(drum("hat", synth::Drum::ClosedHat, 122), 20, false);
     const int open_hat = a.add(drum("open hat", synth::Drum::OpenHat, 123), 16, false);
-    const int bs = a.add(bass("pulse bass", 7, 18, 1.0, false, 8, 28, 124), 40, true);
+    const int bs = a.add(bass("pulse bass", 7, 18, 1.0, false, 8, 28, 124), 32, true);
     const int pd = a.add(pad("night pad", 8, 1.0, 0.8, 20, 125), 16, true);
     const int arp = a.add(pluck("arp", 0.35, 0.7, 1.0, 126), 24, true);
     const int ld = a.add(lead("saw lead", 14, 1.0, false, 0, 2, {0, 20, 4, 28}, 127), 30, true);
@@ -94,11 +94,12 @@ ComposedSong nightrun() {
             if (pass == 2) {
                 a.again(climb);
                 a.again(climb);
+                a.again(climb);
             }
         }
 
         if (pass == 1) continue;
-        Section breath = a.section(4, "6 6 7 7");
+        Section breath = a.section(6, "6 6 7 7 6 7");
         a.release(breath, {Lead, Echo, Bass, Arp2, Double});
         a.pads(breath, pads, pd, 4, ".");
         a.arpeggio(breath, Arp, arp, 4, "0.1.2.1.0.1.2.1.");

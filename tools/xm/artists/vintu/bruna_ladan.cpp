@@ -5,12 +5,12 @@ namespace songs::vintu {
 
 // The brown barn: a mixolydian hoedown with a fiddle, a banjo and a bass that walks root to fifth.
 // Form: intro, verse, chorus, breakdown, verse, the same chorus, a break where banjo and fiddle trade
-// bars, the chorus once more and then a tone up, and a tag.
+// bars, the chorus three times more and then a tone up, and a tag.
 ComposedSong bruna_ladan() {
     Arrangement a({.file_name = "vintu-lada.xm", .title = "vintu - bruna ladan", .tonic = 7, .mode = Mode::Mixolydian,
                    .speed = 6, .bpm = 126},
                   12);
-    a.gain = 1.74;
+    a.gain = 2.16;
     enum { Kick, Snare, Shaker, Bass, OrganA, OrganB, OrganC, Fiddle, Banjo, Echo, Double, Spoons };
     const int kick = a.add(drum("kick", synth::Drum::Kick, 926), 52, false);
     const int snare = a.add(drum("snare", synth::Drum::Snare, 61), 42, false);
@@ -70,7 +70,11 @@ ComposedSong bruna_ladan() {
         if (pass == 1) {
             a.again(first_chorus);
         } else {
-            if (pass == 2) a.again(first_chorus);
+            if (pass == 2) {
+                a.again(first_chorus);
+                a.again(first_chorus);
+                a.again(first_chorus);
+            }
             Section chorus = a.section(8, pass == 2 ? "4 1 4 5 4 1 2M 5" : "4 1 4 5 4 1 5 1");
             a.release(chorus, {Echo});
             if (pass == 2) a.modulate(chorus, 2);
@@ -97,7 +101,7 @@ ComposedSong bruna_ladan() {
             a.fill(breakdown, Snare, snare, "x.x.x.x.xxxxrrXX");
         }
     }
-    Section tag = a.section(4, "1 b7 4 1");
+    Section tag = a.section(6, "1 b7 4 1 4 1");
     a.release(tag, {Fiddle, OrganA, OrganB, OrganC, Echo, Double});
     a.arpeggio(tag, Banjo, bj, 4, "0.1.2.1.0.1.2.1.");
     a.drums(tag, Shaker, shaker, "xgxgxgxgxgxgxgxg");

@@ -6,17 +6,17 @@ namespace songs::vintu {
 // The carousel: a waltz in C, a calliope organ with its wobble, oom-pah-pah underneath.
 // Form: intro, verse (the eight-bar tune stated twice), a quiet trio, the verse again note for
 // note, the trio varied, the ride speeding up on the organ's own arpeggios, the verse a semitone
-// up with a counter-melody, and a coda that slows down into the loop.
+// up with a counter-melody, the first verse twice more, and a coda that slows down into the loop.
 ComposedSong karusell() {
     Arrangement a({.file_name = "vintu-karusell.xm", .title = "vintu - karusell", .tonic = 0, .mode = Mode::Major,
                    .speed = 6, .bpm = 150, .beats_per_bar = 3},
                   12);
-    a.gain = 1.01;
+    a.gain = 1.23;
     enum { Kick, Snare, Triangle, Bass, OomA, OomB, OomC, Calliope, Glock, Echo, Counter, Double };
     const int kick = a.add(drum("bass drum", synth::Drum::Kick, 950), 50, false);
     const int snare = a.add(drum("snare", synth::Drum::Snare, 111), 34, false);
     const int tri = a.add(synth::clang("triangle", 1320, {1, 2.76, 4.1}, 0.2, 112), 14, false);
-    const int tuba = a.add(bass("tuba", 3, 6, 1.2, true, 12, 30, 113), 48, true);
+    const int tuba = a.add(bass("tuba", 3, 6, 1.2, true, 12, 30, 113), 38, true);
     const int oom = a.add(organ("reed organ", {1, 0.5, 0.5, 0.3, 0.2, 0.2}, {}, 114), 17, true);
     const int cal = a.add(organ("calliope", {1, 0.7, 0.15, 0.3, 0, 0.1}, {0, 0, 6, 50}, 115), 34, true);
     const int glk = a.add(bell("glockenspiel", {1, 0, 0.06, 0.06}, 0.45, 30, 116), 26, true);
@@ -90,6 +90,7 @@ ComposedSong karusell() {
         }
     }
 
+    a.again(first_verse);
     a.again(first_verse);
 
     Section coda = a.section(8, "1 4 5 5 1 4 5 1");

@@ -15,7 +15,7 @@ synth::Take take(std::uint32_t seed, int home_note) {
     t.home_note = home_note;
     t.rate = 22050;
     t.sixteen_bit = false;
-    t.peak = 0.62 + 0.06 * static_cast<double>(seed % 6);
+    t.peak = 0.48 + 0.09 * static_cast<double>(seed % 6);
     t.seed = seed;
     return t;
 }

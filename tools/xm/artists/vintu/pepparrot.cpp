@@ -5,18 +5,18 @@ namespace songs::vintu {
 
 // Horseradish: hot and quick, phrygian, with tracker arpeggios and a biting square lead.
 // Form: intro, then three rounds of verse and the same hot chorus, the third round's verse a chip solo, with
-// a cool-down between the rounds.
+// a cool-down between the rounds; the last round plays the chorus three times.
 ComposedSong pepparrot() {
     Arrangement a({.file_name = "vintu-vinter1.xm", .title = "vintu - pepparrot", .tonic = 4, .mode = Mode::Phrygian,
                    .speed = 5, .bpm = 116},
                   10);
-    a.gain = 1.07;
+    a.gain = 1.09;
     enum { Kick, Clap, Hat, Block, Bass, Chip, Lead, Echo, Stab, Solo };
     const int kick = a.add(drum("tight kick", synth::Drum::Kick, 922), 58, false);
     const int clap = a.add(drum("clap", synth::Drum::Clap, 81), 42, false);
     const int hat = a.add(drum("hat", synth::Drum::ClosedHat, 82), 22, false);
     const int blk = a.add(synth::knock("woodblock", 880, 0.02, 0.2, 83), 26, false);
-    const int bs = a.add(bass("pluck bass", 6, 16, 1.0, true, 10, 16, 84), 46, true);
+    const int bs = a.add(bass("pluck bass", 6, 16, 1.0, true, 10, 16, 84), 36, true);
     const int chip = a.add(organ("chip", {1, 0, 0.33, 0, 0.2, 0, 0.14, 0, 0.11}, {}, 85), 20, true);
     const int ld = a.add(lead("square", 10, 1.0, true, 0, 1, {1, 0, 3, 36}, 86), 30, true);
     const int stab = a.add(pluck("stab", 0.3, 0.8, 1.0, 87), 26, true);
@@ -73,7 +73,10 @@ ComposedSong pepparrot() {
             a.echo(hot, Lead, Echo, 3, 40, 0x20);
         } else {
             a.again(hot);
-            if (pass == 2) a.again(hot);
+            if (pass == 2) {
+                a.again(hot);
+                a.again(hot);
+            }
         }
 
         Section cool = a.section(4, pass == 1 ? "1 1 2 7" : "1 1 2 2");

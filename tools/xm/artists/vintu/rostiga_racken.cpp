@@ -4,19 +4,19 @@
 namespace songs::vintu {
 
 // Rusty railings: a grinding minor groove; the struck rail rings through it.
-// Form: intro, verse, chorus, turn, verse, the same chorus again, a half-time bridge, the chorus once
-// more and then a tone up, and a turn that slows into the loop.
+// Form: intro, verse, chorus, turn, verse, the same chorus again, a half-time bridge, the chorus three
+// times more and then a tone up, and a turn that slows into the loop.
 ComposedSong rostiga_racken() {
     Arrangement a({.file_name = "vintu-rost.xm", .title = "vintu - rostiga räcken", .tonic = 2, .mode = Mode::Minor,
                    .speed = 6, .bpm = 118},
                   12);
-    a.gain = 1.01;
+    a.gain = 1.02;
     enum { Kick, Snare, Hat, Rail, Bass, PadA, PadB, PadC, Lead, Echo, Counter, Double };
     const int kick = a.add(drum("kick", synth::Drum::Kick, 917), 58, false);
     const int snare = a.add(drum("snare", synth::Drum::Snare, 11), 44, false);
     const int hat = a.add(drum("hat", synth::Drum::ClosedHat, 12), 24, false);
     const int rail = a.add(synth::clang("rail", 310, {1, 2.32, 4.25, 6.63, 9.38}, 0.5, 13), 26, false);
-    const int bs = a.add(bass("bass", 4, 14, 1.0, true, 20, 40, 14), 44, true);
+    const int bs = a.add(bass("bass", 4, 14, 1.0, true, 20, 40, 14), 36, true);
     const int pd = a.add(pad("pad", 5, 1.0, 0.5, 24, 15), 18, true);
     const int ld = a.add(lead("lead", 9, 1.0, false, 0, 2, {0, 30, 3, 18}, 16), 34, true);
     const int crash = a.add(drum("crash", synth::Drum::Crash, 17), 22, false);
@@ -78,7 +78,11 @@ ComposedSong rostiga_racken() {
         if (pass == 1) {
             a.again(first_chorus);
         } else {
-            if (pass == 2) a.again(first_chorus);
+            if (pass == 2) {
+                a.again(first_chorus);
+                a.again(first_chorus);
+                a.again(first_chorus);
+            }
             Section chorus = a.section(8, pass == 2 ? "4 1 6 5 4 1 2M7 5" : "4 1 6 5");
             a.release(chorus, tonal);
             if (pass == 2) a.modulate(chorus, 2);

@@ -10,7 +10,7 @@ ComposedSong snigeln_somnade() {
     Arrangement a({.file_name = "vintu-snigel.xm", .title = "vintu - snigeln somnade...", .tonic = 3, .mode = Mode::Major,
                    .speed = 8, .bpm = 96},
                   10);
-    a.gain = 2.5;
+    a.gain = 3.00;
     enum { Kick, Brush, Bass, PadA, PadB, PadC, Box, Harp, Hum, Echo };
     const int kick = a.add(drum("pillow", synth::Drum::Kick, 923), 48, false);
     const int brush = a.add(synth::snare("brush", {.tone_level = 0.1, .noise_decay_s = 0.25, .brightness = 0.3, .seed = 41}), 30, false);

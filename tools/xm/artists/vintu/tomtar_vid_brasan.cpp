@@ -4,13 +4,13 @@
 namespace songs::vintu {
 
 // Gnomes by the fire: a cosy folk tune in A; guitar, recorder, and brushes by the fire.
-// Form: intro, verse, dance, embers, the verse with a second recorder, the same dance, a quiet story by
-// the fire, the dance with the second recorder and the guitar along, and the embers it loops from.
+// Form: intro, verse, dance, embers, the verse with a second recorder, the same dance three times, a quiet story
+// by the fire, the dance with the second recorder and the guitar along, and the embers it loops from.
 ComposedSong tomtar_vid_brasan() {
     Arrangement a({.file_name = "vintu-brasa.xm", .title = "vintu - tomtar vid brasan", .tonic = 9, .mode = Mode::Major,
                    .speed = 6, .bpm = 104},
                   12);
-    a.gain = 1.75;
+    a.gain = 1.88;
     enum { Kick, Rim, Shaker, Fire, Bass, PadA, PadB, PadC, Guitar, Recorder, Second, Double };
     const int kick = a.add(drum("kick", synth::Drum::Kick, 940), 50, false);
     const int rim = a.add(synth::knock("rim", 1300, 0.015, 0.5, 131), 26, false);
@@ -72,6 +72,7 @@ ComposedSong tomtar_vid_brasan() {
         // The dance, the chorus: written once and played note for note, the last time with the
         // second recorder and the guitar along.
         if (pass == 1) {
+            a.again(first_dance);
             a.again(first_dance);
             a.again(first_dance);
         } else {

@@ -5,12 +5,12 @@ namespace songs::vintu {
 
 // The white stone: slow, bright lydian; bells and a breathy flute over a soft pad.
 // Form: intro, verse twice (the second with a harp line), chorus, a bridge on a borrowed chord
-// without the shaker, the chorus again note for note, the verse answered in sequence, a long outro.
+// without the shaker, the chorus twice note for note, the verse answered in sequence, a long outro.
 ComposedSong vita_stenen() {
     Arrangement a({.file_name = "vintu-kraka.xm", .title = "vintu - vita stenen", .tonic = 5, .mode = Mode::Lydian,
                    .speed = 6, .bpm = 92},
                   12);
-    a.gain = 1.8;
+    a.gain = 1.96;
     enum { Kick, Rim, Shaker, Bass, PadA, PadB, PadC, Bell, Flute, Pluck, Echo, Tom };
     const int kick = a.add(drum("soft kick", synth::Drum::Kick, 917), 52, false);
     const int rim = a.add(synth::knock("rim", 1650, 0.012, 0.4, 21), 26, false);
@@ -87,6 +87,7 @@ ComposedSong vita_stenen() {
     a.fill(bridge, Rim, rim, "........g.g.h.hx");
     a.again(chorus);
 
+    a.again(chorus);
     a.again(chorus);
 
     Section verse_c = a.section(8, "1 2 6 5 4 2 5s 1");
