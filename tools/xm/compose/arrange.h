@@ -172,7 +172,8 @@ public:
     // Releases channels at the start of a section so nothing rings on from before or, after the
     // loop, from the end of the song.
     void release(const Section& s, const std::vector<int>& channels);
-    // Fades a channel's notes out over the last bars of a section (volume slides).
+    // Fades a channel's notes down over the last bars of a section (a gentle volume slide on each
+    // beat), leaving them quiet but sounding into whatever follows.
     void fade_out(const Section& s, const std::vector<int>& channels, int bars);
     // Starts the note at row silent and raises it to target over rows (volume column, fine steps).
     void fade_in(int row, int channel, int rows, int target);

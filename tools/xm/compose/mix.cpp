@@ -65,10 +65,9 @@ void Arrangement::doubled(const Section& s, int from, int to, int instrument, in
 
 void Arrangement::fade_out(const Section& s, const std::vector<int>& channels, int bars) {
     const int end = row_of(s, s.bars), rows = bars * rows_per_bar();
-    // Slides of x per tick that take a full note down to silence over the bars.
-    const int speed = std::clamp((64 + rows * (plan_.speed - 1) - 1) / std::max(1, rows * (plan_.speed - 1)), 1, 15);
-    for (int row = end - rows; row < end; ++row)
-        for (int ch : channels) effect(row, ch, xm::fx::kVolumeSlide, speed);
+    // A gentle slide on every beat: the parts thin out towards the loop, but never to silence.
+    for (int row = end - rows; row < end; row += kRowsPerBeat)
+        for (int ch : channels) effect(row, ch, xm::fx::kVolumeSlide, 1);
 }
 
 void Arrangement::fade_in(int row, int channel, int rows, int target) {

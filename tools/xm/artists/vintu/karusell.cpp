@@ -5,8 +5,8 @@ namespace songs::vintu {
 
 // The carousel: a waltz in C, a calliope organ with its wobble, oom-pah-pah underneath.
 // Form: intro, verse (the eight-bar tune stated twice), a quiet trio, the verse again note for
-// note, the trio varied, the ride speeding up on the organ's own arpeggios, the verse a semitone
-// up with a counter-melody, the first verse twice more, and a coda that slows down into the loop.
+// note, the trio varied, the ride speeding up on the organ's own arpeggios, the verse
+// a tone up with a counter-melody, the first verse twice more, and a coda that slows down into the loop.
 ComposedSong karusell() {
     Arrangement a({.file_name = "vintu-karusell.xm", .title = "vintu - karusell", .tonic = 0, .mode = Mode::Major,
                    .speed = 6, .bpm = 150, .beats_per_bar = 3},
@@ -45,7 +45,7 @@ ComposedSong karusell() {
         } else {
             Section verse = a.section(16, "1 4 5 1 1 5 1 1");
             if (pass == 0) a.restart_at(verse);
-            if (pass == 2) a.modulate(verse, 1);
+            if (pass == 2) a.modulate(verse, 2);
             a.release(verse, {Glock, Echo, Counter});
             a.drums(verse, Kick, kick, "x...........");
             a.drums(verse, Snare, snare, pass ? "....h...h.......h...h.g." : "....h...h...");
