@@ -82,10 +82,9 @@ ComposedSong snigeln_somnade() {
     a.ritardando(sleep, 4, a.plan().bpm * 3 / 4);
     a.release(sleep, {Box, Hum, Bass, Echo});
     a.pads(sleep, pads, pd, 4, ".");
-    a.arpeggio(sleep, Harp, hp, 4, "0.......2.......");
+    a.arpeggio(sleep, Harp, hp, 4, "0...2...1...2...");
     a.melody(sleep, Box, box, tune, "3.3.", kInvert);
-    a.shape(sleep, {Harp, Box}, 100, 45);
-    a.fade_out(sleep, pads, 2);
+    a.shape(sleep, {Harp, Box}, 100, 70);
     return finish(a);
 }
 

@@ -106,8 +106,7 @@ ComposedSong vita_stenen() {
     a.arpeggio(outro, Bell, bl, 5, "0...2...4...3...");
     a.melody(outro, Pluck, pk, harp_line, "1.3.", kInvert);
     a.drums(outro, Shaker, shaker, "g...g...g...g...");
-    a.shape(outro, {Bell, Pluck, Shaker}, 100, 50);
-    a.fade_out(outro, pads, 2);
+    a.shape(outro, {Bell, Pluck, Shaker}, 100, 70);
     return finish(a);
 }
 
