@@ -13,7 +13,9 @@
 #include "tools/xm/xm_writer.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace synth {
 
@@ -226,6 +228,15 @@ enum class Drum {
 };
 // One drum of the kit: unlooped, with a percussive envelope left to the sample itself.
 xm::Instrument drum(const std::string& name, Drum which, const KitSpec& kit, const Take& take);
+
+// --- Several takes in one instrument ---
+
+// One instrument of several samples of the same model, each recorded at one of home_notes (up to
+// 16) with base's other settings, every note played by the sample recorded nearest to it: a
+// part that spans octaves keeps its colour and its decay. Envelopes and fadeout are the first
+// take's. Costs the sum of the samples.
+xm::Instrument multisampled(const std::string& name, const std::function<xm::Instrument(const Take&)>& model,
+                            const Take& base, const std::vector<int>& home_notes);
 
 }  // namespace synth
 
