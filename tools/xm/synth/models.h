@@ -66,7 +66,7 @@ struct BowSpec {
     double bow_noise = 0.22;  // rosin and hair: noise pulsed with the string's motion
     double attack_s = 0.09;  // the bow biting in: scratchy, a little flat, then speaking
     double brightness = 0.6;  // 0 dark (sul tasto) .. 1 bright (near the bridge)
-    double loop_s = 1.6;  // length of the moving loop
+    double loop_s = 1.3;  // length of the moving loop
 };
 // A folk fiddle: one player, bow noise, a quick bite and natural vibrato.
 BowSpec fiddle_bow();
@@ -163,7 +163,7 @@ struct PadSpec {
     double choir = 0;  // 0 a synth pad .. 1 voices singing vowels (formants, breath)
     double breath = 0.25;  // air in it
     double attack_s = 0.35;
-    double loop_s = 2.4;
+    double loop_s = 1.9;
 };
 // A warm analogue string pad.
 PadSpec warm_pad();
