@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,26 @@ TEST_F(InstrumentModels, TheSameSeedGivesTheSameSampleAndAnotherSeedAnother) {
         again.seed += 1;
         EXPECT_NE(table[i].make(again).samples.at(0).frames, made_[i].samples.at(0).frames) << table[i].id;
     }
+}
+
+TEST(MultisampledInstrument, PlaysEachNoteFromTheTakeNearestIt) {
+    const Take base{.rate = 16726, .peak = 0.8};
+    const xm::Instrument harp = multisampled("harp", [](const Take& t) { return plucked("harp", harp_pluck(), t); }, base, {37, 49, 61});
+    ASSERT_EQ(harp.samples.size(), 3u);
+    EXPECT_EQ(harp.keymap[1 - 1], 0);
+    EXPECT_EQ(harp.keymap[44 - 1], 1);  // G-3, nearer C-4 than C-3
+    EXPECT_EQ(harp.keymap[55 - 1], 1);  // F#4, as near C-4 as C-5: the lower take
+    EXPECT_EQ(harp.keymap[56 - 1], 2);
+    EXPECT_EQ(harp.keymap[96 - 1], 2);
+    EXPECT_TRUE(harp.volume_envelope.enabled);
+    for (std::size_t k = 0; k < 3; ++k) {
+        const int home = 37 + 12 * static_cast<int>(k);
+        const xm::Sample& s = harp.samples[k];
+        const double rate = play_rate(s, home);
+        const double hz = pitch_near(frames_of(s, static_cast<std::size_t>(0.05 * rate), static_cast<std::size_t>(0.25 * rate)), rate, note_hz(home));
+        EXPECT_NEAR(1200 * std::log2(hz / note_hz(home)), 0, 12) << "take " << k;
+    }
+    EXPECT_THROW(multisampled("x", [](const Take& t) { return plucked("x", harp_pluck(), t); }, base, {}), std::invalid_argument);
 }
 
 TEST(InstrumentKits, TheTwoKitsSoundApart) {

@@ -78,7 +78,7 @@ xm::Instrument bass(const std::string& name, const BassSpec& spec, const Take& t
         p1 -= std::floor(p1);
         p2 -= std::floor(p2);
         sub -= std::floor(sub);
-        const double osc = 0.5 * (read(p1) + read(p2)) + 0.35 * std::sin(kTwoPi * sub) + 0.36 * noise.next();
+        const double osc = 0.5 * (read(p1) + read(p2)) + 0.35 * std::sin(kTwoPi * sub) + 0.42 * noise.next();
         wave[static_cast<std::size_t>(i)] = soft_clip(filter(osc), 0.5 + 3 * spec.drive);
     }
     int start = loop_start, length = loop_length;

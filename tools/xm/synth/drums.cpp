@@ -77,7 +77,7 @@ xm::Instrument drum(const std::string& name, Drum which, const KitSpec& kit, con
         case Drum::Kick: {
             const double decay = (0.09 + 0.3 * deep) * len;
             const double start_hz = 190 - 80 * deep, end_hz = 62 - 22 * deep;
-            wave.resize(frames(decay * 4 + 0.02));
+            wave.resize(frames(decay * 2.8 + 0.02));
             Biquad click = Biquad::bandpass(rate, 1800 + 2500 * bright, 0.9);
             double phase = 0;
             for (std::size_t i = 0; i < wave.size(); ++i) {
@@ -94,7 +94,7 @@ xm::Instrument drum(const std::string& name, Drum which, const KitSpec& kit, con
             const bool rim = which == Drum::Rim;
             const double tone_hz = rim ? 420 + 300 * bright : 230 - 60 * deep;
             const double noise_decay = rim ? 0.012 : (0.09 + 0.14 * deep) * len;
-            wave.resize(frames(noise_decay * 5 + 0.03));
+            wave.resize(frames(noise_decay * 4 + 0.03));
             Biquad wires = Biquad::bandpass(rate, 2800 + 3000 * bright - 1200 * deep, 0.6);
             Biquad crack = Biquad::highpass(rate, 5000, 0.7);
             for (std::size_t i = 0; i < wave.size(); ++i) {
@@ -108,7 +108,7 @@ xm::Instrument drum(const std::string& name, Drum which, const KitSpec& kit, con
         }
         case Drum::Clap: {
             const double tail = (0.08 + 0.12 * deep) * len;
-            wave.resize(frames(0.04 + tail * 5));
+            wave.resize(frames(0.04 + tail * 4));
             Biquad hands = Biquad::bandpass(rate, 1100 + 900 * bright, 1.4);
             double next = 0, hit = -1;
             int claps = 0;
@@ -131,7 +131,7 @@ xm::Instrument drum(const std::string& name, Drum which, const KitSpec& kit, con
         case Drum::OpenHat:
         case Drum::Crash: {
             const double decay = (which == Drum::ClosedHat ? 0.03 : which == Drum::OpenHat ? 0.22 : 0.8) * len;
-            wave.resize(frames(std::min(decay * 5, 2.2)));
+            wave.resize(frames(std::min(decay * 4.5, 1.6)));
             std::vector<Biquad> bands;
             const double ceiling = rate * 0.44;
             const double scale = (which == Drum::Crash ? 0.8 : 1.0) * (0.85 + 0.3 * bright);
@@ -164,7 +164,7 @@ xm::Instrument drum(const std::string& name, Drum which, const KitSpec& kit, con
         case Drum::HighTom: {
             const double tone_hz = (which == Drum::LowTom ? 95 : 160) * (1.25 - 0.4 * deep);
             const double decay = (0.12 + 0.2 * deep) * len;
-            wave.resize(frames(decay * 4.5));
+            wave.resize(frames(decay * 3.2));
             Biquad stick = Biquad::bandpass(rate, 1600 + 1500 * bright, 1);
             double phase = 0, phase2 = 0;
             for (std::size_t i = 0; i < wave.size(); ++i) {

@@ -226,3 +226,33 @@ xm::Envelope envelope(const std::vector<xm::EnvelopePoint>& points, int sustain)
 }
 
 }  // namespace synth::dsp
+
+namespace synth {
+
+xm::Instrument multisampled(const std::string& name, const std::function<xm::Instrument(const Take&)>& model,
+                            const Take& base, const std::vector<int>& home_notes) {
+    if (home_notes.empty() || home_notes.size() > 16)
+        throw std::invalid_argument("multisampled: between 1 and 16 home notes");
+    xm::Instrument out;
+    for (std::size_t k = 0; k < home_notes.size(); ++k) {
+        Take take = base;
+        take.home_note = home_notes[k];
+        take.seed = base.seed + static_cast<std::uint32_t>(k) * 7;
+        xm::Instrument one = model(take);
+        if (k == 0) {
+            out = one;
+            out.name = name;
+            out.samples.clear();
+        }
+        out.samples.push_back(std::move(one.samples.at(0)));
+    }
+    for (int note = 1; note <= 96; ++note) {
+        std::size_t nearest = 0;
+        for (std::size_t k = 1; k < home_notes.size(); ++k)
+            if (std::abs(home_notes[k] - note) < std::abs(home_notes[nearest] - note)) nearest = k;
+        out.keymap[static_cast<std::size_t>(note - 1)] = static_cast<std::uint8_t>(nearest);
+    }
+    return out;
+}
+
+}  // namespace synth

@@ -11,22 +11,22 @@ using namespace dsp;
 
 StrikeSpec glockenspiel_strike() {
     return {.ratios = {1, 2.76, 5.40, 8.93, 0, 0}, .levels = {1, 0.25, 0.08, 0.03, 0, 0}, .decay_s = 1.3,
-            .beat_hz = 1.1, .hardness = 0.9, .seconds = 1.5};
+            .beat_hz = 1.1, .hardness = 0.9, .seconds = 1.5, .rattle = 0.03};
 }
 
 StrikeSpec music_box_strike() {
     return {.ratios = {1, 3.91, 6.27, 0, 0, 0}, .levels = {1, 0.12, 0.05, 0, 0, 0}, .decay_s = 0.9,
-            .beat_hz = 1.7, .hardness = 0.75, .seconds = 1.0};
+            .beat_hz = 1.7, .hardness = 0.75, .seconds = 1.0, .rattle = 0.08};
 }
 
 StrikeSpec marimba_strike() {
     return {.ratios = {1, 3.98, 9.86, 0, 0, 0}, .levels = {1, 0.22, 0.05, 0, 0, 0}, .decay_s = 0.55,
-            .beat_hz = 0.6, .hardness = 0.3, .seconds = 0.7};
+            .beat_hz = 0.6, .hardness = 0.3, .seconds = 0.7, .rattle = 0.01};
 }
 
 StrikeSpec bell_strike() {
-    return {.ratios = {0.5, 1, 1.19, 1.5, 2, 2.66}, .levels = {0.5, 1, 0.45, 0.25, 0.4, 0.18}, .decay_s = 3.0,
-            .beat_hz = 1.3, .hardness = 0.6, .seconds = 2.2};
+    return {.ratios = {0.5, 1, 1.19, 1.5, 2, 2.66}, .levels = {0.5, 1, 0.45, 0.25, 0.4, 0.18}, .decay_s = 2.0,
+            .beat_hz = 1.3, .hardness = 0.6, .seconds = 2.2, .rattle = 0.02};
 }
 
 xm::Instrument struck(const std::string& name, const StrikeSpec& spec, const Take& take) {
@@ -50,6 +50,8 @@ xm::Instrument struck(const std::string& name, const StrikeSpec& spec, const Tak
     }
     Biquad strike = Biquad::bandpass(rate, std::min(rate * 0.4, 800 + 6000 * spec.hardness), 1.2);
     Biquad thud = Biquad::lowpass(rate, 300 + hz, 0.7);
+    Biquad rattle = Biquad::highpass(rate, std::min(rate * 0.3, 3000.0), 0.7);
+    const double ring_decay = modes.empty() ? spec.decay_s : modes.front().decay;
     const int n = static_cast<int>(spec.seconds * rate);
     Wave wave(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
@@ -60,10 +62,17 @@ xm::Instrument struck(const std::string& name, const StrikeSpec& spec, const Tak
         v *= 1 - std::exp(-t / (contact * 0.4));
         const double x = noise.next();
         v += (0.5 * spec.hardness * strike(x) + 0.5 * (1 - spec.hardness) * thud(x)) * std::exp(-t / contact) * 4;
+        v += spec.rattle * rattle(noise.next()) * std::exp(-t / (ring_decay * 0.5));
         wave[static_cast<std::size_t>(i)] = v;
     }
     block_dc(wave, rate);
-    fade_tail(wave, static_cast<int>(rate * 0.08));
+    // The last third dies away faster than the bar would, so a sample cut short of the ring
+    // still ends in silence rather than stopping.
+    const int tail = n / 3;
+    for (int i = 0; i < tail; ++i) {
+        const double left = 1 - static_cast<double>(i) / tail;
+        wave[static_cast<std::size_t>(n - tail + i)] *= left * left;
+    }
     xm::Sample s = finish(name, wave, take, hz);
     const auto ring = static_cast<std::uint16_t>(std::clamp(spec.seconds * 50, 8.0, 400.0));
     return instrument(name, std::move(s), envelope({{0, 64}, {ring, 64}}, 1), 0x280);

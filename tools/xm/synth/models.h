@@ -13,7 +13,9 @@
 #include "tools/xm/xm_writer.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace synth {
 
@@ -21,6 +23,7 @@ namespace synth {
 // (49 = middle C; record near where the part plays: played far from it, a sample sounds
 // stretched). rate is frames per second; 8-bit samples are half the bytes and carry a little
 // hiss, as most samples in real modules do. peak is the sample's peak as a share of full scale.
+// A second of sound costs rate frames: 22 KB at 22050 Hz in 8 bits, twice that in 16.
 struct Take {
     int home_note = 49;
     int rate = 22050;
@@ -63,12 +66,13 @@ struct BowSpec {
     double bow_noise = 0.22;  // rosin and hair: noise pulsed with the string's motion
     double attack_s = 0.09;  // the bow biting in: scratchy, a little flat, then speaking
     double brightness = 0.6;  // 0 dark (sul tasto) .. 1 bright (near the bridge)
-    double loop_s = 1.6;  // length of the moving loop
+    double loop_s = 1.3;  // length of the moving loop
 };
 // A folk fiddle: one player, bow noise, a quick bite and natural vibrato.
 BowSpec fiddle_bow();
 // A string section: six players spread in pitch and vibrato, soft attack, less noise.
 BowSpec section_bow();
+// The bowed string, looped over loop_s; a section's players drift against each other.
 xm::Instrument bowed(const std::string& name, const BowSpec& spec, const Take& take);
 
 // --- Winds: a breathy tone and noise-excited resonances ---
@@ -93,6 +97,7 @@ BlowSpec flute_blow();
 BlowSpec whistle_blow();
 // A blown synth lead: a reedy, square-ish tone with breath under it.
 BlowSpec lead_blow();
+// The wind, looped over loop_s with its breath and vibrato running on.
 xm::Instrument blown(const std::string& name, const BlowSpec& spec, const Take& take);
 
 // --- Keys ---
@@ -107,18 +112,22 @@ struct EpianoSpec {
     double decay_s = 2.5;  // the held note's fall (by 60 dB), as the volume envelope
     double loop_s = 1.1;
 };
+// A tine electric piano: a felt hammer's thump and a bright bark, a ping of the tine, then a
+// round tone whose two sides beat, with the amplifier's tremolo; it dies away as the envelope says.
 EpianoSpec epiano_tines();
 xm::Instrument epiano(const std::string& name, const EpianoSpec& spec, const Take& take);
 
 struct OrganSpec {
-    double drawbars[9] = {0.8, 0.8, 0.8, 0, 0.2, 0, 0, 0, 0};  // 16', 5 1/3', 8', 4', 2 2/3', 2', 1 3/5', 1 1/3', 1'
+    double drawbars[9] = {0.8, 0.6, 0.8, 0.5, 0.2, 0.3, 0, 0, 0.15};  // 16', 5 1/3', 8', 4', 2 2/3', 2', 1 3/5', 1 1/3', 1'
     double click = 0.4;  // key click at the start
     double leakage = 0.1;  // faint other tonewheels, hum and the amplifier's hiss
     double rotor_hz = 0.8;  // the rotating speaker: 0.8 slow (chorale), 6.5 fast (tremolo)
-    double rotor_depth = 0.5;
+    double rotor_depth = 0.8;
     double drive = 0.3;  // overdrive of the amplifier
     double loop_s = 1.25;
 };
+// A tonewheel organ: drawbars that beat slowly, a key click, faint leakage and hiss, through a
+// rotating speaker (slow by default); sustains while the key is held.
 OrganSpec organ_drawbars();
 xm::Instrument organ(const std::string& name, const OrganSpec& spec, const Take& take);
 
@@ -131,6 +140,7 @@ struct StrikeSpec {
     double beat_hz = 0.9;  // each mode's pair beats this fast
     double hardness = 0.5;  // the mallet: 0 soft yarn .. 1 hard metal (a brighter, clickier strike)
     double seconds = 1.6;
+    double rattle = 0.02;  // a faint noise that rings on with the note: the mechanism, the frame
 };
 // A glockenspiel: hard mallet on a steel bar, bright, rings about a second.
 StrikeSpec glockenspiel_strike();
@@ -140,6 +150,7 @@ StrikeSpec music_box_strike();
 StrikeSpec marimba_strike();
 // A bell (tubular or church): a hum below, a minor third in it, long shimmering beating.
 StrikeSpec bell_strike();
+// The struck bar or bell, unlooped; the sample itself rings and dies.
 xm::Instrument struck(const std::string& name, const StrikeSpec& spec, const Take& take);
 
 // --- Pads and choirs: detuned ensembles whose colour moves across a long loop ---
@@ -152,12 +163,13 @@ struct PadSpec {
     double choir = 0;  // 0 a synth pad .. 1 voices singing vowels (formants, breath)
     double breath = 0.25;  // air in it
     double attack_s = 0.35;
-    double loop_s = 2.4;
+    double loop_s = 1.9;
 };
 // A warm analogue string pad.
 PadSpec warm_pad();
 // An airy choir singing "aah" that drifts towards "ooh" and back.
 PadSpec choir_pad();
+// The ensemble, looped over loop_s with its filter (or vowel) out and back once per loop.
 xm::Instrument pad(const std::string& name, const PadSpec& spec, const Take& take);
 
 // --- Basses ---
@@ -178,9 +190,14 @@ struct BassSpec {
     double drive = 0.3;
     double loop_s = 0.9;
 };
+// A fingered electric bass: a soft thump and a round, slowly fading string.
 BassSpec fingered_bass();
+// A picked bass: near the bridge, a hard click, brighter and shorter.
 BassSpec picked_bass();
+// A synth bass: saw and square against each other, a filter that plucks open and then breathes.
 BassSpec breathing_synth_bass();
+// Record a bass at its register (e.g. home_note 25 at rate 11025): the string plays through once
+// and fades; the synth bass loops.
 xm::Instrument bass(const std::string& name, const BassSpec& spec, const Take& take);
 
 // --- A drum kit from a few parameters, so each artist's kit has a character of its own ---
@@ -192,7 +209,9 @@ struct KitSpec {
     double brightness = 0.6;
     double room = 0.2;  // a short room ring after each hit
 };
+// Short, tight and gritty drums (an old sampler's 6-bit crunch), almost no room.
 KitSpec dry_crunchy_kit();
+// Deep, round, long drums, clean, in a small room.
 KitSpec deep_soft_kit();
 
 enum class Drum {
@@ -209,6 +228,15 @@ enum class Drum {
 };
 // One drum of the kit: unlooped, with a percussive envelope left to the sample itself.
 xm::Instrument drum(const std::string& name, Drum which, const KitSpec& kit, const Take& take);
+
+// --- Several takes in one instrument ---
+
+// One instrument of several samples of the same model, each recorded at one of home_notes (up to
+// 16) with base's other settings, every note played by the sample recorded nearest to it: a
+// part that spans octaves keeps its colour and its decay. Envelopes and fadeout are the first
+// take's. Costs the sum of the samples.
+xm::Instrument multisampled(const std::string& name, const std::function<xm::Instrument(const Take&)>& model,
+                            const Take& base, const std::vector<int>& home_notes);
 
 }  // namespace synth
 

@@ -14,7 +14,7 @@ PadSpec warm_pad() { return {}; }
 
 PadSpec choir_pad() {
     return {.voices = 6, .detune_cents = 11, .brightness = 0.5, .sweep = 0.6, .choir = 1, .breath = 0.22,
-            .attack_s = 0.4, .loop_s = 2.6};
+            .attack_s = 0.4, .loop_s = 2.0};
 }
 
 namespace {

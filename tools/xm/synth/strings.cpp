@@ -115,7 +115,7 @@ BowSpec fiddle_bow() { return {}; }
 
 BowSpec section_bow() {
     return {.players = 6, .detune_cents = 9, .vibrato_cents = 14, .vibrato_hz = 5.4, .jitter_cents = 6,
-            .bow_noise = 0.14, .attack_s = 0.22, .brightness = 0.45, .loop_s = 1.7};
+            .bow_noise = 0.15, .attack_s = 0.22, .brightness = 0.45, .loop_s = 1.7};
 }
 
 xm::Instrument bowed(const std::string& name, const BowSpec& spec, const Take& take) {
