@@ -487,6 +487,16 @@ SongMeasures measure_data(const XmModule& module) {
         m.sixteen_bit_share = static_cast<double>(sixteen) / m.samples;
         m.peak_spread_db = percentile(peaks_db, 75) - percentile(peaks_db, 25);
     }
+    std::vector<double> shares;  // of the looped samples
+    for (const XmInstrument& ins : module.instruments) {
+        for (const XmSample& s : ins.samples) {
+            if (s.loop_type == 0) continue;
+            if (const auto share = sample_loop_static_share(s.frames, s.loop_start, s.loop_length, s.loop_type == 2))
+                shares.push_back(*share);
+        }
+    }
+    m.looped_samples = static_cast<int>(shares.size());
+    m.static_share = median(shares);
     m.sounding_instruments = static_cast<int>(sounding.size());
     for (int i : sounding) {
         const std::string& name = module.instruments[static_cast<std::size_t>(i - 1)].name;
@@ -506,16 +516,6 @@ std::optional<SongMeasures> measure_song(std::span<const std::uint8_t> module_by
     const std::optional<XmModule> module = read_xm(module_bytes);
     if (!module) return std::nullopt;
     SongMeasures m = measure_data(*module);
-    std::vector<double> shares;
-    for (const XmInstrument& ins : module->instruments) {
-        for (const XmSample& s : ins.samples) {
-            if (s.loop_type == 0) continue;
-            if (const auto share = sample_loop_static_share(s.frames, s.loop_start, s.loop_length, s.loop_type == 2))
-                shares.push_back(*share);
-        }
-    }
-    m.looped_samples = static_cast<int>(shares.size());
-    m.static_share = median(shares);
     m.seconds = static_cast<double>(render.frames()) / kRenderRate;
     std::vector<float> mono(render.frames());
     for (std::size_t i = 0; i < mono.size(); ++i) mono[i] = 0.5f * (render.stereo[2 * i] + render.stereo[2 * i + 1]);

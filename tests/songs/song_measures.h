@@ -184,7 +184,8 @@ struct SongMeasures {
 std::optional<SongMeasures> measure_song(std::span<const std::uint8_t> module_bytes);
 // The same with the module's rendering by render_once already made.
 std::optional<SongMeasures> measure_song(std::span<const std::uint8_t> module_bytes, const Render& render);
-// The data measures alone, from a module already read (audio figures are left 0).
+// The measures of the module's data and samples alone, from a module already read: everything
+// but seconds, high_tonal, audio_repetition and balance, which are left 0.
 SongMeasures measure_data(const XmModule& module);
 
 // True if an instrument name names a literal sound effect (fire, foghorn, train, rail, sleigh
