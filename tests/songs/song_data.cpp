@@ -268,7 +268,7 @@ LeadLine lead_line(const XmModule& module) {
     LeadLine lead;
     double highest = -1;
     for (const auto& [instrument, pitches] : pitched) {
-        if (pitches.size() < 32 || pitches.size() * 10 < busiest) continue;
+        if (pitches.size() < 64 || pitches.size() * 10 < busiest) continue;
         const double m = median(pitches);
         if (m > highest) {
             highest = m;
@@ -358,7 +358,8 @@ bool is_sound_effect_name(const std::string& name) {
     static const char* const kEffects[] = {
         "fire", "crackle", "crackling", "foghorn", "train", "wheels", "rail", "rails", "sleigh", "sleighbells",
         "wind", "surf", "waves", "rain", "thunder", "storm", "bird", "birds", "gull", "gulls", "seagull",
-        "steam", "clock", "footsteps", "door", "creak", "splash", "water", "sea", "ocean", "engine", "horn blast",
+        "steam", "clock", "footsteps", "door", "creak", "splash", "water", "sea", "ocean", "engine", "siren",
+        "crossing", "grind", "horn blast",
     };
     std::string lower;
     for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

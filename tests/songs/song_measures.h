@@ -112,8 +112,8 @@ std::optional<XmModule> read_xm(std::span<const std::uint8_t> bytes);
 
 // The lead line: the pitched part with the highest median pitch among those that play enough
 // notes. A part is an instrument; it is pitched when it plays five or more different notes
-// (a drum keeps to one or two) and it plays enough when it has at least 32 notes and a tenth of
-// the notes of the busiest pitched part. Pitch is the sounding one (note plus the sample's
+// (a drum keeps to one or two) and it plays enough when it has at least 64 notes and a tenth of
+// the notes of the busiest pitched part (a bell struck now and then is no lead). Pitch is the sounding one (note plus the sample's
 // relative note). Where the lead plays two notes on one row, the higher counts.
 struct LeadLine {
     int instrument = 0;  // 0: the song has no lead line
@@ -189,7 +189,8 @@ std::optional<SongMeasures> measure_song(std::span<const std::uint8_t> module_by
 SongMeasures measure_data(const XmModule& module);
 
 // True if an instrument name names a literal sound effect (fire, foghorn, train, rail, sleigh
-// bells, crackle, wind, surf, waves, rain, thunder, birds, steam...) rather than an instrument.
+// bells, crackle, wind, surf, waves, rain, thunder, birds, steam, a siren, a crossing bell...)
+// rather than an instrument.
 bool is_sound_effect_name(const std::string& name);
 
 // Figures of the whole set.

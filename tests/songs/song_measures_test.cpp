@@ -322,10 +322,10 @@ TEST(PatternData, CountsWhatATrackerShows) {
 }
 
 TEST(PatternData, LeadLineIsTheHighestPitchedPart) {
-    // Four bars: A A B A of a lead with eight notes a bar; a bass below, and a hi-hat above that
-    // strikes one note only and so is no melody.
+    // Four bars, A A B A, of a lead with eight notes a bar, played twice; a bass below, and a
+    // hi-hat above that strikes one note only and so is no melody.
     xm::Module m = module(1, 64, 3);
-    m.orders = {0};
+    m.orders = {0, 0};
     m.instruments.push_back(instrument("bass", sample(2000, 0.5)));
     m.instruments.push_back(instrument("hat", sample(2000, 0.5)));
     m.instruments[0].samples[0].relative_note = 12;  // the lead's notes sound an octave up
@@ -341,11 +341,14 @@ TEST(PatternData, LeadLineIsTheHighestPitchedPart) {
     }
     const measures::LeadLine lead = measure(m).lead;
     EXPECT_EQ(1, lead.instrument);
-    EXPECT_EQ(32, lead.notes);
+    EXPECT_EQ(64, lead.notes);
     // Sorted, the 5th percentile falls among the 60s and the 95th between 67 and 69.
-    EXPECT_NEAR(7.9, lead.span_semitones, 1e-9);
-    EXPECT_NEAR(6.0 / 31, lead.repeated_notes, 1e-9);  // 60-60 and 64-64 in each A
-    EXPECT_NEAR(0.5, lead.repeated_bars, 1e-9);  // the second and the last A
+    EXPECT_NEAR(8.7, lead.span_semitones, 1e-9);
+    EXPECT_NEAR(12.0 / 63, lead.repeated_notes, 1e-9);  // 60-60 and 64-64 in each A
+    EXPECT_NEAR(6.0 / 8, lead.repeated_bars, 1e-9);  // all but the first A and the first B
+    // Played once, it has too few notes to be told from a bell struck now and then.
+    m.orders = {0};
+    EXPECT_EQ(0, measure(m).lead.instrument);
 }
 
 TEST(Samples, LengthsPeaksWidthsAndWhatSounds) {
@@ -389,7 +392,7 @@ TEST(Samples, SharedBetweenTheTwoArtistsAlone) {
 TEST(SoundEffectNames, NameTheSoundNotTheInstrument) {
     const std::pair<const char*, bool> cases[] = {
         {"fire", true}, {"Crackling fire", true}, {"sleigh bells", true}, {"train wheels", true}, {"RAIL", true},
-        {"surf", true}, {"wind", true},
+        {"surf", true}, {"wind", true}, {"dub siren", true}, {"crossing bell", true},
         {"woodwind", false}, {"French horn", false}, {"bells", false}, {"strings", false}, {"firefly lead", false},
         {"", false},
     };
