@@ -321,7 +321,7 @@ std::string form_signature(const XmModule& module) {
     std::vector<int> order_patterns;  // one per order position, as the song reaches it
     for (std::size_t i = 0; i < played.size(); ++i)
         if (i == 0 || played[i].order != played[i - 1].order) order_patterns.push_back(played[i].pattern);
-    // Two patterns are near-copies when their notes agree in 3/4 of the cells where either has one.
+    // Two patterns are near-copies when their notes agree in 3/5 of the cells where either has one.
     auto near_copy = [&](int a, int b) {
         const XmPattern& pa = module.patterns[static_cast<std::size_t>(a)];
         const XmPattern& pb = module.patterns[static_cast<std::size_t>(b)];
@@ -333,21 +333,22 @@ std::string form_signature(const XmModule& module) {
             ++either;
             if (na && nb && pa.cells[i].note == pb.cells[i].note) ++same;
         }
-        return either > 0 && same * 4 >= either * 3;
+        return either > 0 && same * 5 >= either * 3;
     };
-    std::vector<int> firsts;  // the first pattern of each letter
+    // A pattern takes the letter of the first earlier one it is a near-copy of (A' of A, and A''
+    // of A or A'), or the next letter.
     std::map<int, char> letter_of;
+    std::vector<int> lettered;
     std::string signature;
+    char next = 'A';
     for (int pattern : order_patterns) {
         if (!letter_of.count(pattern)) {
             char letter = 0;
-            for (std::size_t k = 0; k < firsts.size() && !letter; ++k)
-                if (near_copy(firsts[k], pattern)) letter = static_cast<char>('A' + k % 26);
-            if (!letter) {
-                letter = static_cast<char>('A' + firsts.size() % 26);
-                firsts.push_back(pattern);
-            }
-            letter_of[pattern] = letter;
+            for (int earlier : lettered)
+                if (!letter && near_copy(earlier, pattern)) letter = letter_of[earlier];
+            letter_of[pattern] = letter ? letter : next;
+            if (!letter && next < 'Z') ++next;
+            lettered.push_back(pattern);
         }
         if (signature.empty() || signature.back() != letter_of[pattern]) signature += letter_of[pattern];
     }

@@ -131,9 +131,9 @@ LeadLine lead_line(const XmModule& module);
 int rows_per_bar(const XmModule& module);
 
 // The song's form as letters, one per order position: patterns are lettered by their first
-// appearance, a pattern that is a near-copy of an earlier one (the same notes in 3/4 of the cells
+// appearance, a pattern that is a near-copy of an earlier one (the same notes in 3/5 of the cells
 // where either has a note) takes that one's letter, and runs of one letter count once. Songs with
-// the same signature share a section template.
+// the same signature share a section template. (Past 26 sections every new one is Z.)
 std::string form_signature(const XmModule& module);
 
 // Figures of one song; per-100-notes figures count cells with a note (1-96) in the patterns as
