@@ -268,7 +268,7 @@ LeadLine lead_line(const XmModule& module) {
     LeadLine lead;
     double highest = -1;
     for (const auto& [instrument, pitches] : pitched) {
-        if (pitches.size() < 32 || pitches.size() * 10 < busiest) continue;
+        if (pitches.size() < 64 || pitches.size() * 10 < busiest) continue;
         const double m = median(pitches);
         if (m > highest) {
             highest = m;
@@ -321,7 +321,7 @@ std::string form_signature(const XmModule& module) {
     std::vector<int> order_patterns;  // one per order position, as the song reaches it
     for (std::size_t i = 0; i < played.size(); ++i)
         if (i == 0 || played[i].order != played[i - 1].order) order_patterns.push_back(played[i].pattern);
-    // Two patterns are near-copies when their notes agree in 3/4 of the cells where either has one.
+    // Two patterns are near-copies when their notes agree in 3/5 of the cells where either has one.
     auto near_copy = [&](int a, int b) {
         const XmPattern& pa = module.patterns[static_cast<std::size_t>(a)];
         const XmPattern& pb = module.patterns[static_cast<std::size_t>(b)];
@@ -333,21 +333,22 @@ std::string form_signature(const XmModule& module) {
             ++either;
             if (na && nb && pa.cells[i].note == pb.cells[i].note) ++same;
         }
-        return either > 0 && same * 4 >= either * 3;
+        return either > 0 && same * 5 >= either * 3;
     };
-    std::vector<int> firsts;  // the first pattern of each letter
+    // A pattern takes the letter of the first earlier one it is a near-copy of (A' of A, and A''
+    // of A or A'), or the next letter.
     std::map<int, char> letter_of;
+    std::vector<int> lettered;
     std::string signature;
+    char next = 'A';
     for (int pattern : order_patterns) {
         if (!letter_of.count(pattern)) {
             char letter = 0;
-            for (std::size_t k = 0; k < firsts.size() && !letter; ++k)
-                if (near_copy(firsts[k], pattern)) letter = static_cast<char>('A' + k % 26);
-            if (!letter) {
-                letter = static_cast<char>('A' + firsts.size() % 26);
-                firsts.push_back(pattern);
-            }
-            letter_of[pattern] = letter;
+            for (int earlier : lettered)
+                if (!letter && near_copy(earlier, pattern)) letter = letter_of[earlier];
+            letter_of[pattern] = letter ? letter : next;
+            if (!letter && next < 'Z') ++next;
+            lettered.push_back(pattern);
         }
         if (signature.empty() || signature.back() != letter_of[pattern]) signature += letter_of[pattern];
     }
@@ -358,7 +359,8 @@ bool is_sound_effect_name(const std::string& name) {
     static const char* const kEffects[] = {
         "fire", "crackle", "crackling", "foghorn", "train", "wheels", "rail", "rails", "sleigh", "sleighbells",
         "wind", "surf", "waves", "rain", "thunder", "storm", "bird", "birds", "gull", "gulls", "seagull",
-        "steam", "clock", "footsteps", "door", "creak", "splash", "water", "sea", "ocean", "engine", "horn blast",
+        "steam", "clock", "footsteps", "door", "creak", "splash", "water", "sea", "ocean", "engine", "siren",
+        "crossing", "grind", "horn blast",
     };
     std::string lower;
     for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -487,6 +489,16 @@ SongMeasures measure_data(const XmModule& module) {
         m.sixteen_bit_share = static_cast<double>(sixteen) / m.samples;
         m.peak_spread_db = percentile(peaks_db, 75) - percentile(peaks_db, 25);
     }
+    std::vector<double> shares;  // of the looped samples
+    for (const XmInstrument& ins : module.instruments) {
+        for (const XmSample& s : ins.samples) {
+            if (s.loop_type == 0) continue;
+            if (const auto share = sample_loop_static_share(s.frames, s.loop_start, s.loop_length, s.loop_type == 2))
+                shares.push_back(*share);
+        }
+    }
+    m.looped_samples = static_cast<int>(shares.size());
+    m.static_share = median(shares);
     m.sounding_instruments = static_cast<int>(sounding.size());
     for (int i : sounding) {
         const std::string& name = module.instruments[static_cast<std::size_t>(i - 1)].name;
@@ -506,16 +518,6 @@ std::optional<SongMeasures> measure_song(std::span<const std::uint8_t> module_by
     const std::optional<XmModule> module = read_xm(module_bytes);
     if (!module) return std::nullopt;
     SongMeasures m = measure_data(*module);
-    std::vector<double> shares;
-    for (const XmInstrument& ins : module->instruments) {
-        for (const XmSample& s : ins.samples) {
-            if (s.loop_type == 0) continue;
-            if (const auto share = sample_loop_static_share(s.frames, s.loop_start, s.loop_length, s.loop_type == 2))
-                shares.push_back(*share);
-        }
-    }
-    m.looped_samples = static_cast<int>(shares.size());
-    m.static_share = median(shares);
     m.seconds = static_cast<double>(render.frames()) / kRenderRate;
     std::vector<float> mono(render.frames());
     for (std::size_t i = 0; i < mono.size(); ++i) mono[i] = 0.5f * (render.stereo[2 * i] + render.stereo[2 * i + 1]);

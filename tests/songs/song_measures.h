@@ -112,8 +112,8 @@ std::optional<XmModule> read_xm(std::span<const std::uint8_t> bytes);
 
 // The lead line: the pitched part with the highest median pitch among those that play enough
 // notes. A part is an instrument; it is pitched when it plays five or more different notes
-// (a drum keeps to one or two) and it plays enough when it has at least 32 notes and a tenth of
-// the notes of the busiest pitched part. Pitch is the sounding one (note plus the sample's
+// (a drum keeps to one or two) and it plays enough when it has at least 64 notes and a tenth of
+// the notes of the busiest pitched part (a bell struck now and then is no lead). Pitch is the sounding one (note plus the sample's
 // relative note). Where the lead plays two notes on one row, the higher counts.
 struct LeadLine {
     int instrument = 0;  // 0: the song has no lead line
@@ -131,9 +131,9 @@ LeadLine lead_line(const XmModule& module);
 int rows_per_bar(const XmModule& module);
 
 // The song's form as letters, one per order position: patterns are lettered by their first
-// appearance, a pattern that is a near-copy of an earlier one (the same notes in 3/4 of the cells
+// appearance, a pattern that is a near-copy of an earlier one (the same notes in 3/5 of the cells
 // where either has a note) takes that one's letter, and runs of one letter count once. Songs with
-// the same signature share a section template.
+// the same signature share a section template. (Past 26 sections every new one is Z.)
 std::string form_signature(const XmModule& module);
 
 // Figures of one song; per-100-notes figures count cells with a note (1-96) in the patterns as
@@ -184,11 +184,13 @@ struct SongMeasures {
 std::optional<SongMeasures> measure_song(std::span<const std::uint8_t> module_bytes);
 // The same with the module's rendering by render_once already made.
 std::optional<SongMeasures> measure_song(std::span<const std::uint8_t> module_bytes, const Render& render);
-// The data measures alone, from a module already read (audio figures are left 0).
+// The measures of the module's data and samples alone, from a module already read: everything
+// but seconds, high_tonal, audio_repetition and balance, which are left 0.
 SongMeasures measure_data(const XmModule& module);
 
 // True if an instrument name names a literal sound effect (fire, foghorn, train, rail, sleigh
-// bells, crackle, wind, surf, waves, rain, thunder, birds, steam...) rather than an instrument.
+// bells, crackle, wind, surf, waves, rain, thunder, birds, steam, a siren, a crossing bell...)
+// rather than an instrument.
 bool is_sound_effect_name(const std::string& name);
 
 // Figures of the whole set.
