@@ -692,8 +692,12 @@ std::int32_t Mixer::LengthMs(FMUSIC_MODULE* handle) noexcept {
         if (song == nullptr) {
             return 0;
         }
-        std::lock_guard guard(lock_);
-        return ToMs(song->module->get_duration_seconds());
+        // A song far from the selected one holds no decoder; one is made for the question.
+        std::unique_lock guard(lock_);
+        if (!EnsurePreparedLocked(guard, song)) {
+            return 0;
+        }
+        return ToMs(song->decoder->module->get_duration_seconds());
     } catch (...) {
         return 0;
     }
@@ -706,7 +710,7 @@ std::int32_t Mixer::PositionMs(FMUSIC_MODULE* handle) noexcept {
             return 0;
         }
         std::lock_guard guard(lock_);
-        return song->atStart ? 0 : ToMs(song->module->get_position_seconds());
+        return song->atStart || !song->decoder ? 0 : ToMs(song->decoder->module->get_position_seconds());
     } catch (...) {
         return 0;
     }

@@ -1,4 +1,6 @@
 // Checks on the thirteen composed songs, read back from the composer's output files.
+#include "tests/songs/song_measures.h"
+#include "tests/songs/song_targets.h"
 #include "tools/xm/compose/arrange.h"
 #include "tools/xm/songs.h"
 #include "tools/xm/synth/synth.h"
@@ -84,30 +86,24 @@ struct SongData {
     std::vector<std::pair<int, int>> notes;  // (instrument, cell note as libxmp numbers it)
     std::vector<std::pair<int, int>> restart_row_notes;  // the same, on the first row the song loops back to
     std::set<int> effects;  // effect numbers; extended effects as 0xE0 + sub-command, volume column as 0x100 + type
-    std::map<int, std::set<int>> note_volumes;  // per instrument, the volumes its notes are struck at
     int orders = 0;
     double worst_dc = 0;  // the largest offset of a sample (whole, or its loop) as a fraction of its peak
     std::string worst_dc_sample;
-    int longest_copy_bars = 0;  // the longest run of bars the song plays twice, every channel alike
     int shortest_melodic_loop = 1 << 30;  // frames, over the looped samples of pitched instruments
     std::string shortest_loop_sample;
+    // The measures of what gives a composed set away (song_measures.h); the audio ones only where
+    // kMeasureAudio.
+    measures::SongMeasures measured;
 };
 
-// The longest run of equal items that starts at two different places in seq.
-template <typename T>
-int longest_repeated_run(const std::vector<T>& seq) {
-    const std::size_t n = seq.size();
-    int best = 0;
-    std::vector<int> previous(n + 1, 0), current(n + 1, 0);
-    for (std::size_t i = 1; i <= n; ++i) {
-        for (std::size_t j = 1; j <= n; ++j) {
-            current[j] = (j > i && seq[i - 1] == seq[j - 1]) ? previous[j - 1] + 1 : 0;
-            best = std::max(best, current[j]);
-        }
-        std::swap(previous, current);
-    }
-    return best;
-}
+// Rendered analysis of thirteen songs takes about half a minute here and many times that under
+// the sanitizers, which have nothing to find in it that the measures' own tests do not: there the
+// checks of the audio figures are skipped.
+#ifdef ZOQ_SONGS_MEASURE_AUDIO
+constexpr bool kMeasureAudio = true;
+#else
+constexpr bool kMeasureAudio = false;
+#endif
 
 // Mean over peak of frames [first, first + count) of a sample as libxmp holds it.
 double offset_of(const xmp_sample& s, int first, int count) {
@@ -129,28 +125,31 @@ void read_with_libopenmpt(SongData& song) {
     song.channels = mod.get_num_channels();
     song.instruments = mod.get_num_instruments();
 
-    std::vector<float> buffer(2 * 4096);
+    const std::optional<measures::Render> render = measures::render_once(song.bytes);
+    if (!render) return;
     double sum = 0, peak = 0, side = 0, mid = 0;
-    std::size_t frames = 0;
-    for (;;) {
-        const std::size_t n = mod.read_interleaved_stereo(44100, 4096, buffer.data());
-        if (n == 0) break;
-        for (std::size_t i = 0; i < 2 * n; ++i) {
-            sum += static_cast<double>(buffer[i]) * buffer[i];
-            peak = std::max(peak, static_cast<double>(std::fabs(buffer[i])));
-        }
-        for (std::size_t i = 0; i < n; ++i) {
-            const double l = buffer[2 * i], r = buffer[2 * i + 1];
-            side += (l - r) * (l - r);
-            mid += (l + r) * (l + r);
-        }
-        frames += n;
+    const std::vector<float>& sound = render->stereo;
+    for (float v : sound) {
+        sum += static_cast<double>(v) * v;
+        peak = std::max(peak, static_cast<double>(std::fabs(v)));
+    }
+    const std::size_t frames = render->frames();
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double l = sound[2 * i], r = sound[2 * i + 1];
+        side += (l - r) * (l - r);
+        mid += (l + r) * (l + r);
+    }
+    if (kMeasureAudio) {
+        if (const auto m = measures::measure_song(song.bytes, *render)) song.measured = *m;
+    } else if (const auto module = measures::read_xm(song.bytes)) {
+        song.measured = measures::measure_data(*module);
     }
     if (frames) song.rms_db = 10 * std::log10(sum / (2.0 * frames) + 1e-30);
     song.peak_db = 20 * std::log10(peak + 1e-30);
     song.side_mid_db = 10 * std::log10((side + 1e-30) / (mid + 1e-30));
 
     // Play the last pattern on into the loop.
+    std::vector<float> buffer(2 * 4096);
     mod.set_repeat_count(-1);
     const int last = mod.get_num_orders() - 1;
     mod.set_position_order_row(last, 0);
@@ -210,20 +209,6 @@ void read_with_libxmp(SongData& song) {
                 song.shortest_loop_sample = s.name;
             }
         }
-        // Bars in playing order, every channel's cells, to find what the song plays twice.
-        const int rows_per_bar = 4 * song.plan.beats_per_bar;
-        std::vector<std::vector<CellKey>> bars;
-        for (int o = 0; o < mod.len; ++o) {
-            const xmp_pattern& pattern = *mod.xxp[mod.xxo[o]];
-            for (int row = 0; row < pattern.rows; ++row) {
-                if (row % rows_per_bar == 0) bars.emplace_back();
-                for (int ch = 0; ch < mod.chn; ++ch) {
-                    const xmp_event& e = mod.xxt[pattern.index[ch]]->event[row];
-                    bars.back().push_back({e.note, e.ins, e.vol, e.fxt, e.fxp, e.f2t, e.f2p});
-                }
-            }
-        }
-        song.longest_copy_bars = longest_repeated_run(bars);
         std::set<int> used_patterns(mod.xxo, mod.xxo + mod.len);
         for (int p : used_patterns) {
             const xmp_pattern& pattern = *mod.xxp[p];
@@ -236,13 +221,7 @@ void read_with_libxmp(SongData& song) {
                         const xmp_event& e = track.event[row];
                         chunk.push_back({e.note, e.ins, e.vol, e.fxt, e.fxp, e.f2t, e.f2p});
                         if (e.note && e.note < XMP_MAX_KEYS) ++struck;
-                        if (e.note && e.note < XMP_MAX_KEYS && e.ins) {
-                            song.notes.push_back({e.ins, e.note});
-                            const xmp_instrument& ins = mod.xxi[e.ins - 1];
-                            const bool set_volume = e.vol > 0;  // libxmp keeps the volume column as volume + 1
-                            if (set_volume) song.note_volumes[e.ins].insert(e.vol - 1);
-                            else if (ins.nsm > 0) song.note_volumes[e.ins].insert(ins.sub[0].vol);
-                        }
+                        if (e.note && e.note < XMP_MAX_KEYS && e.ins) song.notes.push_back({e.ins, e.note});
                         if (e.fxt || e.fxp) song.effects.insert(e.fxt == 0x0E ? 0xE0 + (e.fxp >> 4) : e.fxt);
                         if (e.f2t) song.effects.insert(0x100 + e.f2t);
                     }
@@ -320,49 +299,33 @@ TEST_F(Songs, BothReadersLoadEverySongAndAgreeOnItsLength) {
         EXPECT_EQ("", song.warnings);
         ASSERT_TRUE(song.xmp_loaded);
         EXPECT_NEAR(song.openmpt_seconds, song.xmp_seconds, song.openmpt_seconds * 0.01);
+        // The bounds of any song the disk would carry; the set's own are among the targets below.
         EXPECT_GE(song.openmpt_seconds, 85.0);
-        EXPECT_LE(song.openmpt_seconds, 245.0);
+        EXPECT_LE(song.openmpt_seconds, targets::kMaxSeconds);
         EXPECT_GE(song.channels, 6);
         EXPECT_GE(song.instruments, 5);
     }
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using measures::median;
 
-TEST_F(Songs, TheSetIsLongEnoughToListenToAndNeverRepeatsItselfWholesale) {
+TEST_F(Songs, TheSetIsLongEnoughToListenTo) {
     std::vector<double> seconds;
     for (const SongData& song : all()) {
-        SCOPED_TRACE(song.file);
-        std::printf("%-30s %3d orders %2d instruments  longest copy %2d bars\n", song.file.c_str(), song.orders,
-                    song.instruments, song.longest_copy_bars);
+        std::printf("%-30s %3d orders %2d instruments\n", song.file.c_str(), song.orders, song.instruments);
         seconds.push_back(song.openmpt_seconds);
-        EXPECT_LE(song.longest_copy_bars, 8);
     }
-    EXPECT_GE(median(seconds), 120.0);
+    // Choruses come back note for note by their patterns, so copies are no fault; the set runs
+    // long, as a music disk's songs do.
+    EXPECT_GE(median(seconds), 170.0);
 }
 
-TEST_F(Songs, TheSetIsMixedInStereoAndPlayedWithDynamics) {
+TEST_F(Songs, TheSetIsMixedInStereo) {
     std::vector<double> side_mid;
     for (const SongData& song : all()) {
-        SCOPED_TRACE(song.file);
-        // Dynamics: the part played with the most shades, and how many parts have eight or more.
-        std::size_t most = 0;
-        int shaded_parts = 0;
-        std::set<int> all_volumes;
-        for (const auto& [instrument, volumes] : song.note_volumes) {
-            most = std::max(most, volumes.size());
-            if (volumes.size() >= 8) ++shaded_parts;
-            all_volumes.insert(volumes.begin(), volumes.end());
-        }
-        std::printf("%-30s side/mid %6.1f dB  note volumes: %2zu in all, %2zu in one part, %d parts with 8+\n",
-                    song.file.c_str(), song.side_mid_db, all_volumes.size(), most, shaded_parts);
+        std::printf("%-30s side/mid %6.1f dB\n", song.file.c_str(), song.side_mid_db);
         side_mid.push_back(song.side_mid_db);
-        EXPECT_GE(song.side_mid_db, -30.0);
-        EXPECT_GE(shaded_parts, 2);
+        EXPECT_GE(song.side_mid_db, -30.0) << song.file;
     }
     EXPECT_GE(median(side_mid), -22.0);
 }
@@ -508,7 +471,7 @@ TEST(Arrangement, ChordTokensNameBorrowedAndAlteredChords) {
     EXPECT_THROW(a.section(1, "123"), std::invalid_argument);
 }
 
-TEST(Arrangement, PlaysNotesPlacedAccentedSwungAndInTheirKey) {
+TEST(Arrangement, PlaysNotesPlacedSwungAndInTheirKey) {
     songs::Arrangement a({.file_name = "t.xm", .title = "t", .tonic = 0, .mode = songs::Mode::Major, .speed = 6}, 4);
     const int tone = a.add(synth::tonal("tone", synth::tone_sample("tone", {}), synth::adsr(0, 4, 40), 0x100), 40, true);
     const int drum = a.add(synth::knock("knock", 400, 0.02, 0.1, 1), 40, false);
@@ -533,29 +496,33 @@ TEST(Arrangement, PlaysNotesPlacedAccentedSwungAndInTheirKey) {
         const xm::Pattern& p = m.patterns.at(m.orders.at(rows / m.patterns[0].rows));
         return p.at(rows % p.rows, channel);
     };
-    // Channel 0 moves from the left to the right: every note says where it sounds.
-    EXPECT_EQ(xm::fx::kSetPanning, cell(0, 0, 0).effect);
-    EXPECT_EQ(40, cell(0, 0, 0).param);
-    EXPECT_EQ(220, cell(4, 0, 0).param);
+    // Channel 0 moves from the left to the right: the part gets a copy of its instrument for each
+    // place, so the notes need no panning command.
+    auto panning_of = [&](const xm::Cell& c) { return m.instruments.at(c.instrument - 1).samples.at(0).panning; };
+    EXPECT_EQ(40, panning_of(cell(0, 0, 0)));
+    EXPECT_EQ(220, panning_of(cell(4, 0, 0)));
+    EXPECT_NE(xm::fx::kSetPanning, cell(0, 0, 0).effect);
+    EXPECT_NE(xm::fx::kSetPanning, cell(4, 0, 0).effect);
     // The key change moves the pitched notes a tone up and leaves the drums where they were.
     EXPECT_EQ(cell(0, 0, 0).note + 2, cell(4, 0, 0).note);
     EXPECT_EQ(cell(0, 0, 1).note, cell(4, 0, 1).note);
     // Channel 1's drum always sounds at 200: that is its own panning, and its notes are free to
-    // swing; channel 2 was never placed and swings too. The downbeat is not swung.
+    // swing; channel 2's notes swing too. The downbeat is not swung.
     EXPECT_EQ(200, m.instruments.at(drum - 1).samples.at(0).panning);
-    EXPECT_EQ(128, m.instruments.at(other - 1).samples.at(0).panning);
     for (int channel : {1, 2}) {
         EXPECT_EQ(0, cell(0, 0, channel).effect) << channel;
         EXPECT_EQ(xm::fx::kExtended, cell(0, 2, channel).effect) << channel;
         EXPECT_EQ(0xD2, cell(0, 2, channel).param) << channel;
     }
-    // Channel 3 wanders: left, centre, right, centre, left again, a beat at a time.
-    const int path[] = {0, 120, 240, 120, 0};
-    for (int beat = 0; beat < 5; ++beat) EXPECT_EQ(path[beat], cell(beat / 4, 4 * (beat % 4), 3).param) << beat;
-    // The downbeat leads, the offbeat follows, and the third bar of four weighs most.
-    const auto volume = [&](int bar, int row) { return cell(bar, row, 2).volume - xm::vol::set(0); };
-    EXPECT_GT(volume(0, 0), volume(0, 2));
-    EXPECT_GT(volume(2, 0), volume(1, 0));
+    // Channel 3 sways from left to right: the instrument it plays carries the sway in its panning
+    // envelope, centred between the two places, and no note there has a panning command.
+    const xm::Instrument& swaying = m.instruments.at(other - 1);
+    EXPECT_TRUE(swaying.panning_envelope.enabled);
+    EXPECT_EQ(120, swaying.samples.at(0).panning);
+    for (int beat = 0; beat < 8; ++beat) EXPECT_NE(xm::fx::kSetPanning, cell(beat / 4, 4 * (beat % 4), 3).effect) << beat;
+    // Plain notes leave the volume column to the instrument's own volume.
+    EXPECT_EQ(0, cell(0, 0, 2).volume);
+    EXPECT_EQ(0, cell(2, 4, 2).volume);
 }
 
 TEST(Composer, RefusesASongPastTheLast) { EXPECT_THROW(songs::compose(songs::kSongCount), std::out_of_range); }
@@ -564,6 +531,164 @@ TEST_F(Songs, TheSetUsesAtLeastSixEffects) {
     std::set<int> effects;
     for (const SongData& song : all()) effects.insert(song.effects.begin(), song.effects.end());
     EXPECT_GE(effects.size(), 6u);
+}
+
+// --- What the set aims for: the figures that tell a composed set from songs written by people
+// (tests/songs/song_measures.h defines them; song_report prints them for a folder of songs). ---
+
+// The figure of every song, by a member of measures::SongMeasures.
+template <typename F>
+std::vector<double> figures(const std::vector<SongData>& songs, F figure) {
+    std::vector<double> v;
+    for (const SongData& song : songs) v.push_back(static_cast<double>(figure(song.measured)));
+    return v;
+}
+
+double mean(const std::vector<double>& values) {
+    double sum = 0;
+    for (double v : values) sum += v;
+    return values.empty() ? 0 : sum / static_cast<double>(values.size());
+}
+
+// Every song's figure beside its name, for the message of a check on the set.
+template <typename F>
+std::string per_song(const std::vector<SongData>& songs, F figure) {
+    std::string text;
+    for (const SongData& song : songs) {
+        char line[128];
+        std::snprintf(line, sizeof line, "\n  %-30s %g", song.file.c_str(), static_cast<double>(figure(song.measured)));
+        text += line;
+    }
+    return text;
+}
+
+std::vector<measures::SongMeasures> measured(const std::vector<SongData>& songs) {
+    std::vector<measures::SongMeasures> v;
+    for (const SongData& song : songs) v.push_back(song.measured);
+    return v;
+}
+
+TEST_F(Songs, LoopedSamplesCarryNoiseAndMovement) {
+    const auto share = [](const measures::SongMeasures& m) { return m.static_share; };
+    const double static_share = median(figures(all(), share));
+    EXPECT_LE(static_share, targets::kMaxStaticShare)
+        << "median share of a loop's energy in its top 1 % of bins" << per_song(all(), share);
+}
+
+TEST_F(Songs, FewPureTonalLinesAbove5kHz) {
+    if (!kMeasureAudio) GTEST_SKIP() << "audio figures are measured in the normal build";
+    const auto tonal = [](const measures::SongMeasures& m) { return m.high_tonal; };
+    const double high_tonal = median(figures(all(), tonal));
+    EXPECT_LE(high_tonal, targets::kMaxHighTonal) << "median share of 5-20 kHz in fixed lines" << per_song(all(), tonal);
+}
+
+TEST_F(Songs, ChorusesReturnInTheSound) {
+    if (!kMeasureAudio) GTEST_SKIP() << "audio figures are measured in the normal build";
+    const auto repetition = [](const measures::SongMeasures& m) { return m.audio_repetition; };
+    const double audio_repetition = median(figures(all(), repetition));
+    EXPECT_GE(audio_repetition, targets::kMinAudioRepetition)
+        << "median share of 2-s stretches whose chroma returns" << per_song(all(), repetition);
+}
+
+TEST_F(Songs, ChorusesReturnByOrderReuse) {
+    const auto reuse = [](const measures::SongMeasures& m) { return m.order_reuse; };
+    const double order_reuse = median(figures(all(), reuse));
+    EXPECT_GE(order_reuse, targets::kMinOrderReuse) << "median share of orders replaying a pattern" << per_song(all(), reuse);
+}
+
+TEST_F(Songs, LeadLinesAreHooksNotScales) {
+    const auto span = [](const measures::SongMeasures& m) { return m.lead.span_semitones; };
+    const auto repeats = [](const measures::SongMeasures& m) { return m.lead.repeated_notes; };
+    const auto bars = [](const measures::SongMeasures& m) { return m.lead.repeated_bars; };
+    const double lead_span = median(figures(all(), span));
+    const double lead_repeated_notes = median(figures(all(), repeats));
+    const double lead_repeated_bars = median(figures(all(), bars));
+    EXPECT_LE(lead_span, targets::kMaxLeadSpan) << "median 5th-95th percentile span, semitones" << per_song(all(), span);
+    EXPECT_GE(lead_repeated_notes, targets::kMinLeadRepeatedNotes)
+        << "median share of steps onto the same pitch" << per_song(all(), repeats);
+    EXPECT_GE(lead_repeated_bars, targets::kMinLeadRepeatedBars)
+        << "median share of bars repeating an earlier one" << per_song(all(), bars);
+}
+
+TEST_F(Songs, TheMixIsBrightAndPunchy) {
+    if (!kMeasureAudio) GTEST_SKIP() << "audio figures are measured in the normal build";
+    const auto low = [](const measures::SongMeasures& m) { return m.balance.band_63_db; };
+    const auto presence = [](const measures::SongMeasures& m) { return m.balance.band_4k_db; };
+    const auto air = [](const measures::SongMeasures& m) { return m.balance.band_8k_db; };
+    const auto crest = [](const measures::SongMeasures& m) { return m.balance.crest_db; };
+    const double band_63 = median(figures(all(), low)), band_4k = median(figures(all(), presence));
+    const double band_8k = median(figures(all(), air)), crest_factor = median(figures(all(), crest));
+    EXPECT_LE(band_63, targets::kMaxBand63) << "median 63 Hz octave, dB of the whole" << per_song(all(), low);
+    EXPECT_GE(band_4k, targets::kMinBand4k) << "median 4 kHz octave, dB of the whole" << per_song(all(), presence);
+    EXPECT_GE(band_8k, targets::kMinBand8k) << "median 8 kHz octave, dB of the whole" << per_song(all(), air);
+    EXPECT_GE(crest_factor, targets::kMinCrest) << "median crest factor, dB" << per_song(all(), crest);
+}
+
+TEST_F(Songs, FormsDifferAndSongsRunLonger) {
+    const measures::SetMeasures set = measures::measure_set(measured(all()));
+    std::string forms;
+    for (const SongData& song : all()) forms += "\n  " + song.file + " " + song.measured.form;
+    EXPECT_LE(set.most_songs_sharing_a_form, targets::kMaxSongsSharingAForm) << "songs sharing one section template" << forms;
+    std::vector<double> seconds;
+    for (const SongData& song : all()) {
+        seconds.push_back(song.openmpt_seconds);
+        EXPECT_GE(song.openmpt_seconds, targets::kMinSeconds) << song.file;
+        EXPECT_LE(song.openmpt_seconds, targets::kMaxSeconds) << song.file;
+    }
+    EXPECT_GE(median(seconds), targets::kMinMedianSeconds) << "median length, s";
+    const auto tempo = [](const measures::SongMeasures& m) { return m.tempo_changes; };
+    EXPECT_GE(set.songs_changing_tempo, targets::kMinSongsChangingTempo)
+        << "songs that change tempo or speed; changes per song:" << per_song(all(), tempo);
+    const auto breaks = [](const measures::SongMeasures& m) { return m.pattern_breaks + m.odd_length_patterns; };
+    EXPECT_GE(set.songs_with_breaks_or_odd_lengths, targets::kMinSongsWithBreaksOrOddLengths)
+        << "songs with pattern breaks or patterns of other than 64 rows; per song:" << per_song(all(), breaks);
+}
+
+TEST_F(Songs, PatternDataKeepsATrackerArtistsHabits) {
+    const measures::SetMeasures set = measures::measure_set(measured(all()));
+    const auto volume_column = [](const measures::SongMeasures& m) { return m.volume_column_share; };
+    const double volume_column_share = median(figures(all(), volume_column));
+    EXPECT_LE(volume_column_share, targets::kMaxVolumeColumnShare)
+        << "median share of notes with a volume-column value" << per_song(all(), volume_column);
+    const auto slides = [](const measures::SongMeasures& m) { return m.volume_slides_per_100; };
+    EXPECT_GE(set.songs_with_volume_slides, targets::kMinSongsWithVolumeSlides)
+        << "songs with volume slides; per 100 notes:" << per_song(all(), slides);
+    // The review counted panning and vibrato as the mean over the songs.
+    const auto panning = [](const measures::SongMeasures& m) { return m.panning_per_100; };
+    const auto vibrato = [](const measures::SongMeasures& m) { return m.vibrato_per_100; };
+    const double panning_per_100 = mean(figures(all(), panning)), vibrato_per_100 = mean(figures(all(), vibrato));
+    EXPECT_LE(panning_per_100, targets::kMaxPanningPer100) << "mean panning commands per 100 notes" << per_song(all(), panning);
+    EXPECT_LE(vibrato_per_100, targets::kMaxVibratoPer100) << "mean vibrato commands per 100 notes" << per_song(all(), vibrato);
+    EXPECT_LE(set.most_songs_sharing_vibrato, targets::kMaxSongsSharingVibrato) << "songs with the same vibrato settings";
+    EXPECT_GE(set.songs_with_sample_offset, targets::kMinSongsWithEach) << "songs with sample offset (9xx)";
+    EXPECT_GE(set.songs_with_portamento, targets::kMinSongsWithEach) << "songs with portamento";
+    EXPECT_GE(set.songs_with_arpeggio, targets::kMinSongsWithEach) << "songs with arpeggio";
+}
+
+TEST_F(Songs, EachArtistHasSamplesOfTheirOwn) {
+    const measures::SetMeasures set = measures::measure_set(measured(all()));
+    EXPECT_LE(set.samples_shared_between_artists, targets::kMaxSharedSamples) << "samples in both vintu's and dorrum's songs";
+    const auto x1024 = [](const measures::SongMeasures& m) { return m.samples_1024; };
+    const auto at_0977 = [](const measures::SongMeasures& m) { return m.peaks_at_0977; };
+    const auto spread = [](const measures::SongMeasures& m) { return m.peak_spread_db; };
+    const double samples_1024 = median(figures(all(), x1024));
+    const double peaks_at_0977 = median(figures(all(), at_0977));
+    const double peak_spread_db = median(figures(all(), spread));
+    EXPECT_LE(samples_1024, targets::kMaxSamples1024) << "median share of samples a multiple of 1024 long" << per_song(all(), x1024);
+    EXPECT_LE(peaks_at_0977, targets::kMaxPeaksAt0977) << "median share of samples peaking at 0.977" << per_song(all(), at_0977);
+    EXPECT_GE(peak_spread_db, targets::kMinPeakSpreadDb) << "median spread of sample peaks, dB" << per_song(all(), spread);
+    for (const SongData& song : all()) EXPECT_EQ(0, song.measured.channels % 2) << song.file << ": " << song.measured.channels << " channels";
+}
+
+TEST_F(Songs, EverySongHasAFullPaletteAndFewSoundEffects) {
+    const auto sounding = [](const measures::SongMeasures& m) { return m.sounding_instruments; };
+    const double sounding_instruments = median(figures(all(), sounding));
+    EXPECT_GE(sounding_instruments, targets::kMinSoundingInstruments) << "median sounding instruments" << per_song(all(), sounding);
+    std::string effects;
+    for (const SongData& song : all())
+        for (const std::string& name : song.measured.sound_effects) effects += "\n  " + song.file + ": " + name;
+    const measures::SetMeasures set = measures::measure_set(measured(all()));
+    EXPECT_LE(set.songs_with_sound_effects, targets::kMaxSongsWithSoundEffects) << "songs with literal sound effects" << effects;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// The composer's workbench: a song laid out as one long run of bars with a chord for each half
-// bar, and the parts (drums, bass, pads, arpeggios, melodies, echoes) written into it from short
-// pattern strings. build() plays them (panning, accents and swells, swing, key changes), cuts the
-// run into four-bar patterns, shares repeated ones, and gives the module.
+// The composer's workbench: a song written as sections of bars with a chord for each half bar,
+// and the parts (drums, bass, pads, arpeggios, melodies, echoes) written into them from short
+// pattern strings. build() plays them (panning, swells, swing, key changes, tempo), cuts each
+// section into patterns of up to four bars, shares repeated ones, and plays the sections in the
+// order list, as a tracker song does: a chorus written once comes back by its patterns.
 #ifndef ZOQ_TOOLS_XM_ARRANGE_H
 #define ZOQ_TOOLS_XM_ARRANGE_H
 
@@ -26,7 +27,8 @@ struct Section {
 //
 // A motif is a list of tokens "<rows><move>", moves being: c (the chord tone nearest the last
 // note), h (the chord tone above it), l (the one below), +n / -n (n steps along the scale), =
-// (the same note again), r (rest: the note is released). A leading ~ slides into the note with
+// (the same note again), @n (the scale step n above the tonic at the foot of the register, so a
+// hook opens on the same note every time it comes back), r (rest: the note is released). A leading ~ slides into the note with
 // tone portamento instead of striking it. Notes that start on a strong beat and last a beat or
 // more are moved to the nearest chord tone, so a motif fits whatever chord it meets.
 struct Melody {
@@ -71,14 +73,36 @@ public:
     int add(xm::Instrument instrument, int volume, bool pitched);
     int volume_of(int instrument) const;
 
-    // Appends a section; chords holds one token per bar of scale degrees 1..7, two for a bar
+    // Appends a section to the written song; chords holds one token per bar of scale degrees 1..7, two for a bar
     // split in halves (e.g. "1 6 45 1"). Tokens repeat to fill bars. A degree may be preceded by
     // b (its root a semitone lower, a major chord: "b7" is the flat seventh) and followed by M
     // (made major: "3M" leads to 6 as its dominant), m (made minor), s (fourth for the third) and
     // 7 (with its seventh), e.g. "1 3M7 6 2M7 5".
     Section section(int bars, std::string_view chords);
-    // The song loops back to the start of this section.
+    // The song loops back to the start of this section (its first place in the order list).
     void restart_at(const Section& section);
+    // The section plays again here, by its patterns: a chorus comes back note for note.
+    void again(const Section& section);
+    // The order list: the sections as they are played, a section as often as it is listed. Without
+    // one, the sections play as written, with again() where it was called.
+    void order(std::vector<Section> sections);
+    // The speed (ticks per row, 0 to keep it) and tempo (bpm, 0 to keep it) from a bar of a section
+    // on: a half-time breakdown. Whatever plays after it starts at the song's own tempo again.
+    void tempo(const Section& s, int bar, int speed, int bpm);
+    // The tempo eases down beat by beat over the last bars of a section to to_bpm: a ritardando.
+    void ritardando(const Section& s, int bars, int to_bpm);
+    // Names for the spare instrument slots after the sounding ones: the artist's credits,
+    // greetings and a short message, as a tracker's instrument list carries them.
+    void credits(std::vector<std::string> lines);
+
+    // The artist's habits with the effect column.
+    //
+    // Long melody notes fade on from their second beat with a volume slide of this speed (A0x, 0
+    // for none).
+    int tail_slide = 0;
+    // Vibrato for the long notes of a channel's melodies (kVibrato): speed and depth (4xy). Unset
+    // channels get a setting of their own from the song's title and the channel.
+    void vibrato(int channel, int speed, int depth);
 
     // Harmony.
     int degree_at(int row) const;  // 0-based scale degree of the chord at row
@@ -96,8 +120,8 @@ public:
     // note struck there is panned so (the sample's own panning applies otherwise).
     void place(int channel, int panning);
     void place(const Section& s, int channel, int panning);
-    // Notes of a channel wander across the field: each struck note sits a step further along a
-    // path from one position to the other and back, period notes there and back.
+    // A channel's sound sways across the field between two positions, period beats there and
+    // back: the instruments it plays get a panning envelope, so no note needs a panning command.
     void wander(int channel, int from, int to, int period);
     // Scales the volumes of the channels' notes from from_percent at the start of the section to
     // to_percent at its end: swells, fades, quiet passages.
@@ -113,7 +137,8 @@ public:
     //
     // Drums: x hit, X accent, h half, g ghost, f flam (late by a third of the row), s swung (late
     // by half a row), r roll (retriggered), c choked (cut after two ticks), o/O the second
-    // instrument (open hat) plain/accented, . nothing.
+    // instrument (open hat) plain/accented, p played from a little way in (sample offset: the
+    // attack left out), . nothing.
     // A pattern one bar long that leaves the bar's last row empty gets a ghost note there every
     // fourth bar, a pickup into the next phrase.
     void drums(const Section& s, int channel, int instrument, std::string_view pattern, int second = 0,
@@ -138,7 +163,8 @@ public:
     void melody(const Section& s, int channel, int instrument, const Melody& m, std::string_view plan,
                 unsigned variation = kPlain);
     // Copies the notes of one channel onto another, delay rows later, at volume percent, placed
-    // at panning for the section.
+    // at panning for the section. The echo plays a copy of each instrument set to its own
+    // volume and place, as a tracker artist copies the lead into a second slot for its echo.
     void echo(const Section& s, int from, int to, int delay, int volume_percent, int panning);
     // Doubles the notes of one channel on another with a second instrument, semitones apart, at
     // volume percent, placed at panning for the section (slides and vibrato follow the first).
@@ -146,7 +172,8 @@ public:
     // Releases channels at the start of a section so nothing rings on from before or, after the
     // loop, from the end of the song.
     void release(const Section& s, const std::vector<int>& channels);
-    // Fades a channel's notes out over the last bars of a section (volume column, fine steps).
+    // Fades a channel's notes down over the last bars of a section (a gentle volume slide on each
+    // beat), leaving them quiet but sounding into whatever follows.
     void fade_out(const Section& s, const std::vector<int>& channels, int bars);
     // Starts the note at row silent and raises it to target over rows (volume column, fine steps).
     void fade_in(int row, int channel, int rows, int target);
@@ -155,7 +182,9 @@ public:
     // An effect on a row of a channel (kept if the cell already has one, unless force).
     void effect(int row, int channel, int effect, int param, bool force = false);
 
-    xm::Module build() const;
+    // The module. A part struck at a place of its own gets its own copy of the instrument there
+    // first, so its notes need no panning commands.
+    xm::Module build();
 
 private:
     SongPlan plan_;
@@ -167,6 +196,26 @@ private:
         int from = 0, to = 0, period = 0;
     };
     std::vector<Wander> wander_;  // per channel; period 0 for none
+    std::vector<Section> sections_;  // as written
+    std::vector<Section> order_;
+    std::vector<Section> plays_;  // as written, with the sections played again
+    struct TempoMark {
+        int row = 0, speed = 0, bpm = 0;
+    };
+    std::vector<TempoMark> tempo_;
+    std::vector<std::string> credits_;
+    std::vector<int> vibrato_;  // per channel, 4xy parameter; 0 for the song's own
+    struct Clone {
+        int source = 0, number = 0;
+        std::string role;
+    };
+    std::vector<Clone> clones_;
+    // A copy of instrument for a part of its own (an echo, a doubling), first made at volume
+    // (0..64); the same copy after that.
+    int clone_of(int instrument, int volume, const std::string& role);
+    int vibrato_param(int channel) const;
+    void split_places();
+    const Section& section_at(int bar) const;
     std::vector<float> level_;  // per cell
     std::vector<int> bar_shift_;  // semitones per bar
     int swing_ticks_ = 0, swing_every_ = 2;
@@ -187,7 +236,19 @@ private:
     std::vector<int> home_panning() const;
     // The cells as they are played: panning, dynamics, swing and key changes written in.
     std::vector<xm::Cell> performed(const std::vector<int>& home) const;
+    // The tempo marks written into cells, with the song's own tempo again wherever a section
+    // follows one that changed it.
+    void mark_tempo(std::vector<xm::Cell>& cells, const std::vector<Section>& order) const;
 };
+
+// The plan and the module of a finished arrangement.
+ComposedSong finish(Arrangement& a);
+
+// Chord voices spread across the field: they sway width either side of the centre.
+void spread(Arrangement& a, const std::vector<int>& channels, int width = 88);
+
+// A hit on the first row of every four bars, for looped beds (wind, fire) that play on by themselves.
+inline const std::string kEveryFourBars = "x" + std::string(63, '.');
 
 }  // namespace songs
 

@@ -1,0 +1,554 @@
+// The data measures: what a tracker shows of a song, read straight from its .xm file.
+#include "tests/songs/song_measures.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace measures {
+namespace {
+
+class Reader {
+public:
+    explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    bool has(std::size_t at, std::size_t count) const { return at <= bytes_.size() && count <= bytes_.size() - at; }
+    std::uint8_t u8(std::size_t at) const { return bytes_[at]; }
+    std::uint16_t u16(std::size_t at) const { return static_cast<std::uint16_t>(bytes_[at] | bytes_[at + 1] << 8); }
+    std::uint32_t u32(std::size_t at) const {
+        return static_cast<std::uint32_t>(bytes_[at]) | static_cast<std::uint32_t>(bytes_[at + 1]) << 8 |
+               static_cast<std::uint32_t>(bytes_[at + 2]) << 16 | static_cast<std::uint32_t>(bytes_[at + 3]) << 24;
+    }
+    std::string text(std::size_t at, std::size_t count) const {
+        std::string s(reinterpret_cast<const char*>(bytes_.data() + at), count);
+        s.resize(std::strlen(s.c_str()));
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s;
+    }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+};
+
+constexpr std::size_t kMaxRows = 256;
+
+bool is_note(std::uint8_t note) { return note >= 1 && note <= 96; }
+
+// One row of the song as it plays.
+struct PlayedRow {
+    int order = 0;
+    int pattern = 0;
+    int row = 0;
+};
+
+// Follows the order list with its pattern breaks and position jumps, once through: the song
+// ends where it would come back to a row it has already played, or after the last order.
+std::vector<PlayedRow> play_order(const XmModule& module) {
+    std::vector<PlayedRow> played;
+    std::set<std::pair<int, int>> seen;
+    int order = 0, row = 0;
+    const int orders = static_cast<int>(module.orders.size());
+    while (order < orders) {
+        const int pattern = module.orders[static_cast<std::size_t>(order)];
+        if (pattern < 0 || pattern >= static_cast<int>(module.patterns.size())) {
+            ++order;
+            row = 0;
+            continue;
+        }
+        const XmPattern& p = module.patterns[static_cast<std::size_t>(pattern)];
+        if (row >= p.rows) row = 0;
+        if (!seen.insert({order, row}).second) break;
+        played.push_back({order, pattern, row});
+        int jump_order = -1, break_row = -1;
+        for (int ch = 0; ch < module.channels; ++ch) {
+            const XmCell& c = p.cells[static_cast<std::size_t>(row * module.channels + ch)];
+            if (c.effect == 0x0B) jump_order = c.param;
+            if (c.effect == 0x0D) break_row = (c.param >> 4) * 10 + (c.param & 0x0F);
+        }
+        if (jump_order >= 0 || break_row >= 0) {
+            order = jump_order >= 0 ? jump_order : order + 1;
+            row = break_row >= 0 ? break_row : 0;
+        } else if (++row >= p.rows) {
+            ++order;
+            row = 0;
+        }
+    }
+    return played;
+}
+
+const XmSample* sample_for(const XmModule& module, int instrument, int note) {
+    if (instrument < 1 || instrument > static_cast<int>(module.instruments.size()) || !is_note(static_cast<std::uint8_t>(note)))
+        return nullptr;
+    const XmInstrument& ins = module.instruments[static_cast<std::size_t>(instrument - 1)];
+    const std::size_t s = ins.keymap[static_cast<std::size_t>(note - 1)];
+    return s < ins.samples.size() ? &ins.samples[s] : nullptr;
+}
+
+// A note as it sounds on a channel: the instrument carried over from the channel's last one.
+struct Struck {
+    std::size_t played_row = 0;
+    int channel = 0;
+    int instrument = 0;
+    int pitch = 0;  // note plus the sample's relative note
+};
+
+std::vector<Struck> struck_notes(const XmModule& module, const std::vector<PlayedRow>& played) {
+    std::vector<Struck> notes;
+    std::vector<int> current(static_cast<std::size_t>(module.channels), 0);
+    for (std::size_t i = 0; i < played.size(); ++i) {
+        const XmPattern& p = module.patterns[static_cast<std::size_t>(played[i].pattern)];
+        for (int ch = 0; ch < module.channels; ++ch) {
+            const XmCell& c = p.cells[static_cast<std::size_t>(played[i].row * module.channels + ch)];
+            if (c.instrument) current[static_cast<std::size_t>(ch)] = c.instrument;
+            if (!is_note(c.note)) continue;
+            const int instrument = current[static_cast<std::size_t>(ch)];
+            const XmSample* s = sample_for(module, instrument, c.note);
+            notes.push_back({i, ch, instrument, c.note + (s ? s->relative_note : 0)});
+        }
+    }
+    return notes;
+}
+
+std::uint64_t hash_of(const std::vector<std::int16_t>& frames) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::int16_t f : frames) {
+        for (int b = 0; b < 2; ++b) {
+            h ^= static_cast<std::uint8_t>(static_cast<std::uint16_t>(f) >> (8 * b));
+            h *= 1099511628211ull;
+        }
+    }
+    return h ^ frames.size();
+}
+
+}  // namespace
+
+std::optional<XmModule> read_xm(std::span<const std::uint8_t> bytes) {
+    const Reader r(bytes);
+    if (!r.has(0, 80) || std::memcmp(bytes.data(), "Extended Module: ", 17) != 0) return std::nullopt;
+    XmModule m;
+    m.title = r.text(17, 20);
+    const std::size_t header_size = r.u32(60);
+    if (!r.has(64, 20 + 256)) return std::nullopt;
+    const int length = r.u16(64);
+    m.restart = r.u16(66);
+    m.channels = r.u16(68);
+    const int patterns = r.u16(70);
+    const int instruments = r.u16(72);
+    m.speed = r.u16(76);
+    m.bpm = r.u16(78);
+    if (length > 256 || m.channels < 1 || m.channels > 64 || patterns > 256 || instruments > 128) return std::nullopt;
+    for (int i = 0; i < length; ++i) m.orders.push_back(r.u8(80 + static_cast<std::size_t>(i)));
+
+    std::size_t at = 60 + header_size;
+    for (int p = 0; p < patterns; ++p) {
+        if (!r.has(at, 9)) return std::nullopt;
+        const std::size_t pattern_header = r.u32(at);
+        XmPattern pattern;
+        pattern.rows = r.u16(at + 5);
+        const std::size_t packed = r.u16(at + 7);
+        if (pattern.rows < 1 || pattern.rows > static_cast<int>(kMaxRows)) return std::nullopt;
+        pattern.cells.resize(static_cast<std::size_t>(pattern.rows * m.channels));
+        at += pattern_header;
+        if (!r.has(at, packed)) return std::nullopt;
+        std::size_t pos = at;
+        const std::size_t end = at + packed;
+        for (std::size_t cell = 0; packed > 0 && cell < pattern.cells.size(); ++cell) {
+            XmCell& c = pattern.cells[cell];
+            if (pos >= end) return std::nullopt;
+            std::uint8_t flags = r.u8(pos);
+            if (flags & 0x80) {
+                ++pos;
+            } else {
+                flags = 0x1F;
+            }
+            std::uint8_t* fields[] = {&c.note, &c.instrument, &c.volume, &c.effect, &c.param};
+            for (int f = 0; f < 5; ++f) {
+                if (!(flags & (1 << f))) continue;
+                if (pos >= end) return std::nullopt;
+                *fields[f] = r.u8(pos++);
+            }
+        }
+        at = end;
+        m.patterns.push_back(std::move(pattern));
+    }
+
+    for (int i = 0; i < instruments; ++i) {
+        if (!r.has(at, 29)) return std::nullopt;
+        const std::size_t instrument_header = r.u32(at);
+        XmInstrument ins;
+        ins.name = r.text(at + 4, 22);
+        const int samples = r.u16(at + 27);
+        if (samples > 16) return std::nullopt;
+        std::size_t sample_header = 40;
+        if (samples > 0) {
+            if (!r.has(at, 33 + 96)) return std::nullopt;
+            sample_header = r.u32(at + 29);
+            for (std::size_t k = 0; k < 96; ++k) ins.keymap[k] = r.u8(at + 33 + k);
+        }
+        at += instrument_header;
+        std::vector<std::size_t> byte_lengths;
+        for (int s = 0; s < samples; ++s) {
+            if (!r.has(at, 40)) return std::nullopt;
+            XmSample sample;
+            const std::size_t length_bytes = r.u32(at);
+            sample.loop_start = r.u32(at + 4);
+            sample.loop_length = r.u32(at + 8);
+            sample.volume = r.u8(at + 12);
+            sample.finetune = static_cast<std::int8_t>(r.u8(at + 13));
+            const std::uint8_t type = r.u8(at + 14);
+            sample.loop_type = type & 3;
+            sample.sixteen_bit = (type & 0x10) != 0;
+            sample.panning = r.u8(at + 15);
+            sample.relative_note = static_cast<std::int8_t>(r.u8(at + 16));
+            sample.name = r.text(at + 18, 22);
+            if (sample.sixteen_bit) {
+                sample.loop_start /= 2;
+                sample.loop_length /= 2;
+            }
+            byte_lengths.push_back(length_bytes);
+            ins.samples.push_back(std::move(sample));
+            at += sample_header;
+        }
+        for (std::size_t s = 0; s < ins.samples.size(); ++s) {
+            XmSample& sample = ins.samples[s];
+            const std::size_t length = byte_lengths[s];
+            if (!r.has(at, length)) return std::nullopt;
+            if (sample.sixteen_bit) {
+                std::int16_t value = 0;
+                for (std::size_t k = 0; k + 1 < length; k += 2) {
+                    value = static_cast<std::int16_t>(value + static_cast<std::int16_t>(r.u16(at + k)));
+                    sample.frames.push_back(value);
+                }
+            } else {
+                std::int8_t value = 0;
+                for (std::size_t k = 0; k < length; ++k) {
+                    value = static_cast<std::int8_t>(value + static_cast<std::int8_t>(r.u8(at + k)));
+                    sample.frames.push_back(static_cast<std::int16_t>(value * 256));
+                }
+            }
+            at += length;
+        }
+        m.instruments.push_back(std::move(ins));
+    }
+    return m;
+}
+
+int rows_per_bar(const XmModule& module) {
+    bool all_16 = true, all_12 = true;
+    for (int p : module.orders) {
+        if (p >= static_cast<int>(module.patterns.size())) continue;
+        const int rows = module.patterns[static_cast<std::size_t>(p)].rows;
+        all_16 = all_16 && rows % 16 == 0;
+        all_12 = all_12 && rows % 12 == 0;
+    }
+    return !all_16 && all_12 ? 12 : 16;
+}
+
+LeadLine lead_line(const XmModule& module) {
+    const std::vector<PlayedRow> played = play_order(module);
+    const std::vector<Struck> notes = struck_notes(module, played);
+    std::map<int, std::vector<const Struck*>> by_instrument;
+    for (const Struck& s : notes) by_instrument[s.instrument].push_back(&s);
+    std::size_t busiest = 0;
+    std::map<int, std::vector<double>> pitched;
+    for (const auto& [instrument, struck] : by_instrument) {
+        std::set<int> distinct;
+        std::vector<double> pitches;
+        for (const Struck* s : struck) {
+            distinct.insert(s->pitch);
+            pitches.push_back(s->pitch);
+        }
+        if (distinct.size() < 5) continue;
+        busiest = std::max(busiest, struck.size());
+        pitched[instrument] = std::move(pitches);
+    }
+    LeadLine lead;
+    double highest = -1;
+    for (const auto& [instrument, pitches] : pitched) {
+        if (pitches.size() < 64 || pitches.size() * 10 < busiest) continue;
+        const double m = median(pitches);
+        if (m > highest) {
+            highest = m;
+            lead.instrument = instrument;
+        }
+    }
+    if (lead.instrument == 0) return lead;
+
+    // The line itself: one pitch per played row, the highest where it plays a chord.
+    std::map<std::size_t, int> line;
+    for (const Struck* s : by_instrument[lead.instrument]) {
+        auto [it, fresh] = line.emplace(s->played_row, s->pitch);
+        if (!fresh) it->second = std::max(it->second, s->pitch);
+    }
+    std::vector<double> pitches;
+    int repeats = 0, previous = -1;
+    for (const auto& [row, pitch] : line) {
+        pitches.push_back(pitch);
+        if (pitch == previous) ++repeats;
+        previous = pitch;
+    }
+    lead.notes = static_cast<int>(pitches.size());
+    lead.span_semitones = percentile(pitches, 95) - percentile(pitches, 5);
+    lead.repeated_notes = pitches.size() > 1 ? static_cast<double>(repeats) / static_cast<double>(pitches.size() - 1) : 0;
+
+    // Bars: rows_per_bar rows of a pattern from its start, each the lead's (row in bar, pitch)
+    // pairs, from the lead's first bar to its last.
+    const int bar_rows = rows_per_bar(module);
+    std::map<std::pair<int, int>, std::vector<std::pair<int, int>>> bars;  // by (order, bar)
+    for (const auto& [row, pitch] : line) {
+        const PlayedRow& p = played[row];
+        bars[{p.order, p.row / bar_rows}].push_back({p.row % bar_rows, pitch});
+    }
+    std::vector<std::pair<int, int>> bar_order;
+    for (std::size_t i = line.begin()->first; i <= line.rbegin()->first; ++i) {
+        const std::pair key{played[i].order, played[i].row / bar_rows};
+        if (bar_order.empty() || bar_order.back() != key) bar_order.push_back(key);
+    }
+    std::set<std::vector<std::pair<int, int>>> heard;
+    int repeated = 0;
+    for (const auto& key : bar_order) {
+        if (!heard.insert(bars[key]).second) ++repeated;
+    }
+    lead.repeated_bars = bar_order.empty() ? 0 : static_cast<double>(repeated) / static_cast<double>(bar_order.size());
+    return lead;
+}
+
+std::string form_signature(const XmModule& module) {
+    const std::vector<PlayedRow> played = play_order(module);
+    std::vector<int> order_patterns;  // one per order position, as the song reaches it
+    for (std::size_t i = 0; i < played.size(); ++i)
+        if (i == 0 || played[i].order != played[i - 1].order) order_patterns.push_back(played[i].pattern);
+    // Two patterns are near-copies when their notes agree in 3/5 of the cells where either has one.
+    auto near_copy = [&](int a, int b) {
+        const XmPattern& pa = module.patterns[static_cast<std::size_t>(a)];
+        const XmPattern& pb = module.patterns[static_cast<std::size_t>(b)];
+        if (pa.rows != pb.rows) return false;
+        std::size_t either = 0, same = 0;
+        for (std::size_t i = 0; i < pa.cells.size(); ++i) {
+            const bool na = is_note(pa.cells[i].note), nb = is_note(pb.cells[i].note);
+            if (!na && !nb) continue;
+            ++either;
+            if (na && nb && pa.cells[i].note == pb.cells[i].note) ++same;
+        }
+        return either > 0 && same * 5 >= either * 3;
+    };
+    // A pattern takes the letter of the first earlier one it is a near-copy of (A' of A, and A''
+    // of A or A'), or the next letter.
+    std::map<int, char> letter_of;
+    std::vector<int> lettered;
+    std::string signature;
+    char next = 'A';
+    for (int pattern : order_patterns) {
+        if (!letter_of.count(pattern)) {
+            char letter = 0;
+            for (int earlier : lettered)
+                if (!letter && near_copy(earlier, pattern)) letter = letter_of[earlier];
+            letter_of[pattern] = letter ? letter : next;
+            if (!letter && next < 'Z') ++next;
+            lettered.push_back(pattern);
+        }
+        if (signature.empty() || signature.back() != letter_of[pattern]) signature += letter_of[pattern];
+    }
+    return signature;
+}
+
+bool is_sound_effect_name(const std::string& name) {
+    static const char* const kEffects[] = {
+        "fire", "crackle", "crackling", "foghorn", "train", "wheels", "rail", "rails", "sleigh", "sleighbells",
+        "wind", "surf", "waves", "rain", "thunder", "storm", "bird", "birds", "gull", "gulls", "seagull",
+        "steam", "clock", "footsteps", "door", "creak", "splash", "water", "sea", "ocean", "engine", "siren",
+        "crossing", "grind", "horn blast",
+    };
+    std::string lower;
+    for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* effect : kEffects) {
+        const std::string word(effect);
+        for (std::size_t at = lower.find(word); at != std::string::npos; at = lower.find(word, at + 1)) {
+            const bool starts = at == 0 || !std::isalpha(static_cast<unsigned char>(lower[at - 1]));
+            const std::size_t after = at + word.size();
+            const bool ends = after == lower.size() || !std::isalpha(static_cast<unsigned char>(lower[after]));
+            if (starts && ends) return true;
+        }
+    }
+    return false;
+}
+
+SongMeasures measure_data(const XmModule& module) {
+    SongMeasures m;
+    m.title = module.title;
+    const std::size_t dash = module.title.find(" - ");
+    m.artist = dash == std::string::npos ? module.title : module.title.substr(0, dash);
+    m.channels = module.channels;
+    const std::vector<PlayedRow> played = play_order(module);
+
+    // Order reuse, over the order positions the song plays.
+    std::set<int> positions, patterns_heard;
+    int reused = 0;
+    for (const PlayedRow& p : played) {
+        if (!positions.insert(p.order).second) continue;
+        if (!patterns_heard.insert(p.pattern).second) ++reused;
+    }
+    m.order_reuse = positions.empty() ? 0 : static_cast<double>(reused) / static_cast<double>(positions.size());
+    m.lead = lead_line(module);
+    m.form = form_signature(module);
+    std::set<int> played_patterns(patterns_heard);
+    for (int p : played_patterns)
+        if (module.patterns[static_cast<std::size_t>(p)].rows != 64) ++m.odd_length_patterns;
+
+    // Effects and the volume column, cell by cell in playing order.
+    int speed = module.speed, bpm = module.bpm;
+    int volume_column = 0, panning = 0, vibrato = 0, slides = 0;
+    std::set<int> volume_values, vibrato_settings;
+    std::set<int> sounding;
+    std::vector<int> current(static_cast<std::size_t>(module.channels), 0);
+    for (const PlayedRow& p : played) {
+        const XmPattern& pattern = module.patterns[static_cast<std::size_t>(p.pattern)];
+        for (int ch = 0; ch < module.channels; ++ch) {
+            const XmCell& c = pattern.cells[static_cast<std::size_t>(p.row * module.channels + ch)];
+            if (c.instrument) current[static_cast<std::size_t>(ch)] = c.instrument;
+            if (is_note(c.note)) {
+                ++m.notes;
+                if (c.volume) {
+                    ++volume_column;
+                    volume_values.insert(c.volume);
+                }
+                const XmSample* s = sample_for(module, current[static_cast<std::size_t>(ch)], c.note);
+                if (s && !s->frames.empty()) sounding.insert(current[static_cast<std::size_t>(ch)]);
+            }
+            const int v = c.volume >> 4;
+            if (v >= 0x6 && v <= 0x9) ++slides;
+            if (v == 0xA || v == 0xB) {
+                ++vibrato;
+                vibrato_settings.insert(c.volume);
+            }
+            if (v >= 0xC && v <= 0xE) ++panning;
+            if (v == 0xF) ++m.portamentos;
+            const int x = c.param >> 4, y = c.param & 0x0F;
+            switch (c.effect) {
+                case 0x0: if (c.param) ++m.arpeggios; break;
+                case 0x1: case 0x2: case 0x3: ++m.portamentos; break;
+                case 0x4: ++vibrato; vibrato_settings.insert(0x400 + c.param); break;
+                case 0x5: ++m.portamentos; ++slides; break;
+                case 0x6: ++vibrato; ++slides; vibrato_settings.insert(0x600 + c.param); break;
+                case 0x8: ++panning; break;
+                case 0x9: ++m.sample_offsets; break;
+                case 0xA: ++slides; break;
+                case 0xB: ++m.pattern_breaks; break;
+                case 0xD: ++m.pattern_breaks; break;
+                case 0xE:
+                    if (x == 0x1 || x == 0x2) ++m.portamentos;
+                    if (x == 0xA || x == 0xB) ++slides;
+                    break;
+                case 0xF:
+                    if (c.param == 0) break;
+                    if (c.param < 0x20 && c.param != speed) {
+                        speed = c.param;
+                        ++m.tempo_changes;
+                    } else if (c.param >= 0x20 && c.param != bpm) {
+                        bpm = c.param;
+                        ++m.tempo_changes;
+                    }
+                    break;
+                case 0x19: ++panning; break;
+                case 0x21: if (x == 0x1 || x == 0x2) ++m.portamentos; break;
+                default: break;
+            }
+            (void)y;
+        }
+    }
+    const double per_100 = m.notes > 0 ? 100.0 / m.notes : 0;
+    m.volume_column_share = m.notes > 0 ? static_cast<double>(volume_column) / m.notes : 0;
+    m.volume_values = static_cast<int>(volume_values.size());
+    m.panning_per_100 = panning * per_100;
+    m.vibrato_per_100 = vibrato * per_100;
+    m.vibrato_settings.assign(vibrato_settings.begin(), vibrato_settings.end());
+    m.volume_slides_per_100 = slides * per_100;
+
+    // Samples.
+    int multiples = 0, at_0977 = 0, sixteen = 0;
+    std::vector<double> peaks_db;
+    for (const XmInstrument& ins : module.instruments) {
+        for (const XmSample& s : ins.samples) {
+            if (s.frames.empty()) continue;
+            ++m.samples;
+            if (s.frames.size() % 1024 == 0) ++multiples;
+            if (s.sixteen_bit) ++sixteen;
+            int peak = 0;
+            for (std::int16_t f : s.frames) peak = std::max(peak, std::abs(static_cast<int>(f)));
+            if (std::lround(peak / 32768.0 * 1000) == 977) ++at_0977;
+            peaks_db.push_back(20 * std::log10(std::max(peak, 1) / 32768.0));
+            m.sample_hashes.push_back(hash_of(s.frames));
+        }
+    }
+    if (m.samples > 0) {
+        m.samples_1024 = static_cast<double>(multiples) / m.samples;
+        m.peaks_at_0977 = static_cast<double>(at_0977) / m.samples;
+        m.sixteen_bit_share = static_cast<double>(sixteen) / m.samples;
+        m.peak_spread_db = percentile(peaks_db, 75) - percentile(peaks_db, 25);
+    }
+    std::vector<double> shares;  // of the looped samples
+    for (const XmInstrument& ins : module.instruments) {
+        for (const XmSample& s : ins.samples) {
+            if (s.loop_type == 0) continue;
+            if (const auto share = sample_loop_static_share(s.frames, s.loop_start, s.loop_length, s.loop_type == 2))
+                shares.push_back(*share);
+        }
+    }
+    m.looped_samples = static_cast<int>(shares.size());
+    m.static_share = median(shares);
+    m.sounding_instruments = static_cast<int>(sounding.size());
+    for (int i : sounding) {
+        const std::string& name = module.instruments[static_cast<std::size_t>(i - 1)].name;
+        if (is_sound_effect_name(name)) m.sound_effects.push_back(name);
+    }
+    return m;
+}
+
+std::optional<SongMeasures> measure_song(std::span<const std::uint8_t> module_bytes) {
+    if (!read_xm(module_bytes)) return std::nullopt;
+    const std::optional<Render> render = render_once(module_bytes);
+    if (!render) return std::nullopt;
+    return measure_song(module_bytes, *render);
+}
+
+std::optional<SongMeasures> measure_song(std::span<const std::uint8_t> module_bytes, const Render& render) {
+    const std::optional<XmModule> module = read_xm(module_bytes);
+    if (!module) return std::nullopt;
+    SongMeasures m = measure_data(*module);
+    m.seconds = static_cast<double>(render.frames()) / kRenderRate;
+    std::vector<float> mono(render.frames());
+    for (std::size_t i = 0; i < mono.size(); ++i) mono[i] = 0.5f * (render.stereo[2 * i] + render.stereo[2 * i + 1]);
+    m.high_tonal = high_tonal_line_share(mono, kRenderRate);
+    m.balance = balance(render.stereo, kRenderRate);
+    m.audio_repetition = audio_repetition(chroma(render.stereo, kRenderRate));
+    return m;
+}
+
+SetMeasures measure_set(const std::vector<SongMeasures>& songs) {
+    SetMeasures set;
+    std::map<std::string, int> forms;
+    std::map<std::vector<int>, int> vibratos;
+    std::set<std::uint64_t> vintu, dorrum;
+    for (const SongMeasures& s : songs) {
+        set.most_songs_sharing_a_form = std::max(set.most_songs_sharing_a_form, ++forms[s.form]);
+        if (s.tempo_changes > 0) ++set.songs_changing_tempo;
+        if (s.pattern_breaks > 0 || s.odd_length_patterns > 0) ++set.songs_with_breaks_or_odd_lengths;
+        if (s.volume_slides_per_100 > 0) ++set.songs_with_volume_slides;
+        if (!s.sound_effects.empty()) ++set.songs_with_sound_effects;
+        if (!s.vibrato_settings.empty())
+            set.most_songs_sharing_vibrato = std::max(set.most_songs_sharing_vibrato, ++vibratos[s.vibrato_settings]);
+        if (s.sample_offsets > 0) ++set.songs_with_sample_offset;
+        if (s.portamentos > 0) ++set.songs_with_portamento;
+        if (s.arpeggios > 0) ++set.songs_with_arpeggio;
+        if (s.channels % 2 != 0) set.even_channels = false;
+        if (s.artist == "vintu") vintu.insert(s.sample_hashes.begin(), s.sample_hashes.end());
+        if (s.artist == "dorrum") dorrum.insert(s.sample_hashes.begin(), s.sample_hashes.end());
+    }
+    for (std::uint64_t h : vintu) set.samples_shared_between_artists += static_cast<int>(dorrum.count(h));
+    return set;
+}
+
+}  // namespace measures

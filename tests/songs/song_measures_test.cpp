@@ -1,0 +1,421 @@
+// The song measures on small signals and modules whose figures are known.
+#include "tests/songs/song_measures.h"
+#include "tools/xm/xm_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <algorithm>
+#include <functional>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+std::vector<float> make(std::size_t n, const std::function<double(std::size_t)>& f) {
+    std::vector<float> v(n);
+    for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<float>(f(i));
+    return v;
+}
+
+double noise(std::size_t i, std::uint32_t seed = 1) {
+    std::uint32_t x = static_cast<std::uint32_t>(i) * 2654435761u + seed * 40503u + 12345u;
+    x ^= x >> 15;
+    x *= 2246822519u;
+    x ^= x >> 13;
+    x *= 3266489917u;
+    x ^= x >> 16;
+    return static_cast<double>(x) / 2147483648.0 - 1.0;
+}
+
+TEST(LoopStaticShare, SteadyTonesAreStaticNoiseAndMovementAreNot) {
+    constexpr std::size_t n = 6000;  // not a power of two: one pass is transformed as it is
+    struct Case {
+        const char* what;
+        std::vector<float> pass;
+        double low, high;
+    };
+    const Case cases[] = {
+        {"sine of whole cycles", make(n, [](std::size_t i) { return std::sin(2 * kPi * 40 * i / n); }), 0.999, 1.0},
+        {"the sine on an offset", make(n, [](std::size_t i) { return 0.5 + 0.3 * std::sin(2 * kPi * 40 * i / n); }), 0.999, 1.0},
+        {"noise on an offset: the offset is no tone", make(n, [](std::size_t i) { return 0.5 + 0.3 * noise(i); }), 0.0, 0.1},
+        {"three harmonics", make(n, [](std::size_t i) {
+             return std::sin(2 * kPi * 40 * i / n) + 0.5 * std::sin(2 * kPi * 80 * i / n) + 0.2 * std::sin(2 * kPi * 120 * i / n);
+         }), 0.999, 1.0},
+        {"white noise", make(n, [](std::size_t i) { return noise(i); }), 0.0, 0.1},
+        {"a tone with breath in it", make(n, [](std::size_t i) { return std::sin(2 * kPi * 40 * i / n) + 0.5 * noise(i); }), 0.7, 0.95},
+        {"a pitch that glides over the loop", make(n, [](std::size_t i) {
+             const double t = static_cast<double>(i) / n;
+             return std::sin(2 * kPi * (30 * t + 100 * t * t));
+         }), 0.0, 0.5},
+        {"silence", std::vector<float>(n, 0.0f), 0.0, 0.0},
+        {"nothing", {}, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        const double share = measures::loop_static_share(c.pass);
+        EXPECT_GE(share, c.low) << c.what;
+        EXPECT_LE(share, c.high) << c.what;
+    }
+}
+
+TEST(LoopStaticShare, ReadsASampleLoopAsItPlays) {
+    // 1000 frames of attack noise, then a loop of 50 whole cycles of a sine.
+    std::vector<std::int16_t> frames(1000 + 5000);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        frames[i] = static_cast<std::int16_t>(i < 1000 ? 20000 * noise(i) : 20000 * std::sin(2 * kPi * 50 * (i - 1000) / 5000.0));
+    EXPECT_GT(*measures::sample_loop_static_share(frames, 1000, 5000, false), 0.999);
+    // Looping over the attack instead takes its noise in (a quarter of the pass's energy).
+    EXPECT_LT(*measures::sample_loop_static_share(frames, 0, 3000, false), 0.8);
+    // A ramp looped forward is a sawtooth, its energy spread over many harmonics; played forward
+    // and back it is a triangle, nearly all in its first.
+    std::vector<std::int16_t> ramp(501);
+    for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<std::int16_t>(-20000 + 80 * static_cast<int>(i));
+    EXPECT_GT(*measures::sample_loop_static_share(ramp, 0, 501, true), 0.99);
+    EXPECT_LT(*measures::sample_loop_static_share(ramp, 0, 501, false), 0.9);
+    // No loop, or one that runs past the frames.
+    EXPECT_FALSE(measures::sample_loop_static_share(frames, 0, 0, false));
+    EXPECT_FALSE(measures::sample_loop_static_share(frames, 5000, 1001, false));
+    EXPECT_FALSE(measures::sample_loop_static_share(frames, 7000, 10, false));
+}
+
+TEST(HighTonalLines, FindFixedLinesAbove5kHzOnly) {
+    constexpr double rate = 44100;
+    constexpr std::size_t n = 44100 * 2;
+    struct Case {
+        const char* what;
+        std::vector<float> mono;
+        double sample_rate, low, high;
+    };
+    const Case cases[] = {
+        {"a whistle at 9 kHz", make(n, [](std::size_t i) { return 0.5 * std::sin(2 * kPi * 9000 * i / rate); }), rate, 0.95, 1.0},
+        {"a 9 kHz whistle in as much noise",
+         make(n, [](std::size_t i) { return 0.05 * std::sin(2 * kPi * 9000 * i / rate) + 0.1 * noise(i); }), rate, 0.2, 0.9},
+        {"noise", make(n, [](std::size_t i) { return 0.3 * noise(i); }), rate, 0.0, 0.01},
+        {"a 1 kHz tone over noise", make(n, [](std::size_t i) { return std::sin(2 * kPi * 1000 * i / rate) + 0.01 * noise(i); }), rate, 0.0, 0.01},
+        {"a short sample whose overtones reach 12 kHz",
+         make(3000, [](std::size_t i) {
+             double v = 0;
+             for (int h = 1; h <= 40; ++h) v += std::sin(2 * kPi * 300 * h * i / rate) / h;
+             return v;
+         }), rate, 0.9, 1.0},
+        {"a rate with no band at all", make(n, [](std::size_t i) { return std::sin(2 * kPi * 1000 * i / 8000.0); }), 8000, 0.0, 0.0},
+        {"nothing", {}, rate, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        const double share = measures::high_tonal_line_share(c.mono, c.sample_rate);
+        EXPECT_GE(share, c.low) << c.what;
+        EXPECT_LE(share, c.high) << c.what;
+    }
+}
+
+}  // namespace
+
+namespace more {
+
+constexpr double kRate = 44100;
+
+// A passage of 200-ms notes, one pure tone each, their pitches drawn from seed.
+std::vector<float> passage(double seconds, std::uint32_t seed) {
+    std::vector<float> stereo;
+    std::mt19937 random(seed);
+    const std::size_t note_frames = static_cast<std::size_t>(kRate / 5);
+    for (std::size_t note = 0; note < static_cast<std::size_t>(seconds * 5); ++note) {
+        const double hz = 220 * std::pow(2.0, static_cast<double>(random() % 24) / 12);
+        for (std::size_t i = 0; i < note_frames; ++i) {
+            const float v = static_cast<float>(0.3 * std::sin(2 * kPi * hz * static_cast<double>(i) / kRate));
+            stereo.push_back(v);
+            stereo.push_back(v);
+        }
+    }
+    return stereo;
+}
+
+std::vector<float> joined(const std::vector<std::vector<float>>& parts) {
+    std::vector<float> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+TEST(AudioRepetition, CountsStretchesWhosePitchesReturn) {
+    const std::vector<float> a = passage(4, 1), b = passage(4, 2), c = passage(4, 3), d = passage(4, 4);
+    struct Case {
+        const char* what;
+        std::vector<float> song;
+        double expected;
+    };
+    const Case cases[] = {
+        {"A B A C: the two A's", joined({a, b, a, c}), 0.5},
+        {"A A A A", joined({a, a, a, a}), 1.0},
+        {"A B C D: nothing returns", joined({a, b, c, d}), 0.0},
+        {"A B C A D: a return after two others", joined({a, b, c, a, d}), 0.4},
+        {"one stretch alone", passage(2, 5), 0.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(c.expected, measures::audio_repetition(measures::chroma(c.song, kRate)), 0.051) << c.what;
+    }
+}
+
+TEST(Chroma, PutsATonesEnergyInItsPitchClass) {
+    // A at 440 Hz and E at 659 Hz; each 100 ms frame of the steady part holds its classes alone.
+    const std::vector<float> a = make(2 * 44100, [](std::size_t i) { return 0.3 * std::sin(2 * kPi * 440 * (i / 2) / kRate); });
+    const std::vector<float> silence(2 * 44100, 0.0f);
+    const auto frames = measures::chroma(joined({a, silence}), kRate);
+    ASSERT_EQ(20u, frames.size());
+    const measures::Chroma& steady = frames[5];
+    EXPECT_EQ(9, std::max_element(steady.begin(), steady.end()) - steady.begin());
+    EXPECT_GT(steady[9], 20 * (steady[8] + steady[10]));
+    for (float v : frames[19]) EXPECT_EQ(0.0f, v);
+}
+
+TEST(Balance, OctaveBandsAndCrestOfKnownSignals) {
+    const std::size_t n = 44100 * 4;
+    auto stereo = [&](const std::function<double(std::size_t)>& f) {
+        std::vector<float> s(2 * n);
+        for (std::size_t i = 0; i < n; ++i) s[2 * i] = s[2 * i + 1] = static_cast<float>(f(i));
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::vector<float> signal;
+        double band_63, band_4k, band_8k, crest;  // -100: next to nothing, below -35 dB
+    };
+    const Case cases[] = {
+        // White noise: each band holds its share of the bandwidth (the 8 bins of 5.4 Hz between
+        // 44.5 and 89 Hz are 43 of 22050 Hz, -27.1 dB); uniform noise peaks at sqrt(3) times its RMS.
+        {"white noise", stereo([](std::size_t i) { return 0.5 * noise(i); }), -27.1, -8.9, -5.9, 4.8},
+        {"equal sines at 63 Hz and 4 kHz",
+         stereo([](std::size_t i) { return 0.3 * std::sin(2 * kPi * 63 * i / kRate) + 0.3 * std::sin(2 * kPi * 4000 * i / kRate); }),
+         -3.0, -3.0, -100, 6.0},
+        {"a sine at 8 kHz", stereo([](std::size_t i) { return 0.5 * std::sin(2 * kPi * 8000 * i / kRate); }), -100, -100, 0.0, 3.0},
+        // RMS 0.0707, the click's peak 0.5: 17 dB, though the click carries little energy anywhere.
+        {"a quiet 1 kHz sine with one click", stereo([](std::size_t i) { return i == 1000 ? 0.5 : 0.1 * std::sin(2 * kPi * 1000 * i / kRate); }),
+         -100, -100, -100, 17.0},
+    };
+    for (const Case& c : cases) {
+        const measures::Balance b = measures::balance(c.signal, kRate);
+        auto check = [&](double expected, double got, const char* what) {
+            if (expected <= -100) EXPECT_LT(got, -35) << c.what << ": " << what;
+            else EXPECT_NEAR(expected, got, 0.5) << c.what << ": " << what;
+        };
+        check(c.band_63, b.band_63_db, "63 Hz");
+        check(c.band_4k, b.band_4k_db, "4 kHz");
+        check(c.band_8k, b.band_8k_db, "8 kHz");
+        check(c.crest, b.crest_db, "crest");
+    }
+}
+
+}  // namespace more
+
+namespace data {
+
+xm::Sample sample(std::size_t frames, double peak, bool sixteen_bit = true) {
+    xm::Sample s;
+    s.name = "s";
+    s.sixteen_bit = sixteen_bit;
+    for (std::size_t i = 0; i < frames; ++i)
+        s.frames.push_back(static_cast<std::int16_t>(std::lround(32768 * peak * std::sin(2 * kPi * static_cast<double>(i) / 64))));
+    return s;
+}
+
+xm::Instrument instrument(const std::string& name, xm::Sample s) {
+    xm::Instrument ins;
+    ins.name = name;
+    ins.samples.push_back(std::move(s));
+    return ins;
+}
+
+// A module of one channel, its patterns' cells filled by the caller.
+xm::Module module(int patterns, int rows = 64, int channels = 2) {
+    xm::Module m;
+    m.name = "vintu - test";
+    m.channels = channels;
+    for (int p = 0; p < patterns; ++p) m.patterns.emplace_back(rows, channels);
+    m.instruments.push_back(instrument("piano", sample(2000, 0.5)));
+    return m;
+}
+
+measures::SongMeasures measure(const xm::Module& m) {
+    const std::vector<std::uint8_t> bytes = xm::serialize(m);
+    const std::optional<measures::XmModule> read = measures::read_xm(bytes);
+    EXPECT_TRUE(read.has_value());
+    return read ? measures::measure_data(*read) : measures::SongMeasures{};
+}
+
+TEST(OrderList, ReuseBreaksJumpsAndForm) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> orders;
+        double reuse;
+        const char* form;
+    };
+    const Case cases[] = {
+        {"every pattern once", {0, 1, 2, 3}, 0.0, "ABCD"},
+        {"a chorus played again", {0, 1, 2, 1, 3, 1}, 2.0 / 6, "ABCBDB"},
+        {"a pattern twice running is one section", {0, 1, 1, 2}, 0.25, "ABC"},
+        {"a near-copy takes its original's letter", {0, 1, 4, 2}, 0.0, "ABC"},
+    };
+    for (const Case& c : cases) {
+        xm::Module m = module(5);
+        m.orders = c.orders;
+        // Each pattern its own notes; pattern 4 is pattern 1 with one note of eight changed.
+        for (int p = 0; p < 5; ++p)
+            for (int row = 0; row < 64; row += 8) m.patterns[p].at(row, 0) = {static_cast<std::uint8_t>(30 + (p == 4 ? 1 : p) * 10 + row / 8), 1};
+        m.patterns[4].at(56, 0).note = 80;
+        const measures::SongMeasures got = measure(m);
+        EXPECT_DOUBLE_EQ(c.reuse, got.order_reuse) << c.what;
+        EXPECT_EQ(c.form, got.form) << c.what;
+    }
+    // A break to row 32 of the next pattern and a jump back to the start end the song where it
+    // would come round again: pattern 1 plays from row 32 to its jump at row 40.
+    xm::Module m = module(2);
+    m.orders = {0, 1, 0};
+    m.patterns[0].at(10, 0) = {40, 1, 0, xm::fx::kPatternBreak, 0x32};
+    m.patterns[1].at(20, 0) = {41, 1};
+    m.patterns[1].at(36, 0) = {42, 1};
+    m.patterns[1].at(40, 1) = {0, 0, 0, xm::fx::kPositionJump, 0};
+    const measures::SongMeasures got = measure(m);
+    EXPECT_EQ(2, got.notes);  // row 10 of pattern 0 and row 36 of pattern 1
+    EXPECT_EQ(2, got.pattern_breaks);
+    EXPECT_DOUBLE_EQ(0.0, got.order_reuse);
+}
+
+TEST(PatternData, CountsWhatATrackerShows) {
+    xm::Module m = module(1);
+    m.orders = {0};
+    m.speed = 6;
+    m.bpm = 125;
+    // Ten notes on channel 0; effects on both channels.
+    const xm::Cell cells[][2] = {
+        {{49, 1, xm::vol::set(40), xm::fx::kSetPanning, 0x80}, {}},
+        {{50, 1, xm::vol::set(40), xm::fx::kVibrato, 0x44}, {0, 0, xm::vol::kPanning | 4, xm::fx::kSetSpeedOrBpm, 6}},  // speed as it was
+        {{51, 1, xm::vol::set(20), xm::fx::kVibrato, 0x44}, {0, 0, 0, xm::fx::kSetSpeedOrBpm, 3}},
+        {{52, 1, xm::vol::kSlideDown | 2, xm::fx::kVolumeSlide, 0x0F}, {0, 0, 0, xm::fx::kSetSpeedOrBpm, 140}},
+        {{53, 1, 0, xm::fx::kSampleOffset, 0x10}, {0, 0, xm::vol::kVibratoDepth | 3, xm::fx::kPanningSlide, 0x10}},
+        {{54, 1, 0, xm::fx::kTonePorta, 0x20}, {0, 0, 0, xm::fx::kExtended, 0xA2}},
+        {{55, 1, 0, xm::fx::kArpeggio, 0x37}, {0, 0, 0, xm::fx::kPortaUp, 0x01}},
+        {{56, 1, 0, xm::fx::kVibratoVolSlide, 0x01}, {}},
+        {{xm::kKeyOff, 0, xm::vol::set(64), 0, 0}, {}},  // no note: its volume is not a note's
+        {{57, 1}, {}},
+        {{58, 1}, {}},
+    };
+    for (int row = 0; row < static_cast<int>(std::size(cells)); ++row)
+        for (int ch = 0; ch < 2; ++ch) m.patterns[0].at(row * 4, ch) = cells[row][ch];
+    const measures::SongMeasures got = measure(m);
+    EXPECT_EQ(10, got.notes);
+    EXPECT_DOUBLE_EQ(0.4, got.volume_column_share);
+    EXPECT_EQ(3, got.volume_values);
+    EXPECT_DOUBLE_EQ(30.0, got.panning_per_100);  // 8xx, volume-column panning, Pxy
+    EXPECT_DOUBLE_EQ(40.0, got.vibrato_per_100);  // 4xy twice, 6xy, volume-column depth
+    EXPECT_EQ((std::vector<int>{0xB3, 0x444, 0x601}), got.vibrato_settings);
+    EXPECT_DOUBLE_EQ(40.0, got.volume_slides_per_100);  // volume-column slide, Axy, EAx, 6xy
+    EXPECT_EQ(1, got.sample_offsets);
+    EXPECT_EQ(2, got.portamentos);
+    EXPECT_EQ(1, got.arpeggios);
+    EXPECT_EQ(2, got.tempo_changes);  // speed 3, then bpm 140; F06 leaves the speed as it was
+    EXPECT_EQ(0, got.pattern_breaks);
+    EXPECT_EQ(0, got.odd_length_patterns);
+}
+
+TEST(PatternData, LeadLineIsTheHighestPitchedPart) {
+    // Four bars, A A B A, of a lead with eight notes a bar, played twice; a bass below, and a
+    // hi-hat above that strikes one note only and so is no melody.
+    xm::Module m = module(1, 64, 3);
+    m.orders = {0, 0};
+    m.instruments.push_back(instrument("bass", sample(2000, 0.5)));
+    m.instruments.push_back(instrument("hat", sample(2000, 0.5)));
+    m.instruments[0].samples[0].relative_note = 12;  // the lead's notes sound an octave up
+    const int a[] = {60, 60, 62, 64, 64, 62, 60, 67}, b[] = {70, 69, 67, 65, 64, 62, 60, 59};
+    const int bass[] = {36, 38, 40, 41, 43};
+    for (int bar = 0; bar < 4; ++bar) {
+        for (int k = 0; k < 8; ++k) {
+            const int row = bar * 16 + k * 2;
+            m.patterns[0].at(row, 0) = {static_cast<std::uint8_t>((bar == 2 ? b : a)[k] - 12), 1};
+            m.patterns[0].at(row, 1) = {static_cast<std::uint8_t>(bass[(bar * 8 + k) % 5]), 2};
+            m.patterns[0].at(row + 1, 2) = {90, 3};
+        }
+    }
+    const measures::LeadLine lead = measure(m).lead;
+    EXPECT_EQ(1, lead.instrument);
+    EXPECT_EQ(64, lead.notes);
+    // Sorted, the 5th percentile falls among the 60s and the 95th between 67 and 69.
+    EXPECT_NEAR(8.7, lead.span_semitones, 1e-9);
+    EXPECT_NEAR(12.0 / 63, lead.repeated_notes, 1e-9);  // 60-60 and 64-64 in each A
+    EXPECT_NEAR(6.0 / 8, lead.repeated_bars, 1e-9);  // all but the first A and the first B
+    // Played once, it has too few notes to be told from a bell struck now and then.
+    m.orders = {0};
+    EXPECT_EQ(0, measure(m).lead.instrument);
+}
+
+TEST(Samples, LengthsPeaksWidthsAndWhatSounds) {
+    xm::Module m = module(1);
+    m.orders = {0};
+    m.instruments.clear();
+    m.instruments.push_back(instrument("Piano", sample(2048, 0.977)));
+    m.instruments.push_back(instrument("Foghorn", sample(3000, 0.977)));
+    m.instruments.push_back(instrument("French horn", sample(1500, 0.5, false)));
+    m.instruments.push_back(instrument("unplayed", sample(1000, 0.25)));
+    m.instruments.push_back(instrument("empty", xm::Sample{}));
+    for (int i = 0; i < 5; ++i) m.patterns[0].at(i, 0) = {49, static_cast<std::uint8_t>(i == 3 ? 0 : i + 1)};
+    m.channels = 3;
+    for (xm::Pattern& p : m.patterns) p = xm::Pattern(64, 3);
+    for (int i = 0; i < 5; ++i)
+        if (i != 3) m.patterns[0].at(i, 0) = {49, static_cast<std::uint8_t>(i + 1)};
+    const measures::SongMeasures got = measure(m);
+    EXPECT_EQ(4, got.samples);  // the empty one is no sample
+    EXPECT_DOUBLE_EQ(0.25, got.samples_1024);
+    EXPECT_DOUBLE_EQ(0.5, got.peaks_at_0977);
+    EXPECT_DOUBLE_EQ(0.75, got.sixteen_bit_share);
+    EXPECT_GT(got.peak_spread_db, 3.0);
+    EXPECT_EQ(3, got.sounding_instruments);
+    EXPECT_EQ(std::vector<std::string>{"Foghorn"}, got.sound_effects);
+    EXPECT_EQ(3, got.channels);
+}
+
+TEST(Samples, SharedBetweenTheTwoArtistsAlone) {
+    measures::SongMeasures vintu, dorrum, collaboration, other_vintu;
+    vintu.artist = other_vintu.artist = "vintu";
+    dorrum.artist = "dorrum";
+    collaboration.artist = "dorrum/kessifon";
+    vintu.sample_hashes = {1, 2, 3};
+    other_vintu.sample_hashes = {3, 4};
+    dorrum.sample_hashes = {3, 4, 5};
+    collaboration.sample_hashes = {1, 2, 5};
+    EXPECT_EQ(2, measures::measure_set({vintu, dorrum, collaboration, other_vintu}).samples_shared_between_artists);
+    EXPECT_EQ(0, measures::measure_set({vintu, collaboration}).samples_shared_between_artists);
+}
+
+TEST(SoundEffectNames, NameTheSoundNotTheInstrument) {
+    const std::pair<const char*, bool> cases[] = {
+        {"fire", true}, {"Crackling fire", true}, {"sleigh bells", true}, {"train wheels", true}, {"RAIL", true},
+        {"surf", true}, {"wind", true}, {"dub siren", true}, {"crossing bell", true},
+        {"woodwind", false}, {"French horn", false}, {"bells", false}, {"strings", false}, {"firefly lead", false},
+        {"", false},
+    };
+    for (const auto& [name, effect] : cases) EXPECT_EQ(effect, measures::is_sound_effect_name(name)) << name;
+}
+
+TEST(ReadXm, RefusesWhatIsNotAWholeModule) {
+    xm::Module m = module(2);
+    m.orders = {0, 1};
+    m.patterns[0].at(0, 0) = {49, 1, xm::vol::set(30), xm::fx::kVibrato, 0x12};
+    const std::vector<std::uint8_t> bytes = xm::serialize(m);
+    const std::optional<measures::XmModule> whole = measures::read_xm(bytes);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ("vintu - test", whole->title);
+    EXPECT_EQ((measures::XmCell{49, 1, xm::vol::set(30), xm::fx::kVibrato, 0x12}), whole->patterns[0].cells[0]);
+    EXPECT_EQ(m.instruments[0].samples[0].frames, whole->instruments[0].samples[0].frames);
+    // Cut anywhere, it is refused; the sample data is the file's end, so even one byte short is.
+    for (std::size_t length = 0; length < bytes.size(); length += 1 + length / 8) {
+        EXPECT_FALSE(measures::read_xm(std::span(bytes).first(length))) << length;
+        EXPECT_FALSE(measures::measure_song(std::span(bytes).first(length))) << length;
+    }
+    const std::string text = "Extended Module: but nothing more to it than this line of text, padded out to look long enough";
+    EXPECT_FALSE(measures::read_xm(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
+}
+
+}  // namespace data

@@ -1,0 +1,226 @@
+// song_report DIR: measures every .xm file in DIR and prints, for each group of targets, one row
+// per song, the median over the set and the target, marked pass or fail. Exit status 0 when every
+// target holds, 1 when some do not, 2 when the folder cannot be read or holds no module.
+#include "tests/songs/song_measures.h"
+#include "tests/songs/song_targets.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using measures::SongMeasures;
+
+namespace {
+
+struct Song {
+    std::string name;  // the file name without .xm
+    std::optional<SongMeasures> m;
+};
+
+// A column of a table: a figure per song, its median, and the target the median must meet.
+struct Column {
+    const char* header;
+    const char* format;  // printf format of one figure
+    std::function<double(const SongMeasures&)> figure;
+    const char* target;  // as printed, e.g. "<= 0.95"
+    std::function<bool(double)> holds;  // on the median; empty: shown, no target
+    bool on_mean = false;  // the target holds the mean instead
+};
+
+int failures = 0;
+
+const char* mark(bool ok) {
+    if (!ok) ++failures;
+    return ok ? "pass" : "FAIL";
+}
+
+void print_table(const char* title, const std::vector<Song>& songs, const std::vector<Column>& columns) {
+    std::printf("\n%s\n%-22s", title, "");
+    for (const Column& c : columns) std::printf(" %12s", c.header);
+    std::printf("\n");
+    std::vector<std::vector<double>> values(columns.size());
+    for (const Song& s : songs) {
+        if (!s.m) continue;
+        std::printf("%-22.22s", s.name.c_str());
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const double v = columns[i].figure(*s.m);
+            values[i].push_back(v);
+            char cell[64];
+            std::snprintf(cell, sizeof cell, columns[i].format, v);
+            std::printf(" %12s", cell);
+        }
+        std::printf("\n");
+    }
+    std::vector<double> medians, means;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        medians.push_back(measures::median(values[i]));
+        double sum = 0;
+        for (double v : values[i]) sum += v;
+        means.push_back(values[i].empty() ? 0 : sum / static_cast<double>(values[i].size()));
+    }
+    for (const auto& [label, figures] : {std::pair{"median", &medians}, std::pair{"mean", &means}}) {
+        std::printf("%-22s", label);
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            char cell[64];
+            std::snprintf(cell, sizeof cell, columns[i].format, (*figures)[i]);
+            std::printf(" %12s", cell);
+        }
+        std::printf("\n");
+    }
+    std::printf("%-22s", "target");
+    for (const Column& c : columns) {
+        const std::string target = c.holds ? std::string(c.on_mean ? "mean " : "") + c.target : "";
+        std::printf(" %12s", target.c_str());
+    }
+    std::printf("\n%-22s", "");
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        std::printf(" %12s", columns[i].holds ? mark(columns[i].holds(columns[i].on_mean ? means[i] : medians[i])) : "");
+    std::printf("\n");
+}
+
+void print_set_line(const char* what, int figure, const char* target, bool ok) {
+    std::printf("  %-58s %4d   %-8s %s\n", what, figure, target, mark(ok));
+}
+
+std::vector<std::uint8_t> read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: song_report DIR\n");
+        return 2;
+    }
+    std::vector<Song> songs;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(argv[1], error)) {
+        if (entry.path().extension() == ".xm") songs.push_back({entry.path().stem().string(), std::nullopt});
+    }
+    if (error || songs.empty()) {
+        std::fprintf(stderr, "song_report: no .xm files in %s\n", argv[1]);
+        return 2;
+    }
+    std::sort(songs.begin(), songs.end(), [](const Song& a, const Song& b) { return a.name < b.name; });
+
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < songs.size(); i = next++)
+            songs[i].m = measures::measure_song(read_bytes(fs::path(argv[1]) / (songs[i].name + ".xm")));
+    };
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t) workers.emplace_back(work);
+    for (std::thread& t : workers) t.join();
+
+    std::vector<SongMeasures> measured;
+    for (const Song& s : songs) {
+        if (s.m) measured.push_back(*s.m);
+        else std::printf("%s: not a module that can be read and played\n", s.name.c_str());
+    }
+    if (measured.empty()) return 2;
+
+    using namespace targets;
+    auto at_most = [](double limit) { return [limit](double v) { return v <= limit; }; };
+    auto at_least = [](double limit) { return [limit](double v) { return v >= limit; }; };
+
+    print_table("1. Living sounds", songs,
+                {{"static", "%.3f", [](const SongMeasures& m) { return m.static_share; }, "<= 0.95", at_most(kMaxStaticShare)},
+                 {"loops", "%.0f", [](const SongMeasures& m) { return double(m.looped_samples); }, "", {}},
+                 {"high tonal", "%.4f", [](const SongMeasures& m) { return m.high_tonal; }, "<= 0.01", at_most(kMaxHighTonal)}});
+
+    print_table("2. Hooks", songs,
+                {{"repetition", "%.2f", [](const SongMeasures& m) { return m.audio_repetition; }, ">= 0.75", at_least(kMinAudioRepetition)},
+                 {"order reuse", "%.2f", [](const SongMeasures& m) { return m.order_reuse; }, ">= 0.25", at_least(kMinOrderReuse)},
+                 {"lead span", "%.1f", [](const SongMeasures& m) { return m.lead.span_semitones; }, "<= 14", at_most(kMaxLeadSpan)},
+                 {"lead repeats", "%.2f", [](const SongMeasures& m) { return m.lead.repeated_notes; }, ">= 0.15", at_least(kMinLeadRepeatedNotes)},
+                 {"lead re-bars", "%.2f", [](const SongMeasures& m) { return m.lead.repeated_bars; }, ">= 0.7", at_least(kMinLeadRepeatedBars)},
+                 {"lead instr", "%.0f", [](const SongMeasures& m) { return double(m.lead.instrument); }, "", {}},
+                 {"lead notes", "%.0f", [](const SongMeasures& m) { return double(m.lead.notes); }, "", {}}});
+
+    print_table("3. Mix (dB relative to the whole)", songs,
+                {{"63 Hz", "%.1f", [](const SongMeasures& m) { return m.balance.band_63_db; }, "<= -5.5", at_most(kMaxBand63)},
+                 {"4 kHz", "%.1f", [](const SongMeasures& m) { return m.balance.band_4k_db; }, ">= -18", at_least(kMinBand4k)},
+                 {"8 kHz", "%.1f", [](const SongMeasures& m) { return m.balance.band_8k_db; }, ">= -20", at_least(kMinBand8k)},
+                 {"crest", "%.1f", [](const SongMeasures& m) { return m.balance.crest_db; }, ">= 16", at_least(kMinCrest)}});
+
+    print_table("4. Forms and length", songs,
+                {{"seconds", "%.0f", [](const SongMeasures& m) { return m.seconds; }, ">= 170", at_least(kMinMedianSeconds)},
+                 {"tempo chg", "%.0f", [](const SongMeasures& m) { return double(m.tempo_changes); }, "", {}},
+                 {"breaks", "%.0f", [](const SongMeasures& m) { return double(m.pattern_breaks); }, "", {}},
+                 {"odd lengths", "%.0f", [](const SongMeasures& m) { return double(m.odd_length_patterns); }, "", {}}});
+    std::printf("  forms: ");
+    for (const Song& s : songs)
+        if (s.m) std::printf("%s %s  ", s.name.c_str(), s.m->form.c_str());
+    std::printf("\n");
+
+    print_table("5. A tracker artist's habits (per 100 notes)", songs,
+                {{"vol column", "%.3f", [](const SongMeasures& m) { return m.volume_column_share; }, "<= 0.40", at_most(kMaxVolumeColumnShare)},
+                 {"vol values", "%.0f", [](const SongMeasures& m) { return double(m.volume_values); }, "", {}},
+                 {"panning", "%.1f", [](const SongMeasures& m) { return m.panning_per_100; }, "<= 5", at_most(kMaxPanningPer100), true},
+                 {"vibrato", "%.1f", [](const SongMeasures& m) { return m.vibrato_per_100; }, "<= 6", at_most(kMaxVibratoPer100), true},
+                 {"vib settings", "%.0f", [](const SongMeasures& m) { return double(m.vibrato_settings.size()); }, "", {}},
+                 {"vol slides", "%.1f", [](const SongMeasures& m) { return m.volume_slides_per_100; }, "", {}},
+                 {"offset 9xx", "%.0f", [](const SongMeasures& m) { return double(m.sample_offsets); }, "", {}},
+                 {"porta", "%.0f", [](const SongMeasures& m) { return double(m.portamentos); }, "", {}},
+                 {"arpeggio", "%.0f", [](const SongMeasures& m) { return double(m.arpeggios); }, "", {}},
+                 {"notes", "%.0f", [](const SongMeasures& m) { return double(m.notes); }, "", {}}});
+
+    print_table("6. Two artists' samples", songs,
+                {{"x1024", "%.2f", [](const SongMeasures& m) { return m.samples_1024; }, "<= 0.20", at_most(kMaxSamples1024)},
+                 {"at 0.977", "%.2f", [](const SongMeasures& m) { return m.peaks_at_0977; }, "<= 0.10", at_most(kMaxPeaksAt0977)},
+                 {"peak IQR dB", "%.1f", [](const SongMeasures& m) { return m.peak_spread_db; }, ">= 2", at_least(kMinPeakSpreadDb)},
+                 {"16-bit", "%.2f", [](const SongMeasures& m) { return m.sixteen_bit_share; }, "", {}},
+                 {"samples", "%.0f", [](const SongMeasures& m) { return double(m.samples); }, "", {}},
+                 {"channels", "%.0f", [](const SongMeasures& m) { return double(m.channels); }, "", {}}});
+
+    print_table("7. A fuller palette", songs,
+                {{"sounding", "%.0f", [](const SongMeasures& m) { return double(m.sounding_instruments); }, ">= 11", at_least(kMinSoundingInstruments)},
+                 {"effects", "%.0f", [](const SongMeasures& m) { return double(m.sound_effects.size()); }, "", {}}});
+    for (const Song& s : songs) {
+        if (!s.m || s.m->sound_effects.empty()) continue;
+        std::printf("  %s:", s.name.c_str());
+        for (const std::string& e : s.m->sound_effects) std::printf(" \"%s\"", e.c_str());
+        std::printf("\n");
+    }
+
+    const measures::SetMeasures set = measures::measure_set(measured);
+    double shortest = 1e9, longest = 0;
+    for (const SongMeasures& m : measured) {
+        shortest = std::min(shortest, m.seconds);
+        longest = std::max(longest, m.seconds);
+    }
+    std::printf("\nThe set\n");
+    print_set_line("4. most songs sharing one section template", set.most_songs_sharing_a_form, "<= 4",
+                   set.most_songs_sharing_a_form <= kMaxSongsSharingAForm);
+    print_set_line("4. shortest song, s", static_cast<int>(shortest), ">= 100", shortest >= kMinSeconds);
+    print_set_line("4. longest song, s", static_cast<int>(longest), "<= 330", longest <= kMaxSeconds);
+    print_set_line("4. songs that change tempo or speed", set.songs_changing_tempo, ">= 3",
+                   set.songs_changing_tempo >= kMinSongsChangingTempo);
+    print_set_line("4. songs with pattern breaks or lengths other than 64", set.songs_with_breaks_or_odd_lengths, ">= 3",
+                   set.songs_with_breaks_or_odd_lengths >= kMinSongsWithBreaksOrOddLengths);
+    print_set_line("5. songs with volume slides", set.songs_with_volume_slides, ">= 8",
+                   set.songs_with_volume_slides >= kMinSongsWithVolumeSlides);
+    print_set_line("5. most songs sharing one set of vibrato settings", set.most_songs_sharing_vibrato, "<= 4",
+                   set.most_songs_sharing_vibrato <= kMaxSongsSharingVibrato);
+    print_set_line("5. songs with sample offset (9xx)", set.songs_with_sample_offset, ">= 1",
+                   set.songs_with_sample_offset >= kMinSongsWithEach);
+    print_set_line("5. songs with portamento", set.songs_with_portamento, ">= 1", set.songs_with_portamento >= kMinSongsWithEach);
+    print_set_line("5. songs with arpeggio", set.songs_with_arpeggio, ">= 1", set.songs_with_arpeggio >= kMinSongsWithEach);
+    print_set_line("6. samples shared between vintu and dorrum", set.samples_shared_between_artists, "<= 3",
+                   set.samples_shared_between_artists <= kMaxSharedSamples);
+    print_set_line("6. every song has an even channel count", set.even_channels ? 1 : 0, "1", set.even_channels);
+    print_set_line("7. songs with literal sound effects", set.songs_with_sound_effects, "<= 6",
+                   set.songs_with_sound_effects <= kMaxSongsWithSoundEffects);
+    std::printf("\n%d target%s missed\n", failures, failures == 1 ? "" : "s");
+    return failures == 0 ? 0 : 1;
+}

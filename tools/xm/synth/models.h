@@ -1,0 +1,243 @@
+// Instrument models: sounds made by small physical and spectral models rather than fixed waves,
+// with the noise and movement of the real thing (pick and bow noise, breath, hammer, beating
+// partials, ensembles that drift). Each model takes a spec of its own (start from one of the
+// named presets and change what an artist wants different) and a Take that says how the sample
+// is stored; the same spec and seed always give the same bytes.
+//
+// Looped sounds hold a long loop that keeps moving (vibrato, jitter, filter and formant motion,
+// noise), cut where the wave meets itself and crossfaded, so it plays on without a click.
+// Struck and plucked sounds play through once and decay.
+#ifndef ZOQ_TOOLS_XM_SYNTH_MODELS_H
+#define ZOQ_TOOLS_XM_SYNTH_MODELS_H
+
+#include "tools/xm/xm_writer.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace synth {
+
+// How a model's sample is recorded and stored. home_note is the cell note the sample is made at
+// (49 = middle C; record near where the part plays: played far from it, a sample sounds
+// stretched). rate is frames per second; 8-bit samples are half the bytes and carry a little
+// hiss, as most samples in real modules do. peak is the sample's peak as a share of full scale.
+// A second of sound costs rate frames: 22 KB at 22050 Hz in 8 bits, twice that in 16.
+struct Take {
+    int home_note = 49;
+    int rate = 22050;
+    bool sixteen_bit = false;
+    double peak = 0.9;
+    std::uint32_t seed = 1;
+};
+
+// --- Plucked strings: an extended Karplus-Strong string (a delay line with a loss filter) ---
+
+struct PluckSpec {
+    double seconds = 1.2;  // length of the sample; the string has faded well before its end
+    double decay_s = 1.4;  // time for the fundamental to fall by 60 dB
+    double brightness = 0.7;  // 0 dark .. 1 bright: how fast the high partials die against the low
+    double pick_position = 0.18;  // share of the string from the bridge: low is thin and nasal
+    double pick_noise = 0.25;  // the pick or nail scraping the string in the first milliseconds
+    double pick_hardness = 0.6;  // 0 a soft finger .. 1 a hard plectrum (brightness of the excitation)
+    double body = 0.5;  // how much of the sound passes through the resonating body
+    double body_hz = 110;  // the body's lowest resonance; two more sit above it
+    double twang = 0;  // 0 .. 1: a membrane head's bright, nasal ring (banjo)
+    double stretch = 0;  // 0 .. 1: stiffness that sharpens the upper partials (harp, piano wire)
+};
+// A steel-string guitar: a mid pick, a warm wooden body, about a second of ring.
+PluckSpec guitar_pluck();
+// A banjo: near the bridge, hard pick, a bright membrane twang, fast decay.
+PluckSpec banjo_pluck();
+// A harp: plucked by a finger mid-string, soft, long ring, little body.
+PluckSpec harp_pluck();
+// The plucked string, unlooped, with a volume envelope that lets it ring and a short release.
+xm::Instrument plucked(const std::string& name, const PluckSpec& spec, const Take& take);
+
+// --- Bowed strings: a sawtooth-like bowed wave with bow noise, through a violin body ---
+
+struct BowSpec {
+    int players = 1;  // 1 a solo fiddle; 3..8 a section, each player with their own pitch and vibrato
+    double detune_cents = 0;  // spread of the players' tuning
+    double vibrato_cents = 18;  // depth of the slow natural vibrato
+    double vibrato_hz = 5.2;  // its rate; each player drifts around it
+    double jitter_cents = 5;  // slow random wander of the pitch
+    double bow_noise = 0.22;  // rosin and hair: noise pulsed with the string's motion
+    double attack_s = 0.09;  // the bow biting in: scratchy, a little flat, then speaking
+    double brightness = 0.6;  // 0 dark (sul tasto) .. 1 bright (near the bridge)
+    double loop_s = 1.3;  // length of the moving loop
+};
+// A folk fiddle: one player, bow noise, a quick bite and natural vibrato.
+BowSpec fiddle_bow();
+// A string section: six players spread in pitch and vibrato, soft attack, less noise.
+BowSpec section_bow();
+// The bowed string, looped over loop_s; a section's players drift against each other.
+xm::Instrument bowed(const std::string& name, const BowSpec& spec, const Take& take);
+
+// --- Winds: a breathy tone and noise-excited resonances ---
+
+struct BlowSpec {
+    double harmonics[4] = {1, 0.3, 0.12, 0.05};  // levels of partials 1..4; above them a soft roll-off
+    double upper = 0.08;  // level of the soft roll-off of partials 5 and up (reedy when high)
+    double breath = 0.3;  // breath noise, partly shaped by the bore's resonances
+    double chiff = 0.5;  // the noise burst and overblown second partial of the attack
+    double attack_s = 0.06;
+    double vibrato_cents = 8;
+    double vibrato_hz = 4.8;
+    double jitter_cents = 4;
+    double wander = 0.12;  // slow swell and ease of the level (the player's breath)
+    double loop_s = 1.3;
+};
+// A recorder: pure and woody, a clear chiff, little vibrato.
+BlowSpec recorder_blow();
+// A flute: airy, more breath, a slow vibrato.
+BlowSpec flute_blow();
+// A tin whistle: nearly a sine, lots of breath, a quick chirp into the note.
+BlowSpec whistle_blow();
+// A blown synth lead: a reedy, square-ish tone with breath under it.
+BlowSpec lead_blow();
+// The wind, looped over loop_s with its breath and vibrato running on.
+xm::Instrument blown(const std::string& name, const BlowSpec& spec, const Take& take);
+
+// --- Keys ---
+
+struct EpianoSpec {
+    double hardness = 0.5;  // how hard the hammer hits: brighter bark, more thump
+    double tine = 0.35;  // the bright metallic ping of the tine
+    double bell = 0.3;  // the ringing FM upper partials in the first half second
+    double beat_hz = 0.7;  // the two sides of the tine beating against each other
+    double tremolo = 0.25;  // depth of the amplifier's tremolo in the held loop
+    double tremolo_hz = 4.5;
+    double decay_s = 2.5;  // the held note's fall (by 60 dB), as the volume envelope
+    double loop_s = 1.1;
+};
+// A tine electric piano: a felt hammer's thump and a bright bark, a ping of the tine, then a
+// round tone whose two sides beat, with the amplifier's tremolo; it dies away as the envelope says.
+EpianoSpec epiano_tines();
+xm::Instrument epiano(const std::string& name, const EpianoSpec& spec, const Take& take);
+
+struct OrganSpec {
+    double drawbars[9] = {0.8, 0.6, 0.8, 0.5, 0.2, 0.3, 0, 0, 0.15};  // 16', 5 1/3', 8', 4', 2 2/3', 2', 1 3/5', 1 1/3', 1'
+    double click = 0.4;  // key click at the start
+    double leakage = 0.1;  // faint other tonewheels, hum and the amplifier's hiss
+    double rotor_hz = 0.8;  // the rotating speaker: 0.8 slow (chorale), 6.5 fast (tremolo)
+    double rotor_depth = 0.8;
+    double drive = 0.3;  // overdrive of the amplifier
+    double loop_s = 1.25;
+};
+// A tonewheel organ: drawbars that beat slowly, a key click, faint leakage and hiss, through a
+// rotating speaker (slow by default); sustains while the key is held.
+OrganSpec organ_drawbars();
+xm::Instrument organ(const std::string& name, const OrganSpec& spec, const Take& take);
+
+// --- Bells and mallets: modes of a struck bar, tube or bell, each a detuned pair that beats ---
+
+struct StrikeSpec {
+    double ratios[6] = {1, 2.76, 5.40, 8.93, 0, 0};  // the modes over the fundamental (0 ends the list)
+    double levels[6] = {1, 0.4, 0.2, 0.1, 0, 0};
+    double decay_s = 1.2;  // of the fundamental; higher modes die faster
+    double beat_hz = 0.9;  // each mode's pair beats this fast
+    double hardness = 0.5;  // the mallet: 0 soft yarn .. 1 hard metal (a brighter, clickier strike)
+    double seconds = 1.6;
+    double rattle = 0.02;  // a faint noise that rings on with the note: the mechanism, the frame
+};
+// A glockenspiel: hard mallet on a steel bar, bright, rings about a second.
+StrikeSpec glockenspiel_strike();
+// A music box: a plucked steel tooth, tiny and sparkling, quick decay.
+StrikeSpec music_box_strike();
+// A marimba: a soft mallet on a tuned wooden bar over a tube, warm, short.
+StrikeSpec marimba_strike();
+// A bell (tubular or church): a hum below, a minor third in it, long shimmering beating.
+StrikeSpec bell_strike();
+// The struck bar or bell, unlooped; the sample itself rings and dies.
+xm::Instrument struck(const std::string& name, const StrikeSpec& spec, const Take& take);
+
+// --- Pads and choirs: detuned ensembles whose colour moves across a long loop ---
+
+struct PadSpec {
+    int voices = 5;  // detuned copies, each drifting on its own
+    double detune_cents = 14;  // their spread
+    double brightness = 0.5;  // 0 dark .. 1 bright
+    double sweep = 0.5;  // how far the filter (or the vowel) travels across the loop
+    double choir = 0;  // 0 a synth pad .. 1 voices singing vowels (formants, breath)
+    double breath = 0.25;  // air in it
+    double attack_s = 0.35;
+    double loop_s = 1.9;
+};
+// A warm analogue string pad.
+PadSpec warm_pad();
+// An airy choir singing "aah" that drifts towards "ooh" and back.
+PadSpec choir_pad();
+// The ensemble, looped over loop_s with its filter (or vowel) out and back once per loop.
+xm::Instrument pad(const std::string& name, const PadSpec& spec, const Take& take);
+
+// --- Basses ---
+
+struct BassSpec {
+    bool synth = false;  // false: a picked or fingered string; true: oscillators through a filter
+    // The string.
+    double pluck_noise = 0.3;  // finger or pick on the string, and fret buzz
+    double pick_position = 0.15;
+    double decay_s = 2.2;
+    double seconds = 1.1;
+    // The synth.
+    double cutoff = 0.35;  // 0 .. 1: where the filter sits
+    double resonance = 0.4;
+    double breathe = 0.4;  // how far the cutoff swings and back across the loop
+    double detune_cents = 8;  // two oscillators against each other
+    double square = 0.3;  // 0 saw .. 1 square
+    double drive = 0.3;
+    double loop_s = 0.9;
+};
+// A fingered electric bass: a soft thump and a round, slowly fading string.
+BassSpec fingered_bass();
+// A picked bass: near the bridge, a hard click, brighter and shorter.
+BassSpec picked_bass();
+// A synth bass: saw and square against each other, a filter that plucks open and then breathes.
+BassSpec breathing_synth_bass();
+// Record a bass at its register (e.g. home_note 25 at rate 11025): the string plays through once
+// and fades; the synth bass loops.
+xm::Instrument bass(const std::string& name, const BassSpec& spec, const Take& take);
+
+// --- A drum kit from a few parameters, so each artist's kit has a character of its own ---
+
+struct KitSpec {
+    double dirt = 0.3;  // 0 clean .. 1 crunchy: drive, grit and coarse bits
+    double depth = 0.5;  // 0 small and tight .. 1 deep and big
+    double length = 1;  // scales every decay
+    double brightness = 0.6;
+    double room = 0.2;  // a short room ring after each hit
+};
+// Short, tight and gritty drums (an old sampler's 6-bit crunch), almost no room.
+KitSpec dry_crunchy_kit();
+// Deep, round, long drums, clean, in a small room.
+KitSpec deep_soft_kit();
+
+enum class Drum {
+    Kick,
+    Snare,
+    Rim,
+    Clap,
+    ClosedHat,
+    OpenHat,
+    Shaker,
+    LowTom,
+    HighTom,
+    Crash,
+};
+// One drum of the kit: unlooped, with a percussive envelope left to the sample itself.
+xm::Instrument drum(const std::string& name, Drum which, const KitSpec& kit, const Take& take);
+
+// --- Several takes in one instrument ---
+
+// One instrument of several samples of the same model, each recorded at one of home_notes (up to
+// 16) with base's other settings, every note played by the sample recorded nearest to it: a
+// part that spans octaves keeps its colour and its decay. Envelopes and fadeout are the first
+// take's. Costs the sum of the samples.
+xm::Instrument multisampled(const std::string& name, const std::function<xm::Instrument(const Take&)>& model,
+                            const Take& base, const std::vector<int>& home_notes);
+
+}  // namespace synth
+
+#endif
