@@ -24,15 +24,15 @@ namespace {
 // way is scaled down to a peak of its own, and its volume raised to match, so it sounds as loud as
 // before: the module's samples then peak at varied levels, as samples from many sources do.
 int store_at_own_peak(xm::Instrument& instrument, int volume) {
-    if (volume <= 0 || volume >= 64) return volume;
+    if (volume <= 0 || volume >= 51) return volume;
     int peak = 0;
     for (const xm::Sample& s : instrument.samples)
         for (std::int16_t f : s.frames) peak = std::max(peak, std::abs(static_cast<int>(f)));
     if (std::abs(peak - 32013) > 160) return volume;
     std::uint32_t h = 2166136261u;
     for (char c : instrument.name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    // Raise the volume by 8 % to 40 %, within the 64 a sample may carry.
-    const int raised = std::min(64, static_cast<int>(std::lround(volume * (1.08 + 0.04 * static_cast<double>(h % 9)))));
+    // Raise the volume by 8 % to 40 %, leaving room for accents a quarter louder within 64.
+    const int raised = std::min(51, static_cast<int>(std::lround(volume * (1.08 + 0.04 * static_cast<double>(h % 9)))));
     if (raised <= volume) return volume;
     const double scale = static_cast<double>(volume) / raised;
     for (xm::Sample& s : instrument.samples)
