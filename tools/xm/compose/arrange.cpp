@@ -20,11 +20,11 @@ Arrangement::Arrangement(SongPlan plan, int channels)
 
 namespace {
 
-// The older generators store every sample at one peak (0.977 of full scale). A sample stored that
-// way is scaled down to a peak of its own, and its volume raised to match, so it sounds as loud as
+// The older generators store every sample at one peak (0.977 of full scale). An unpitched sample
+// stored that way is scaled down to a peak of its own, and its volume raised to match, so it sounds as loud as
 // before: the module's samples then peak at varied levels, as samples from many sources do.
-int store_at_own_peak(xm::Instrument& instrument, int volume) {
-    if (volume <= 0 || volume >= 51) return volume;
+int store_at_own_peak(xm::Instrument& instrument, int volume, bool pitched) {
+    if (pitched || volume <= 0 || volume >= 51) return volume;
     int peak = 0;
     for (const xm::Sample& s : instrument.samples)
         for (std::int16_t f : s.frames) peak = std::max(peak, std::abs(static_cast<int>(f)));
@@ -44,7 +44,7 @@ int store_at_own_peak(xm::Instrument& instrument, int volume) {
 
 int Arrangement::add(xm::Instrument instrument, int volume, bool pitched) {
     volume = std::clamp(static_cast<int>(std::lround(volume * gain)), 0, 64);
-    volume = store_at_own_peak(instrument, volume);
+    volume = store_at_own_peak(instrument, volume, pitched);
     for (xm::Sample& s : instrument.samples) s.volume = static_cast<std::uint8_t>(volume);
     instruments_.push_back(std::move(instrument));
     volumes_.push_back(volume);
