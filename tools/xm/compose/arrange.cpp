@@ -18,8 +18,33 @@ Arrangement::Arrangement(SongPlan plan, int channels)
       wander_(static_cast<std::size_t>(std::max(channels, 0))),
       vibrato_(static_cast<std::size_t>(std::max(channels, 0)), 0) {}
 
+namespace {
+
+// The older generators store every sample at one peak (0.977 of full scale). An unpitched sample
+// stored that way is scaled down to a peak of its own, and its volume raised to match, so it sounds as loud as
+// before: the module's samples then peak at varied levels, as samples from many sources do.
+int store_at_own_peak(xm::Instrument& instrument, int volume, bool pitched) {
+    if (pitched || volume <= 0 || volume >= 51) return volume;
+    int peak = 0;
+    for (const xm::Sample& s : instrument.samples)
+        for (std::int16_t f : s.frames) peak = std::max(peak, std::abs(static_cast<int>(f)));
+    if (std::abs(peak - 32013) > 160) return volume;
+    std::uint32_t h = 2166136261u;
+    for (char c : instrument.name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    // Raise the volume by 8 % to 40 %, leaving room for accents a quarter louder within 64.
+    const int raised = std::min(51, static_cast<int>(std::lround(volume * (1.08 + 0.04 * static_cast<double>(h % 9)))));
+    if (raised <= volume) return volume;
+    const double scale = static_cast<double>(volume) / raised;
+    for (xm::Sample& s : instrument.samples)
+        for (std::int16_t& f : s.frames) f = static_cast<std::int16_t>(std::lround(f * scale));
+    return raised;
+}
+
+}  // namespace
+
 int Arrangement::add(xm::Instrument instrument, int volume, bool pitched) {
     volume = std::clamp(static_cast<int>(std::lround(volume * gain)), 0, 64);
+    volume = store_at_own_peak(instrument, volume, pitched);
     for (xm::Sample& s : instrument.samples) s.volume = static_cast<std::uint8_t>(volume);
     instruments_.push_back(std::move(instrument));
     volumes_.push_back(volume);

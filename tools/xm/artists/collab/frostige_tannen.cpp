@@ -14,7 +14,7 @@ ComposedSong frostige_tannen() {
     Arrangement a({.file_name = "vtu&qef_-_frostige_tannen.xm", .title = "vtu/qef - frostige tannen", .tonic = 11,
                    .mode = Mode::HarmonicMinor, .speed = 6, .bpm = 84},
                   12);
-    a.gain = 2.00;
+    a.gain = 2.06;
     enum { Kick, Snare, Sleigh, Bass, ChoirA, ChoirB, ChoirC, Glock, Flute, Echo, Low, GlockEcho };
     const int kick = a.add(drum("kick", synth::Drum::Kick, 944), 56, false);
     const int snare = a.add(synth::snare("snow snare", {.tone_hz = 190, .noise_decay_s = 0.22, .brightness = 0.45, .seed = 91}), 38, false);

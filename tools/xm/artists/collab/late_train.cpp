@@ -16,7 +16,7 @@ ComposedSong late_train() {
     a.gain = 1.27;
     a.sevenths = true;
     enum { Kick, Snare, Wheels, Bass, KeysA, KeysB, KeysC, Whistle, Echo, Horn, Bell, Double };
-    const int kick = a.add(drum("kick", synth::Drum::Kick, 947), 54, false);
+    const int kick = a.add(drum("kick", synth::Drum::Kick, 947), 46, false);
     const int snare = a.add(synth::snare("brush", {.tone_hz = 200, .tone_level = 0.2, .noise_decay_s = 0.2, .brightness = 0.4, .seed = 31}), 36, false);
     // The wheels chug low and dark, so the top stays open for the brushes and the whistle.
     const int wheel = a.add(synth::snare("shuffle snare", {.tone_hz = 110, .tone_level = 0.5, .tone_decay_s = 0.03, .noise_decay_s = 0.035, .noise_level = 0.7, .brightness = 0.12, .seed = 32}), 26, false);
