@@ -629,7 +629,23 @@ void Application::ClosePosting() {
     }
 }
 
+// A loop that ended by a close or the quit message (and by nothing else) may run again, as a
+// caller that handles what is queued and comes back does; posting opens with it.
+void Application::ReopenAfterClose() {
+    EndState& state = State();
+    {
+        std::lock_guard lock(state.mutex);
+        if (!state.causeSet || state.firstCause != EndCause::Closed || state.keeperStarted) {
+            return;
+        }
+        state.causeSet = false;
+    }
+    std::lock_guard lock(postMutex_);
+    postingOpen_ = true;
+}
+
 void Application::Run() {
+    ReopenAfterClose();
     if (!mainWindow_ || FirstCause()) {
         ClosePosting();
         return;

@@ -109,6 +109,7 @@ private:
     void CreateMainForm(Form& form);
     void AttachWindow(Form& form);
     void ReleaseForm(Form& form);
+    void ReopenAfterClose();
     void Dispatch(const SDL_Event& event);
     void RunPosted();
     void ClosePosting();
