@@ -524,6 +524,13 @@ void Mixer::FadeOutLocked(Song* song) noexcept {
     tail.mixed = 0;
     tail.position = 0;
     ShapeFade(tail);
+    // Out of the mix the song needs neither: Retract reaches only songs that play, and the next
+    // Play sizes them again. Thirteen songs' worth would otherwise stay for the whole run.
+    std::vector<float>().swap(song->history);
+    std::vector<float>().swap(song->replay);
+    song->historyEnd = 0;
+    song->historyFrames = 0;
+    song->replayBegin = kRetractFrames;
 }
 
 void Mixer::ShapeFade(Tail& tail) noexcept {

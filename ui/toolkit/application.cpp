@@ -558,8 +558,10 @@ bool Application::WaitForEvent(SDL_Event& event) {
         if (SDL_PollEvent(&event)) {
             return true;
         }
-        // Events that a reply brought along wait in Xlib's queue, not on the connection.
-        if (XPending(display) > 0) {
+        // SDL's poll ends at the mark of one pumping round, and events queued behind that mark
+        // wait for the next call; events that a reply brought along wait in Xlib's queue, not on
+        // the connection.
+        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 || XPending(display) > 0) {
             continue;
         }
         pollfd waits[2] = {{ConnectionNumber(display), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
