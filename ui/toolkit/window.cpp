@@ -74,14 +74,14 @@ public:
         if (image_ != nullptr) {
             XDestroyImage(image_);  // frees the pixel buffer too
         }
-        if (gc_ != nullptr && !abandoned_) {
+        if (gc_ != nullptr) {
+            // Only a live connection gets here (a lost one ends the process at once), and a
+            // graphics context outlives the window it was made for, so it is freed either way.
             XFreeGC(display_, gc_);
         }
     }
     X11Presenter(const X11Presenter&) = delete;
     X11Presenter& operator=(const X11Presenter&) = delete;
-
-    void Abandon() { abandoned_ = true; }
 
     void Present(const Bitmap& frame, const std::vector<Rect>& areas) {
         if (!EnsureImage(frame.Width(), frame.Height())) {
@@ -205,7 +205,6 @@ private:
     XImage* image_ = nullptr;
     bool trueColor_ = false;
     bool mapFull_ = false;
-    bool abandoned_ = false;
     std::unordered_map<Color, unsigned long> palette_;
     std::vector<XColor> cells_;
 };
@@ -281,14 +280,10 @@ Window::Window(Form& form) : form_(form) {
 }
 
 Window::~Window() {
-    if (abandoned_) {
-        if (x11_) {
-            x11_->Abandon();
-        }
-        return;
-    }
     x11_.reset();
-    SDL_DestroyWindow(window_);
+    if (!abandoned_) {
+        SDL_DestroyWindow(window_);
+    }
 }
 
 void Window::SetIcon() {
