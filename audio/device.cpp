@@ -205,6 +205,7 @@ void Device::State::Supervise() {
     }
     guard.unlock();
     Drop();
+    out::CloseSdl();
     // SDL keeps its error text per thread and frees it on its own threads only.
     SDL_TLSCleanup();
     {

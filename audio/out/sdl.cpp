@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -52,14 +53,35 @@ bool LeftOut(const char* driver) {
     return false;
 }
 
+// Whether SDL's audio driver is started and left running between openings. Supervisor thread
+// only, as every call into SDL's audio here.
+std::atomic<bool> driverRunning{false};
+
+// SDL's drivers for the sound servers keep only a connection and a sleeping thread while no
+// device is open, and starting them again at every opening races a server that dies at that
+// moment; they are kept running until the device is lost or the library closes. Others (ALSA's
+// polls for new devices ten times a second) are stopped with each closing.
+bool KeptRunning(const char* driver) {
+    return driver != nullptr && (std::strcmp(driver, "pulseaudio") == 0 || std::strcmp(driver, "pipewire") == 0);
+}
+
+void StopDriver() {
+    SDL_AudioQuit();
+    driverRunning = false;
+}
+
 class SdlOutput final : public Output {
 public:
     explicit SdlOutput(SDL_AudioDeviceID device) : device_(device) {}
     ~SdlOutput() override {
+        const bool lost = Lost();
         // Paused first, so the callback has returned and will not run again before the close.
         SDL_PauseAudioDevice(device_, 1);
         SDL_CloseAudioDevice(device_);
-        SDL_AudioQuit();
+        // After a lost device only a fresh start of the driver finds it again.
+        if (lost || !KeptRunning(SDL_GetCurrentAudioDriver())) {
+            StopDriver();
+        }
     }
 
     const char* Name() const override { return "sdl"; }
@@ -76,13 +98,7 @@ private:
     const SDL_AudioDeviceID device_;
 };
 
-// Starts `driver` (null: SDL's choice) and opens its default device; `started` tells whether
-// the driver started.
-SDL_AudioDeviceID OpenWith(const char* driver, Mixer& mixer, bool& started) {
-    started = SDL_AudioInit(driver) == 0;
-    if (!started) {
-        return 0;
-    }
+SDL_AudioDeviceID OpenDefaultDevice(Mixer& mixer) {
     SDL_AudioSpec wanted{};
     wanted.freq = mixer.SampleRate();
     wanted.format = AUDIO_F32SYS;
@@ -91,9 +107,28 @@ SDL_AudioDeviceID OpenWith(const char* driver, Mixer& mixer, bool& started) {
     wanted.callback = FillBuffer;
     wanted.userdata = &mixer;
     // No changes allowed: SDL converts to whatever the hardware takes, so the mixer's format holds.
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    return SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+}
+
+// Starts `driver` (null: SDL's choice) unless it runs already, and opens its default device;
+// `started` tells whether the driver started.
+SDL_AudioDeviceID OpenWith(const char* driver, Mixer& mixer, bool& started) {
+    if (driverRunning) {
+        started = true;
+        if (const SDL_AudioDeviceID device = OpenDefaultDevice(mixer)) {
+            return device;
+        }
+        // The server it spoke to may have gone and come back since: a fresh start finds it.
+        StopDriver();
+    }
+    started = SDL_AudioInit(driver) == 0;
+    if (!started) {
+        return 0;
+    }
+    driverRunning = true;
+    const SDL_AudioDeviceID device = OpenDefaultDevice(mixer);
     if (device == 0) {
-        SDL_AudioQuit();
+        StopDriver();
     }
     return device;
 }
@@ -105,9 +140,6 @@ std::unique_ptr<Output> OpenSdl(Mixer& mixer, Notify /*notify*/, Failure& failur
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, kStreamName);
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, kStreamRole);
     QuietAlsa();
-    // The driver is started with each opening and stopped with each closing: a driver left
-    // running keeps threads and connections, and after a device is lost only a fresh start
-    // finds it again.
     SDL_AudioDeviceID device = 0;
     bool started = false;
     if (std::getenv("SDL_AUDIODRIVER") != nullptr) {
@@ -133,9 +165,15 @@ std::unique_ptr<Output> OpenSdl(Mixer& mixer, Notify /*notify*/, Failure& failur
         return output;
     } catch (...) {
         SDL_CloseAudioDevice(device);
-        SDL_AudioQuit();
+        StopDriver();
         failure = Failure::NoAnswer;
         return nullptr;
+    }
+}
+
+void CloseSdl() {
+    if (driverRunning) {
+        StopDriver();
     }
 }
 

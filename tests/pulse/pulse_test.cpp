@@ -9,8 +9,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/device.h"
@@ -362,6 +364,45 @@ TEST_F(SoundServerTest, ADriverNamedInSdlAudioDriverIsUsedEvenWithAServer) {
     unsetenv("SDL_DISKAUDIOFILE");
     EXPECT_TRUE(heard) << "SDL's disk driver did not play";
     EXPECT_FALSE(streamOnServer) << "the sound server got a stream";
+}
+
+// SDL's own driver for the server, named by the user, is kept running between openings, as
+// starting it anew at every Play raced a server dying at that moment. It must still hold no
+// stream while silent, stay asleep when the server goes, and find the server again when it is back.
+TEST_F(SoundServerTest, SdlsServerDriverNamedByTheUserOutlivesSilenceAndAServerRestart) {
+    setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+    struct Unset {
+        ~Unset() { unsetenv("SDL_AUDIODRIVER"); }
+    } unset;
+    ASSERT_NE(FSOUND_Init(44100, 32, 0), 0);
+    FMUSIC_MODULE* mod = FMUSIC_LoadSong(songPath.c_str());
+    ASSERT_NE(mod, nullptr);
+    const auto playHeard = [&](const char* when) {
+        sink::Recorder recorder;
+        ASSERT_NE(FMUSIC_PlaySong(mod), 0);
+        ASSERT_TRUE(recorder.WaitForSound(sink::kRate / 2, kBound)) << "nothing heard " << when;
+        EXPECT_FALSE(HasThread("zoq-pulse")) << "our own output played it, not SDL's";
+        ASSERT_NE(FMUSIC_StopSong(mod), 0);
+        ASSERT_TRUE(sink::WaitFor(NoStreamOfOurs, kBound)) << "the stream stayed after Stop " << when;
+        ASSERT_TRUE(sink::WaitFor([] { return fmod_device_is_open() == 0; }, kBound));
+    };
+    playHeard("at the first Play");
+    playHeard("at a Play after silence");
+
+    ControlServer("restart");
+    std::this_thread::sleep_for(1s);
+    timespec before{};
+    timespec after{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+    std::this_thread::sleep_for(1s);
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+    const double busy = static_cast<double>(after.tv_sec - before.tv_sec) + (after.tv_nsec - before.tv_nsec) / 1e9;
+    EXPECT_LT(busy, 0.5) << "the process spun after the server restarted: " << busy << " s of processor time in 1 s";
+    playHeard("once the server was back");
+
+    const Clock::time_point closing = Clock::now();
+    FSOUND_Close();
+    EXPECT_LT(Clock::now() - closing, 5s);
 }
 
 }  // namespace
