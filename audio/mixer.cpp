@@ -11,6 +11,8 @@
 
 #include <malloc.h>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "audio/module_file.h"
 
@@ -49,6 +51,8 @@ std::atomic<std::uintptr_t> nextHandle{1};
 
 // The preparation thread's name, as the system shows it.
 constexpr char kPreparerName[] = "zoq-prepare";
+constexpr int kPreparerNice = 10;
+constexpr std::chrono::milliseconds kTrimDelay{500};
 
 }  // namespace
 
@@ -225,21 +229,27 @@ void Mixer::StartPreparing() noexcept {
 
 void Mixer::Prepare() {
     pthread_setname_np(pthread_self(), kPreparerName);
+    // Work ahead of need gives way to the program's own threads (the window being built at
+    // start-up) wherever they share a processor. A Play that needs a song still queued makes
+    // it itself, and one that waits for this thread leaves it the processor while it waits.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kPreparerNice);
     std::unique_lock guard(lock_);
+    const auto moreWork = [this] { return quit_ || !preparations_.empty() || !disposals_.empty(); };
     bool trimmed = false;
     for (bool worked = false;; worked = true) {
-        if (worked && !trimmed && preparations_.empty() && disposals_.empty()) {
-            // The first decoders leave freed scratch memory behind: handed back once, when the
-            // start-up's work is done. Later decoders reuse what the earlier ones freed, which
-            // is much quicker than touching memory handed back.
+        busy_ = false;
+        prepared_.notify_all();
+        // The first decoders leave freed scratch memory behind: handed back once, a while after
+        // the start-up's work is done. Handing it back stops every thread of the process for a
+        // moment, so it waits until the window is up. Later decoders reuse what the earlier
+        // ones freed, which is much quicker than touching memory handed back.
+        if (worked && !trimmed && !work_.wait_for(guard, kTrimDelay, moreWork)) {
             guard.unlock();
             malloc_trim(0);
             guard.lock();
             trimmed = true;
         }
-        busy_ = false;
-        prepared_.notify_all();
-        work_.wait(guard, [this] { return quit_ || !preparations_.empty() || !disposals_.empty(); });
+        work_.wait(guard, moreWork);
         if (quit_) {
             return;
         }
