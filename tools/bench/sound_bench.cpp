@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -147,8 +148,69 @@ double PlayToSound(FMUSIC_MODULE* mod) {
     return std::chrono::duration<double, std::milli>(recorder.TimeOf(first) - play).count();
 }
 
+// How a change sounded where it reached the sink's monitor.
+enum class Seam { Clean, Cut, Unknown };
+
+// Whether the recording around `changeAt`, where the next song starts, is what a clean change
+// gives: the first song going on unbroken, then fading out over the fade under the next song.
+// A rewrite that reached the server after it had taken that stretch cuts into the first song
+// or its fade instead, which clicks. Unknown when the recording has a gap of its own there.
+Seam SeamAt(const std::vector<float>& recorded, std::size_t changeAt, const std::vector<float>& fromReference,
+            const std::vector<float>& toReference) {
+    constexpr std::size_t kPiece = 512;
+    constexpr std::size_t kBefore = 4096;
+    constexpr float kTolerance = 1e-5f;
+    if (changeAt < kBefore + kPiece || (changeAt + audio::kFadeFrames + 64) * 2 > recorded.size()) {
+        return Seam::Unknown;
+    }
+    const std::size_t w0 = changeAt - kBefore - kPiece;
+    const std::size_t old = sink::Find(fromReference, recorded.data() + w0 * 2, kPiece, 1e-6f);
+    if (old == SIZE_MAX) {
+        return Seam::Unknown;
+    }
+    const std::size_t end = changeAt + audio::kFadeFrames + 64;
+    if ((old + (end - w0)) * 2 > fromReference.size() || (end - changeAt) * 2 > toReference.size()) {
+        return Seam::Unknown;
+    }
+    const auto fits = [&](std::size_t fadeStart) {
+        for (std::size_t j = w0 + kPiece; j < end; ++j) {
+            float gain = 1.0f;
+            if (j >= fadeStart) {
+                const std::size_t i = j - fadeStart;
+                gain = i < static_cast<std::size_t>(audio::kFadeFrames)
+                           ? static_cast<float>(audio::kFadeFrames - static_cast<int>(i)) / static_cast<float>(audio::kFadeFrames + 1)
+                           : 0.0f;
+            }
+            for (std::size_t c = 0; c < 2; ++c) {
+                const float then = fromReference[(old + (j - w0)) * 2 + c] * gain;
+                const float now = j >= changeAt ? toReference[(j - changeAt) * 2 + c] : 0.0f;
+                if (std::fabs(recorded[j * 2 + c] - (then + now)) > kTolerance) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    // The fade begins with the new song, or a little before it when the Stop reached the output
+    // on its own; the first frame that leaves the first song is where it may begin.
+    std::size_t leaves = w0 + kPiece;
+    while (leaves < changeAt &&
+           std::fabs(recorded[leaves * 2] - fromReference[(old + (leaves - w0)) * 2]) <= kTolerance &&
+           std::fabs(recorded[leaves * 2 + 1] - fromReference[(old + (leaves - w0)) * 2 + 1]) <= kTolerance) {
+        ++leaves;
+    }
+    for (std::size_t fadeStart = leaves >= w0 + kPiece + 64 ? leaves - 64 : w0 + kPiece; fadeStart <= leaves; ++fadeStart) {
+        if (fits(fadeStart)) {
+            return Seam::Clean;
+        }
+    }
+    return Seam::Cut;
+}
+
 // Milliseconds from Forward (Stop of `from`, Play of `to`) to the first frames of `to` at the sink.
-double ForwardToSound(FMUSIC_MODULE* from, FMUSIC_MODULE* to, const std::vector<float>& toReference) {
+double ForwardToSound(FMUSIC_MODULE* from, FMUSIC_MODULE* to, const std::vector<float>& fromReference,
+                      const std::vector<float>& toReference, Seam& seam) {
+    seam = Seam::Unknown;
     sink::Recorder recorder;
     FMUSIC_PlaySong(from);
     if (!recorder.WaitForSound(sink::kRate / 2, 30s)) {
@@ -165,10 +227,12 @@ double ForwardToSound(FMUSIC_MODULE* from, FMUSIC_MODULE* to, const std::vector<
         at = sink::Find(recorder.Samples(), toReference.data() + start * 2, 512, 1e-6f);
         return at != SIZE_MAX;
     }, 30s);
+    sink::WaitFor([&] { return recorder.Samples().size() >= (at + 1024) * 2; }, 30s);
     FMUSIC_StopSong(to);
     if (at == SIZE_MAX || at < start) {
         return -1e9;
     }
+    seam = SeamAt(recorder.Samples(), at - start, fromReference, toReference);
     return std::chrono::duration<double, std::milli>(recorder.TimeOf(at - start) - forward).count();
 }
 
@@ -217,12 +281,20 @@ int OnServer(const std::string& songPath, const std::string& nextPath) {
     FMUSIC_StopSong(mod);
     fixtures::Reference reference(nextSong);
     const std::vector<float> nextFrames = reference.Render(sink::kRate);
+    fixtures::Reference firstReference(fixtures::ReadBytes(songPath));
+    const std::vector<float> firstFrames = firstReference.Render(60 * sink::kRate);
+    int seams[3] = {0, 0, 0};
     for (int run = 0; run < 9; ++run) {
-        forward.push_back(ForwardToSound(mod, next, nextFrames));
+        Seam seam = Seam::Unknown;
+        forward.push_back(ForwardToSound(mod, next, firstFrames, nextFrames, seam));
+        ++seams[static_cast<int>(seam)];
         std::this_thread::sleep_for(300ms);
     }
     PrintSpread("Play -> first sound, device open and silent", play);
     PrintSpread("Forward while playing -> next song heard", forward);
+    std::printf("  Forward heard as a clean change (no cut into the first song or its fade): %d of %d"
+                " (%d cut, %d not told by a gap in the recording)\n",
+                seams[0], seams[0] + seams[1] + seams[2], seams[1], seams[2]);
     std::fflush(stdout);
     FSOUND_Close();
     return 0;
