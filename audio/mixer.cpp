@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <libopenmpt/libopenmpt.hpp>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -52,7 +54,7 @@ std::atomic<std::uintptr_t> nextHandle{1};
 // The preparation thread's name, as the system shows it.
 constexpr char kPreparerName[] = "zoq-prepare";
 constexpr int kPreparerNice = 10;
-constexpr std::chrono::milliseconds kTrimDelay{500};
+constexpr std::chrono::milliseconds kSettleDelay{300};
 
 }  // namespace
 
@@ -72,11 +74,14 @@ enum class Preparation {
 };
 
 struct Song {
-    explicit Song(FileBytes bytes) : file(std::move(bytes)) {}
+    explicit Song(FileBytes bytes) : file(std::make_shared<const FileBytes>(std::move(bytes))) {}
 
     // The file as it was at load: every decoder of the song is made from it, so a file deleted or
-    // replaced afterwards changes nothing. Never changed, so read without a lock.
-    const FileBytes file;
+    // replaced afterwards changes nothing. Kept as read until the start-up's work is done, then
+    // packed; a decoder being made from the bytes as read keeps them until it is done.
+    std::mutex fileLock;
+    std::shared_ptr<const FileBytes> file;      // fileLock
+    std::shared_ptr<const PackedBytes> packed;  // fileLock
     // Protected by the mixer's lock.
     bool wanted = false;
     Preparation preparation = Preparation::None;
@@ -116,10 +121,21 @@ void Mixer::InjectFault(DecoderCall call) const {
     }
 }
 
-std::unique_ptr<Decoder> Mixer::CreateDecoder(const FileBytes& file) const {
+std::unique_ptr<Decoder> Mixer::CreateDecoder(Song& song) const {
     auto decoder = std::make_unique<Decoder>();
     InjectFault(DecoderCall::Load);
-    const std::span<const std::byte> bytes = file.bytes();
+    std::shared_ptr<const FileBytes> file;
+    std::shared_ptr<const PackedBytes> packed;
+    {
+        std::lock_guard guard(song.fileLock);
+        file = song.file;
+        packed = song.packed;
+    }
+    std::optional<FileBytes> unpacked;
+    if (!file) {
+        unpacked = packed->Unpack();
+    }
+    const std::span<const std::byte> bytes = file ? file->bytes() : unpacked->bytes();
     decoder->module = std::make_unique<openmpt::module>(bytes.data(), bytes.size(), decoder->log, LoadSettings());
     // At its end a song goes on from its restart position, as a tracker plays it.
     decoder->module->set_repeat_count(-1);
@@ -140,7 +156,7 @@ FMUSIC_MODULE* Mixer::Load(const char* path) noexcept {
         if (!sure) {
             // Only the decoder can tell: it decides now, and its work is kept if the song is
             // among those to hold a decoder.
-            song->decoder = CreateDecoder(song->file);
+            song->decoder = CreateDecoder(*song);
             song->preparation = Preparation::Ready;
         }
         {
@@ -154,6 +170,10 @@ FMUSIC_MODULE* Mixer::Load(const char* path) noexcept {
                 return nullptr;
             }
         } while (!nextHandle.compare_exchange_weak(handle, handle + 1));
+        {
+            std::lock_guard guard(lock_);
+            packings_.push_back(song);
+        }
         songs_.push_back({handle, std::move(song)});
         UpdatePreparations();
         StartPreparing();
@@ -214,7 +234,7 @@ void Mixer::StartPreparing() noexcept {
     try {
         {
             std::lock_guard guard(lock_);
-            if (preparations_.empty() && disposals_.empty()) {
+            if (preparations_.empty() && disposals_.empty() && packings_.empty()) {
                 return;
             }
             work_.notify_one();
@@ -239,19 +259,27 @@ void Mixer::Prepare() {
     for (bool worked = false;; worked = true) {
         busy_ = false;
         prepared_.notify_all();
-        // The first decoders leave freed scratch memory behind: handed back once, a while after
-        // the start-up's work is done. Handing it back stops every thread of the process for a
-        // moment, so it waits until the window is up. Later decoders reuse what the earlier
-        // ones freed, which is much quicker than touching memory handed back.
-        if (worked && !trimmed && !work_.wait_for(guard, kTrimDelay, moreWork)) {
-            guard.unlock();
-            malloc_trim(0);
-            guard.lock();
-            trimmed = true;
+        // Once the start-up's work is done and the window has had time to come up: the songs'
+        // files are packed, and the scratch memory the first decoders left behind is handed
+        // back, once. Both stop the program's other threads for moments (handing memory back
+        // stops every thread), so they wait until nothing else is asked for a while. Later
+        // decoders reuse what the earlier ones freed, which is much quicker than touching
+        // memory handed back.
+        if ((!packings_.empty() || (worked && !trimmed)) && !work_.wait_for(guard, kSettleDelay, moreWork)) {
+            PackLocked(guard, moreWork);
+            if (!trimmed && packings_.empty() && !moreWork()) {
+                guard.unlock();
+                malloc_trim(0);
+                guard.lock();
+                trimmed = true;
+            }
         }
-        work_.wait(guard, moreWork);
+        work_.wait(guard, [&] { return moreWork() || (!packings_.empty() && !packing_); });
         if (quit_) {
             return;
+        }
+        if (!moreWork()) {
+            continue;  // songs to pack, once things are quiet
         }
         busy_ = true;
         if (!disposals_.empty()) {
@@ -269,7 +297,7 @@ void Mixer::Prepare() {
             guard.unlock();
             std::unique_ptr<Decoder> decoder;
             try {
-                decoder = CreateDecoder(song->file);
+                decoder = CreateDecoder(*song);
             } catch (...) {
             }
             guard.lock();
@@ -279,6 +307,48 @@ void Mixer::Prepare() {
         guard.unlock();
         song.reset();
         guard.lock();
+    }
+}
+
+void Mixer::PackLocked(std::unique_lock<std::mutex>& guard, const std::function<bool()>& interrupted) {
+    while (!packings_.empty() && !interrupted()) {
+        std::shared_ptr<Song> song = packings_.front().lock();
+        packings_.pop_front();
+        if (!song) {
+            continue;  // freed meanwhile
+        }
+        packing_ = true;
+        guard.unlock();
+        std::shared_ptr<const FileBytes> file;
+        {
+            std::lock_guard lock(song->fileLock);
+            file = song->file;
+        }
+        try {
+            if (file) {
+                auto packed = std::make_shared<const PackedBytes>(file->bytes());
+                std::lock_guard lock(song->fileLock);
+                song->packed = std::move(packed);
+                song->file.reset();
+            }
+        } catch (...) {
+            // Kept as read.
+        }
+        // The bytes as read go here, or with the last decoder being made from them.
+        file.reset();
+        song.reset();
+        guard.lock();
+        packing_ = false;
+    }
+    prepared_.notify_all();
+}
+
+bool Mixer::WaitForPacking(std::chrono::milliseconds timeout) noexcept {
+    try {
+        std::unique_lock guard(lock_);
+        return prepared_.wait_for(guard, timeout, [this] { return packings_.empty() && !packing_; });
+    } catch (...) {
+        return false;
     }
 }
 
@@ -319,7 +389,7 @@ bool Mixer::EnsurePreparedLocked(std::unique_lock<std::mutex>& guard, Song* song
             guard.unlock();
             std::unique_ptr<Decoder> decoder;
             try {
-                decoder = CreateDecoder(song->file);
+                decoder = CreateDecoder(*song);
             } catch (...) {
             }
             guard.lock();
@@ -359,6 +429,18 @@ int Mixer::PreparedSongs() noexcept {
         std::lock_guard guard(lock_);
         return static_cast<int>(std::count_if(songs_.begin(), songs_.end(), [](const HeldSong& held) {
             return held.song->preparation == Preparation::Ready;
+        }));
+    } catch (...) {
+        return 0;
+    }
+}
+
+int Mixer::PackedSongs() noexcept {
+    try {
+        std::lock_guard guard(lock_);
+        return static_cast<int>(std::count_if(songs_.begin(), songs_.end(), [](const HeldSong& held) {
+            std::lock_guard file(held.song->fileLock);
+            return held.song->packed != nullptr && held.song->file == nullptr;
         }));
     } catch (...) {
         return 0;

@@ -3,7 +3,7 @@
 // controlling thread. No method throws: the library's C callers and the device's callback cannot
 // take an exception, so each method catches at its edge and reports failure (or renders silence).
 //
-// A loaded song keeps its file's bytes; its decoder (well over a megabyte of player state each,
+// A loaded song keeps its file's bytes, packed once the start-up's work is done; its decoder (well over a megabyte of player state each,
 // slow to create on fresh memory) exists only for the songs that may be played next: the song
 // played last (at first, the first song loaded), the songs loaded just before and after it, and
 // any song that plays. A preparation thread creates those decoders in the background and lets the
@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -74,8 +75,13 @@ public:
     // Waits until the preparation thread has nothing left to do, or the timeout has passed; true
     // if it is idle.
     bool WaitForPreparations(std::chrono::milliseconds timeout) noexcept;
+    // Waits until every loaded song's file is packed, which the preparation thread does once
+    // nothing else has been asked of it for a while; true if so within the timeout.
+    bool WaitForPacking(std::chrono::milliseconds timeout) noexcept;
     // How many songs hold a decoder now.
     int PreparedSongs() noexcept;
+    // How many songs hold their file packed.
+    int PackedSongs() noexcept;
 
     bool IsPlaying(FMUSIC_MODULE* song) noexcept;
     // True while a stopped or freed song is still fading out.
@@ -137,7 +143,10 @@ private:
     int PullLocked(Song* song, float* out, int frames);
     void InjectFault(DecoderCall call) const;
     // Throws what the decoder throws.
-    std::unique_ptr<Decoder> CreateDecoder(const FileBytes& file) const;
+    std::unique_ptr<Decoder> CreateDecoder(Song& song) const;
+    // Packs the files of the songs waiting for it until there are none or `interrupted` says
+    // so. Preparation thread only; caller holds lock_, released while a file is packed.
+    void PackLocked(std::unique_lock<std::mutex>& guard, const std::function<bool()>& interrupted);
 
     // Marks which songs should hold a decoder, queues those that lack one and lets the others'
     // go; StartPreparing() sets the thread to it. Controlling thread only. Throws nothing.
@@ -176,6 +185,9 @@ private:
     std::deque<std::shared_ptr<Song>> preparations_;
     std::vector<std::unique_ptr<Decoder>> disposals_;
     bool busy_ = false;  // the thread is at work on something it took from them
+    // Protected by lock_: songs whose files are still to be packed, and whether one is being.
+    std::deque<std::weak_ptr<Song>> packings_;
+    bool packing_ = false;
     bool quit_ = false;
     // Signalled when there is work for the thread, or it is to end.
     std::condition_variable work_;

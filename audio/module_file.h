@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace audio {
 
@@ -35,6 +36,21 @@ public:
 private:
     std::byte* data_ = nullptr;
     std::size_t size_ = 0;
+};
+
+// A file's bytes packed small, for a song kept in memory for the whole run: a module is mostly
+// sample data, which packs to less than half at a cost far below that of decoding the song.
+class PackedBytes {
+public:
+    // Throws std::bad_alloc when there is no memory; std::runtime_error when packing fails.
+    explicit PackedBytes(std::span<const std::byte> bytes);
+    // The bytes exactly as they were given; throws as the constructor does.
+    FileBytes Unpack() const;
+    std::size_t Size() const { return packed_.size(); }
+
+private:
+    std::vector<std::byte> packed_;
+    std::size_t size_;
 };
 
 // The whole content of a regular, non-empty file of at most kMaxModuleFileBytes; nothing for

@@ -14,7 +14,7 @@ packages=(
   dbus dbus-bin dbus-daemon libsystemd-dev playerctl
   clang-14 libclang-rt-14-dev
   desktop-file-utils appstream dex dpkg-dev man-db groff-base lintian
-  stress-ng
+  stress-ng libzstd-dev
 )
 
 sudo_cmd=()

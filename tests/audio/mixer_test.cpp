@@ -252,6 +252,37 @@ TEST_F(MixerPreparationTest, OnlyTheSongsNearTheOneLastPlayedHoldADecoder) {
     }
 }
 
+TEST_F(MixerPreparationTest, SongsPackedOnceThingsAreQuietStillPlayWhatWasLoaded) {
+    mixer = NewMixer(false);
+    std::vector<FMUSIC_MODULE*> handles;
+    for (const std::string& path : paths) {
+        handles.push_back(mixer->Load(path.c_str()));
+        ASSERT_NE(handles.back(), nullptr);
+    }
+    ASSERT_TRUE(mixer->WaitForPacking(kBound));
+    EXPECT_EQ(mixer->PackedSongs(), static_cast<int>(paths.size()));
+    // What is on disk now plays no part.
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        dir.Write("song" + std::to_string(i) + ".xm", fixtures::TinyModule(40 + static_cast<int>(i)));
+    }
+    // Songs 4 and 6 get their decoders from the packed files, song 1 kept the one made at load.
+    for (std::size_t i : {std::size_t{5}, std::size_t{3}, std::size_t{0}}) {
+        ASSERT_TRUE(mixer->Play(handles[i]));
+        fixtures::Reference reference(songs[i]);
+        EXPECT_EQ(Render(6000), reference.Render(6000)) << "song " << i + 1;
+        ASSERT_TRUE(mixer->Stop(handles[i]));
+        Render(audio::kFadeFrames);
+    }
+    // A song freed before its turn to be packed is simply left out.
+    mixer = NewMixer(false);
+    FMUSIC_MODULE* kept = mixer->Load(paths[0].c_str());
+    FMUSIC_MODULE* freed = mixer->Load(paths[1].c_str());
+    ASSERT_TRUE(mixer->Free(freed));
+    ASSERT_TRUE(mixer->WaitForPacking(kBound));
+    EXPECT_EQ(mixer->PackedSongs(), 1);
+    ASSERT_TRUE(mixer->Play(kept));
+}
+
 TEST_F(MixerPreparationTest, APlayWaitsForItsOwnSongAlone) {
     mixer = NewMixer(true);
     FMUSIC_MODULE* first = mixer->Load(paths[0].c_str());
