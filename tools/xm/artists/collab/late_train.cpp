@@ -1,5 +1,6 @@
 #include "tools/xm/artists/collab/collab.h"
 #include "tools/xm/artists/dorrum/dorrum.h"
+#include "tools/xm/synth/models.h"
 #include "tools/xm/synth/synth.h"
 
 namespace songs::collab {
@@ -21,10 +22,12 @@ ComposedSong late_train() {
     // The wheels chug low and dark, so the top stays open for the brushes and the whistle.
     const int wheel = a.add(synth::snare("shuffle snare", {.tone_hz = 110, .tone_level = 0.5, .tone_decay_s = 0.03, .noise_decay_s = 0.035, .noise_level = 0.7, .brightness = 0.12, .seed = 32}), 26, false);
     const int bs = a.add(bass("upright", 3, 8, 1.4, false, 16, 30, 33), 48, true);
-    // The e-piano: a struck tine with its hammer, and the tremolo of its amplifier in the envelope.
-    const int keys = a.add(synth::tonal("e-piano", synth::bell_sample("e-piano", {1, 0.5, 0.15, 0.08, 0.04}, 0.8, 34),
-                                        synth::breathing(0, 10, 42, 10, 9), 0x1A0),
-                           17, true);
+    // The e-piano: a hammer on a tine, its bark and ping, the two sides beating, the amplifier's tremolo.
+    synth::EpianoSpec tines = synth::epiano_tines();
+    tines.decay_s = 6;  // chords held under the whistle ring on
+    const int keys = a.add(synth::epiano("e-piano", tines,
+                                         {.home_note = 49, .rate = 22050, .sixteen_bit = false, .peak = 0.62, .seed = 34}),
+                           24, true);
     const int wh = a.add(lead("whistle", 2.5, 2.0, false, 0.35, 3, {0, 20, 3, 24}, 35), 34, true);
     const int horn = a.add(pad("horn", 4, 1.0, 0.3, 10, 36, true), 24, true);
     const int ding = a.add(synth::clang("triangle", 880, {1, 2.4, 3.9}, 0.25, 37), 16, false);
@@ -107,9 +110,9 @@ ComposedSong late_train() {
     Section away = a.section(8, "1 4 1 4 1 1 1 1");
     a.release(away, {Whistle, Echo, Horn, Double});
     a.drums(away, Wheels, wheel, "XhhhXhhhX.h.X.h.X...X...X.......");
-    a.shape(away, {Wheels, KeysA, KeysB, KeysC}, 100, 35);
+    a.shape(away, {Wheels, KeysA, KeysB, KeysC}, 100, 50);
     a.bass(away, Bass, bs, "R.......R.......R...............", 1);
-    a.pads(away, keys_ch, keys, 4, "x.......x.......");
+    a.pads(away, keys_ch, keys, 4, "x.......x...x...");
     a.melody(away, Whistle, wh, tune, "3...", kVibrato | kSlides);
     return finish(a);
 }

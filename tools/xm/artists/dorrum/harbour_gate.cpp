@@ -29,6 +29,7 @@ ComposedSong harbour_gate() {
     a.place(Surf, 90);
     a.place(Tom, 150);
     a.place(Counter, 80);
+    a.place(Horn, 164);
     habits(a, {"for the night ferry"});
     // The gate's hook: the fifth three times and the sixth above, falling to the tonic; restated
     // rising to the octave, and answered from the seventh.

@@ -20,16 +20,9 @@ ComposedSong miss_echo() {
     // A round bass with a growl in its attack and enough upper partials to be heard, let go
     // between its notes.
     const int bs = a.add(bass("dub bass", 2.8, 9, 1.6, false, 24, 34, 53), 46, true);
-    synth::ToneSpec skank_tone;
-    skank_tone.harmonics = 24;
-    skank_tone.brightness = 11;
-    skank_tone.tilt = 1.0;
-    skank_tone.detune = 0.4;
-    skank_tone.loop_cycles = 128;
-    skank_tone.sweep = 0.4;
-    skank_tone.seed = 54;
-    const int sk = a.add(synth::tonal("skank", synth::tone_sample("skank", skank_tone), synth::adsr(0, 6, 40), 0x800), 22, true);
-    const int mel = a.add(lead("melodica", 7, 1.2, true, 0.25, 2, {0, 20, 2, 26}, 55), 34, true);
+    // The skank: a guitar chopped short on the offbeat, its pick and muted strings in the attack.
+    const int sk = a.add(pluck("skank guitar", 0.3, 0.9, 0.85, 59), 30, true);
+    const int mel = a.add(lead("melodica", 7, 1.2, true, 0.25, 2, {0, 20, 2, 26}, 59), 34, true);
     const int shaker = a.add(drum("shaker", synth::Drum::Shaker, 56), 26, false);
     // The dub siren: a plain tone with a fast wobble that rises as it sounds; not in the key.
     const int siren = a.add(lead("siren", 1.5, 2.5, false, 0, 2, {0, 0, 8, 44}, 57), 20, false);

@@ -77,7 +77,8 @@ xm::Instrument lead(const std::string& name, double brightness, double tilt, boo
         w.harmonics[2] = 0.35 / tilt;
         w.harmonics[3] = odd ? 0.05 : 0.2 / tilt;
     }
-    w.breath = std::max(w.breath * 0.5, breath);
+    // A synthetic lead keeps the breath of its preset; an acoustic wind's is set by the song.
+    w.breath = synthetic ? std::max(w.breath, breath) : std::max(w.breath * 0.5, breath);
     w.attack_s = std::clamp(attack * 0.02, 0.01, 0.3);
     w.vibrato_cents = 9;
     xm::Instrument ins = synth::blown(name, w, take(seed, 49));

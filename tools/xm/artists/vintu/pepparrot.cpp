@@ -26,6 +26,8 @@ ComposedSong pepparrot() {
     a.place(Chip, 56);
     a.wander(Stab, 150, 232, 4);
     a.place(Solo, 60);
+    // The square stands left of centre; its echoes answer from the right, in the chorus from far left.
+    a.place(Lead, 96);
     a.swing(1, 1);
     habits(a, {"hot hot hot!"});
     // The motif: the tonic twice, the flat second and back, then a leap that changes each time.
@@ -52,12 +54,12 @@ ComposedSong pepparrot() {
         a.chip_chord(verse, Chip, chip, 4, "x.....-.x.....-.");
         if (pass < 2) {
             a.melody(verse, Lead, ld, tune, "01010123", pass ? kVibrato : kPlain);
-            a.echo(verse, Lead, Echo, 3, 40, 0xE0);
+            a.echo(verse, Lead, Echo, 3, 45, 0xE0);
         } else {
             // The solo: the chip takes the tune a bar at a time, the square answers in sequence.
             a.melody(verse, Solo, chip, tune, "0.2.4.3.", kSlides);
             a.melody(verse, Lead, ld, tune, ".1.1.2.0", kRhythm);
-            a.echo(verse, Lead, Echo, 3, 40, 0xE0);
+            a.echo(verse, Lead, Echo, 3, 45, 0xE0);
         }
 
         if (pass == 0) {
