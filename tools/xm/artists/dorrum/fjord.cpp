@@ -28,9 +28,11 @@ ComposedSong fjord() {
     a.place(Second, 70);
     habits(a, {"mist on the water"});
     // The open water's hook: the fifth twice, a step up and back; answered falling to the third.
-    const Melody tune{{"12c 4+1", "8h 8-1", "4c 4+1 8+1", "16l", "6c 2-1 8-1",
+    // The verse's: the third, a turn round it and up to the fifth, answered from the fifth down;
+    // stated twice more, and the last time it opens onto the fourth.
+    const Melody tune{{"6@2 2@1 4@2 4@4", "8@4 4@3 4@1", "6@2 2@1 4@2 4@5", "16@3", "6c 2-1 8-1",
                        "4@4 4= 4@5 4@4", "8@2 4@1 4@0", "4@4 4= 4@5 4@7", "8@4 8@1"},
-                      a.note_for(2, 4), a.note_for(14, 4)};
+                      a.note_for(2, 5), a.note_for(14, 5)};
     Section first_open{};
     const Melody second{{"16c", "8c 8+1", "8h 4-1 4-1", "16l"}, a.note_for(-5, 4), a.note_for(7, 4)};
 

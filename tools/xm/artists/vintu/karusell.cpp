@@ -6,7 +6,8 @@ namespace songs::vintu {
 // The carousel: a waltz in C, a calliope organ with its wobble, oom-pah-pah underneath.
 // Form: intro, verse (the eight-bar tune stated twice), a quiet trio, the verse again note for
 // note, the trio varied, the ride speeding up on the organ's own arpeggios, the verse
-// a tone up with a counter-melody, the first verse twice more, and a coda that slows down into the loop.
+// a tone up with a counter-melody, the first verse twice more, and a coda that plays the tune once
+// more, slowing down into the loop.
 ComposedSong karusell() {
     Arrangement a({.file_name = "vintu-karusell.xm", .title = "vintu - karusell", .tonic = 0, .mode = Mode::Major,
                    .speed = 6, .bpm = 150, .beats_per_bar = 3},
@@ -93,14 +94,14 @@ ComposedSong karusell() {
     a.again(first_verse);
     a.again(first_verse);
 
-    Section coda = a.section(8, "1 4 5 5 1 4 5 1");
+    Section coda = a.section(8, "1 4 5 1 1 5 1 1");
     a.release(coda, {Glock, Echo, Counter, Double});
     a.drums(coda, Kick, kick, "x...........");
     a.drums(coda, Snare, snare, "....h...h...");
     a.drums(coda, Triangle, tri, "x.......................");
     a.bass(coda, Bass, tuba, "R...........F...........", 2);
     a.pads(coda, oom_ch, oom, 4, "....x-..x-..");
-    a.melody(coda, Calliope, cal, tune, "24038563", kInvert);
+    a.melody(coda, Calliope, cal, tune, "01234567");
     a.shape(coda, {Kick, Snare, Bass, OomA, OomB, OomC, Calliope}, 100, 70);
     a.ritardando(coda, 3, a.plan().bpm * 3 / 4);
     return finish(a);
