@@ -16,20 +16,20 @@ ComposedSong frostige_tannen() {
                   12);
     a.gain = 2.06;
     enum { Kick, Snare, Sleigh, Bass, ChoirA, ChoirB, ChoirC, Glock, Flute, Echo, Low, GlockEcho };
-    const int kick = a.add(drum("kick", synth::Drum::Kick, 944), 56, false);
+    const int kick = a.add(library().drum("kick", synth::Drum::Kick, 944), 56, false);
     const int snare = a.add(synth::snare("snow snare", {.tone_hz = 190, .noise_decay_s = 0.22, .brightness = 0.45, .seed = 91}), 38, false);
     const int sleigh = a.add(synth::jingle("tambourine", 2400, 6, 0.07, 92), 18, false);
-    const int bs = a.add(bass("bass", 2.5, 6, 1.5, false, 30, 40, 93), 48, true);
-    const int choir = a.add(pad("choir", 4, 1.3, 0.8, 36, 94, true), 18, true);
-    const int glock = a.add(bell("glockenspiel", {1, 0, 0, 0.08}, 0.45, 36, 95), 28, true);
-    const int fl = a.add(lead("flute", 2.5, 2.0, false, 0.45, 5, {0, 36, 2, 22}, 96), 34, true);
+    const int bs = a.add(library().bass("bass", 2.5, 6, 1.5, false, 30, 40, 93), 48, true);
+    const int choir = a.add(library().pad("choir", 4, 1.3, 0.8, 36, 94, true), 18, true);
+    const int glock = a.add(library().bell("glockenspiel", {1, 0, 0, 0.08}, 0.45, 36, 95), 28, true);
+    const int fl = a.add(library().lead("flute", 2.5, 2.0, false, 0.45, 5, {0, 36, 2, 22}, 96), 34, true);
     const std::vector<int> choir_ch = {ChoirA, ChoirB, ChoirC};
     spread(a, choir_ch, 80);
     a.place(Sleigh, 184);
     a.wander(Glock, 140, 224, 6);
     a.place(Low, 76);
     a.swing(1, 2);
-    habits(a, {"qef & vintu in the snow", "god jul!"});
+    library().habits(a, {"qef & vintu in the snow", "god jul!"});
     // The chorus hook: the fifth three times and a turn, answered down to the leading note.
     const Melody tune{{"4c 2+1 2+1 4+1 4-1", "8h 4-1 4-1", "2c 2-1 2-1 2-1 8c", "6c 2+1 4-1 4-2", "16c",
                        "2@4 2= 4= 2@5 2@4 4@2", "2@2 2= 4@1 2@0 2@1 4@-1", "2@4 2= 4= 2@5 2@4 4@7", "8@0 8r"},

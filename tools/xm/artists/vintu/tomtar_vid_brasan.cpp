@@ -12,20 +12,20 @@ ComposedSong tomtar_vid_brasan() {
                   12);
     a.gain = 1.88;
     enum { Kick, Rim, Shaker, Fire, Bass, PadA, PadB, PadC, Guitar, Recorder, Second, Double };
-    const int kick = a.add(drum("kick", synth::Drum::Kick, 940), 50, false);
+    const int kick = a.add(library().drum("kick", synth::Drum::Kick, 940), 50, false);
     const int rim = a.add(synth::knock("rim", 1300, 0.015, 0.5, 131), 26, false);
-    const int shaker = a.add(drum("shaker", synth::Drum::Shaker, 132), 15, false);
+    const int shaker = a.add(library().drum("shaker", synth::Drum::Shaker, 132), 15, false);
     // Brushes swept on the backbeat, where the fire used to crackle.
     const int fire = a.add(synth::snare("brushes", {.tone_hz = 180, .tone_level = 0.1, .noise_decay_s = 0.24, .noise_level = 0.7, .brightness = 0.5, .seed = 133}), 24, false);
-    const int bs = a.add(bass("upright", 2.2, 7, 1.6, false, 20, 20, 134), 50, true);
-    const int pd = a.add(pad("warm pad", 4, 1.8, 0.6, 50, 135), 15, true);
-    const int gtr = a.add(pluck("guitar", 1.0, 0.35, 0.55, 136), 30, true);
-    const int rec = a.add(lead("recorder", 3, 2.0, true, 0.65, 4, {0, 30, 2, 24}, 137), 34, true);
+    const int bs = a.add(library().bass("upright", 2.2, 7, 1.6, false, 20, 20, 134), 50, true);
+    const int pd = a.add(library().pad("warm pad", 4, 1.8, 0.6, 50, 135), 15, true);
+    const int gtr = a.add(library().pluck("guitar", 1.0, 0.35, 0.55, 136), 30, true);
+    const int rec = a.add(library().lead("recorder", 3, 2.0, true, 0.65, 4, {0, 30, 2, 24}, 137), 34, true);
     const std::vector<int> pads = {PadA, PadB, PadC};
     spread(a, pads, 80);
     a.place(Fire, 90);
     a.place(Guitar, 72);
-    habits(a, {"warm your hands"});
+    library().habits(a, {"warm your hands"});
     a.place(Shaker, 180);
     a.place(Rim, 110);
     a.place(Second, 180);

@@ -12,14 +12,14 @@ ComposedSong vita_stenen() {
                   12);
     a.gain = 1.96;
     enum { Kick, Rim, Shaker, Bass, PadA, PadB, PadC, Bell, Flute, Pluck, Echo, Tom };
-    const int kick = a.add(drum("soft kick", synth::Drum::Kick, 917), 52, false);
+    const int kick = a.add(library().drum("soft kick", synth::Drum::Kick, 917), 52, false);
     const int rim = a.add(synth::knock("rim", 1650, 0.012, 0.4, 21), 26, false);
-    const int shaker = a.add(drum("shaker", synth::Drum::Shaker, 22), 18, false);
-    const int bs = a.add(bass("round bass", 2.5, 5, 2.0, false, 30, 36, 23), 46, true);
-    const int pd = a.add(pad("glass pad", 7, 1.6, 0.6, 40, 24), 17, true);
-    const int bl = a.add(bell("bell", {1, 0.3, 0.1, 0.05}, 0.5, 90, 25), 26, true);
-    const int fl = a.add(lead("flute", 3, 1.8, false, 0.5, 6, {0, 40, 2, 20}, 26), 36, true);
-    const int pk = a.add(pluck("harp", 0.9, 0.3, 0.6, 27), 28, true);
+    const int shaker = a.add(library().drum("shaker", synth::Drum::Shaker, 22), 18, false);
+    const int bs = a.add(library().bass("round bass", 2.5, 5, 2.0, false, 30, 36, 23), 46, true);
+    const int pd = a.add(library().pad("glass pad", 7, 1.6, 0.6, 40, 24), 17, true);
+    const int bl = a.add(library().bell("bell", {1, 0.3, 0.1, 0.05}, 0.5, 90, 25), 26, true);
+    const int fl = a.add(library().lead("flute", 3, 1.8, false, 0.5, 6, {0, 40, 2, 20}, 26), 36, true);
+    const int pk = a.add(library().pluck("harp", 0.9, 0.3, 0.6, 27), 28, true);
     const std::vector<int> pads = {PadA, PadB, PadC};
     a.place(Rim, 100);
     a.place(Shaker, 184);
@@ -29,7 +29,7 @@ ComposedSong vita_stenen() {
     a.swing(1, 2);
     const int tom = a.add(synth::knock("low tom", 150, 0.22, 0.15, 28), 34, false);
     a.place(Tom, 150);
-    habits(a, {"a stone by the lake"});
+    library().habits(a, {"a stone by the lake"});
     // The chorus hook: the fifth three times and the raised fourth under it; answered round the
     // third.
     const Melody tune{{"6c 2+1 8+1", "4h 4-1 4-1 4-1", "12c 4r", "2c 2+1 4+1 8c", "8h 8-1",
