@@ -41,6 +41,7 @@ xm::Instrument InstrumentLibrary::bass(const std::string& name, double brightnes
         synth::BowSpec b = synth::section_bow();
         b.attack_s = 0.03;
         b.brightness = std::clamp(brightness / 10.0, 0.3, 0.9);
+        b.loop_s = 0.6;  // the notes are short; the loop only carries one held a little longer
         xm::Instrument ins = synth::bowed(name, b, take(seed, 37));
         ins.volume_envelope = synth::adsr(0, decay, sustain);
         return ins;

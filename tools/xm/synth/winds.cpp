@@ -23,7 +23,7 @@ BlowSpec whistle_blow() {
 
 BlowSpec lead_blow() {
     return {.harmonics = {1, 0.2, 0.5, 0.15}, .upper = 0.3, .breath = 0.28, .chiff = 0.2, .attack_s = 0.04,
-            .vibrato_cents = 12, .vibrato_hz = 5.0, .jitter_cents = 3, .wander = 0.08, .loop_s = 1.2,
+            .vibrato_cents = 12, .vibrato_hz = 5.0, .jitter_cents = 3, .wander = 0.08, .loop_s = 0.9,
             .chorus = 0.7, .chorus_cents = 9, .colour = 0.5};
 }
 

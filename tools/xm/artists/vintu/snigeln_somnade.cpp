@@ -15,7 +15,7 @@ ComposedSong snigeln_somnade() {
     const int kick = a.add(library().drum("pillow", synth::Drum::Kick, 923), 48, false);
     const int brush = a.add(synth::snare("brush", {.tone_level = 0.1, .noise_decay_s = 0.25, .brightness = 0.3, .seed = 41}), 30, false);
     const int bs = a.add(library().bass("soft bass", 1.5, 3, 2.5, false, 40, 36, 42), 46, true);
-    const int pd = a.add(library().pad("warm pad", 3, 2.0, 0.5, 60, 43), 19, true);
+    const int pd = a.add(library().pad("warm pad", 3, 2.0, 0.5, 60, 43), 17, true);
     const int box = a.add(library().bell("music box", {1, 0.0, 0.25, 0.0, 0.1}, 1.0, 70, 47), 32, true);
     const int hp = a.add(library().pluck("harp", 1.0, 0.2, 0.4, 45), 26, true);
     const int hum = a.add(library().lead("hum", 2, 2.2, true, 0.2, 12, {0, 60, 2, 10}, 46), 24, true);
