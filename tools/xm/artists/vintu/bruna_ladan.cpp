@@ -30,8 +30,11 @@ ComposedSong bruna_ladan() {
     library().habits(a, {"hoedown in the barn"});
     a.place(Fiddle, 150);
     a.swing(2, 2);
-    // The chorus hook: the fifth sawn four times, up a step and back; answered down to the root.
-    const Melody tune{{"2c 2+1 2+1 2+1 4h 4-1", "2h 2-1 2-1 2-1 8c", "4c 2+2 2-1 4+1 4-2", "2c 2+1 2-1 2-1 8l", "6h 2-1 4-1 4r",
+    // The verse's hook: the third sawn twice and climbing to the fifth, answered stepping down to
+    // the root; stated again, climbing higher, and brought home. The chorus hook: the fifth sawn
+    // four times, up a step and back; answered down to the root.
+    const Melody tune{{"2@2 2= 2@3 2@4 2@4 2@2 4@4", "2@3 2= 2@2 2@1 2@0 2@1 4@2", "2@2 2= 2@3 2@4 2@5 2@4 4@3",
+                       "4@4 2@3 2@2 8@0", "6h 2-1 4-1 4r",
                        "2@4 2= 2= 2= 4@5 4@4", "2@2 2= 2@3 2@2 4@1 4@0", "2@4 2= 2= 2= 4@6 4@7"},
                       a.note_for(0, 4), a.note_for(12, 4)};
     Section first_chorus{};
@@ -52,7 +55,7 @@ ComposedSong bruna_ladan() {
             a.drums(verse, Shaker, shaker, "xgxgxgxgxgxgxgxg");
             a.bass(verse, Bass, bs, pass ? "R...F...R...F...R.T.F.A.R...F.C." : "R...F...R...F...", 2);
             a.arpeggio(verse, Banjo, bj, 4, pass ? "0.1.2.1.0.1.2.10.1.2.3.2.1.2.1." : "0.1.2.1.0.1.2.1.");
-            a.melody(verse, Fiddle, fid, tune, "01020103", pass ? (kPickup | kRhythm) : kPlain);
+            a.melody(verse, Fiddle, fid, tune, "01020103");
             if (pass) a.echo(verse, Fiddle, Echo, 3, 35, 0x30);
         } else {
             // The break: the banjo asks, the fiddle answers, a bar each.
