@@ -3,7 +3,7 @@
 
 namespace songs::vintu {
 
-// The white stone: slow, bright lydian; bells and a breathy flute over a soft pad.
+// The white stone: slow, bright lydian; bells and a breathy flute high over a soft pad.
 // Form: intro, verse twice (the second with a harp line), chorus, a bridge on a borrowed chord
 // without the shaker, the chorus twice note for note, the verse answered in sequence, a long outro.
 ComposedSong vita_stenen() {
@@ -30,11 +30,12 @@ ComposedSong vita_stenen() {
     const int tom = a.add(synth::knock("low tom", 150, 0.22, 0.15, 28), 34, false);
     a.place(Tom, 150);
     library().habits(a, {"a stone by the lake"});
-    // The chorus hook: the fifth three times and the raised fourth under it; answered round the
-    // third.
-    const Melody tune{{"6c 2+1 8+1", "4h 4-1 4-1 4-1", "12c 4r", "2c 2+1 4+1 8c", "8h 8-1",
+    // The verse's hook: the third falling to the root, answered from the raised fourth up to the
+    // sixth; stated again and closed on the second. The chorus hook: the fifth three times and the
+    // raised fourth under it; answered round the third.
+    const Melody tune{{"6@2 2@1 8@0", "4@3 4@1 8@5", "4@4 2@3 2@2 8@1", "8@2 8@5", "16@4",
                        "2@4 2= 4= 2@5 2@4 4@3", "2@2 2= 4@1 4@2 4@0"},
-                      a.note_for(0, 4), a.note_for(12, 4)};
+                      a.note_for(0, 5), a.note_for(12, 5)};
     Section chorus{};
     const Melody harp_line{{"4c 4+1 4+1 4-1", "8h 8-1", "2c 2+1 2+1 2+1 8h", "16c"}, a.note_for(-5, 3), a.note_for(9, 3)};
 
@@ -61,7 +62,7 @@ ComposedSong vita_stenen() {
     a.drums(verse_b, Rim, rim, "....x.......x..g....x..g....x.gg");
     a.drums(verse_b, Shaker, shaker, "xgxgxgxgxgxgxgxg");
     a.melody(verse_b, Pluck, pk, harp_line, "0123", kPickup);
-    a.melody(verse_b, Flute, fl, tune, "01020134", kRhythm | kVibrato);
+    a.melody(verse_b, Flute, fl, tune, "01020134", kVibrato);
     a.echo(verse_b, Flute, Echo, 3, 40, 0xD0);
 
     // The chorus, written once and played twice; between them a bridge on a borrowed chord, the
