@@ -20,7 +20,7 @@ ComposedSong rostiga_racken() {
     const int pd = a.add(library().pad("pad", 5, 1.0, 0.5, 24, 15), 18, true);
     const int ld = a.add(library().lead("lead", 9, 1.0, false, 0, 2, {0, 30, 3, 18}, 16), 34, true);
     const int crash = a.add(library().drum("crash", synth::Drum::Crash, 17), 22, false);
-    const int gl = a.add(library().lead("grind", 5, 1.2, true, 0, 4, {0, 40, 2, 12}, 18), 22, true);
+    const int gl = a.add(library().lead("hollow lead", 5, 1.2, true, 0, 4, {0, 40, 2, 12}, 18), 22, true);
     const std::vector<int> pads = {PadA, PadB, PadC}, tonal = {Bass, PadA, PadB, PadC, Lead, Echo, Counter, Double};
     a.place(Hat, 176);
     a.place(Rail, 70);
@@ -60,7 +60,7 @@ ComposedSong rostiga_racken() {
             }
             a.fill(verse, Snare, snare, "....x.......xrXr");
         } else {
-            // The bridge: half time, the rail and the grind alone over borrowed chords.
+            // The bridge: half time, the rail and the hollow lead alone over borrowed chords.
             Section bridge = a.section(8, "b6 b7 1 1 b6 b7 4m 5M");
             a.release(bridge, tonal);
             a.drums(bridge, Kick, kick, "x...............x.........x.....");
@@ -97,7 +97,7 @@ ComposedSong rostiga_racken() {
             a.echo(chorus, Lead, Echo, 6, 40, 0x40);
             if (pass) a.melody(chorus, Counter, gl, counter, pass == 1 ? "0303" : "1212", kSlides);
             if (pass == 2) {
-                // The last chorus: the grind doubles the lead an octave down, the two spread apart.
+                // The last chorus: the hollow lead doubles the lead an octave down, the two spread apart.
                 a.doubled(chorus, Lead, Double, gl, -12, 85, 70);
             }
             if (pass == 0) first_chorus = chorus;
