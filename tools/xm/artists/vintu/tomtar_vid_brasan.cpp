@@ -30,9 +30,10 @@ ComposedSong tomtar_vid_brasan() {
     a.place(Rim, 110);
     a.place(Second, 180);
     a.swing(2, 2);
-    // The dance's hook: the fifth twice, a step up and back, down to the tonic; answered from the
-    // third, and closed falling home.
-    const Melody tune{{"4c 2+1 2+1 4+1 4-2", "2h 2-1 4-1 4-1 4r", "4c 4+2 2+1 2-1 4-2", "12c 4r", "3c 1+1 4+1 4-1 4-1",
+    // The verse's hook: the third twice, climbing to the fifth and back; answered from the fourth
+    // down to the root; stated again and closed falling home. The dance's hook: the fifth twice, a
+    // step up and back, down to the tonic; answered from the third, and closed falling home.
+    const Melody tune{{"2@2 2= 2@3 2@4 2@4 2@3 4@2", "2@3 2= 2@2 2@1 2@0 2@1 4@3", "4@4 2@3 2@2 8@1", "12c 4r", "4@2 4@1 8@0",
                        "2@4 2= 2@5 2@4 2@2 2= 4@0", "2@2 2= 2@3 2@2 2@1 2= 4@4", "4@4 4@2 8@0"},
                       a.note_for(0, 4), a.note_for(12, 4)};
     Section first_dance{};
@@ -55,7 +56,7 @@ ComposedSong tomtar_vid_brasan() {
             a.drums(verse, Shaker, shaker, pass ? "h.hsh.hsh.hsh.hshghshghshghshghs" : "h...h.hsh...h.hsh...h.hsh.h.hghs");
             a.bass(verse, Bass, bs, pass ? "R.....F...R...A.R.....F...T...C." : "R.....F...R...A.", 2);
             a.arpeggio(verse, Guitar, gtr, 3, pass ? "0.2.1.2.3.2.1.2.0.2.1.2.4.3.2.1." : "0.2.1.2.3.2.1.2.");
-            a.melody(verse, Recorder, rec, tune, "01020104", pass ? (kVibrato | kSlides | kPickup) : kVibrato);
+            a.melody(verse, Recorder, rec, tune, "01020104", pass ? (kVibrato | kSlides) : kVibrato);
             if (pass) a.melody(verse, Second, rec, second, "0123", kVibrato);
         } else {
             // The story: the drums rest, the fire and the guitar, the recorder low and slow.
