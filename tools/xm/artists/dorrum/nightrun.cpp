@@ -29,7 +29,11 @@ ComposedSong nightrun() {
     a.wander(Arp, 40, 120, 8);
     a.place(Arp2, 200);
     library().habits(a, {"for night owls"});
-    const Melody tune{{"4c 4+1 2+1 2+1 4h", "6h 2-1 4-1 4-1", "2c 2+1 2+1 2+1 8~h", "8c 4-1 4+1", "16c"}, a.note_for(-2, 4), a.note_for(10, 4)};
+    // The run's riff: round the fifth and back, answered climbing to the octave; stated again, and
+    // the last time it holds the fifth.
+    const Melody tune{{"2@4 2@2 2@4 2@5 2@4 2@2 4@4", "2@5 2@4 2@2 2@4 2@5 2@6 4@7", "4@4 2@3 2@2 8@1", "4@4 4@6 8@4",
+                       "16c"},
+                      a.note_for(-2, 4), a.note_for(10, 4)};
     // The hook: three quick repeats, a step up and back, falling to the third; answered by the
     // third repeated and a fall to the tonic.
     const Melody hook{{"2@4 2= 2= 2@5 4@4 4@2", "2@2 2= 2@1 2@2 8@0", "2@2 2= 2@3 2@4 8@4", "4@2 4@1 8@0"},
@@ -58,7 +62,7 @@ ComposedSong nightrun() {
             a.pads(run, pads, pd, 4, ".");
             a.arpeggio(run, Arp, arp, 4, "0120120120120120");
             if (pass) a.arpeggio(run, Arp2, arp, 5, "..2...1...2...0.");
-            a.melody(run, Lead, ld, tune, "01020103", pass ? (kVibrato | kRhythm) : kPlain);
+            a.melody(run, Lead, ld, tune, "01020103", pass ? kVibrato : kPlain);
             a.echo(run, Lead, Echo, 3, 45, 0xD8);
         } else {
             // The breakdown: drums away, the pads and the lead alone, then the snare builds back.
