@@ -227,6 +227,31 @@ TEST(MultisampledInstrument, PlaysEachNoteFromTheTakeNearestIt) {
     EXPECT_THROW(multisampled("x", [](const Take& t) { return plucked("x", harp_pluck(), t); }, base, {}), std::invalid_argument);
 }
 
+TEST(PadSwell, ASlowPadSwellsByItsEnvelopeAndCostsNoMoreSample) {
+    const Take take{.rate = 22050, .peak = 0.8};
+    PadSpec quick = warm_pad(), slow = warm_pad();
+    quick.attack_s = 0.05;
+    slow.attack_s = 1.5;
+    const xm::Instrument fast_in = pad("p", quick, take), slow_in = pad("p", slow, take);
+    const xm::Sample& a = fast_in.samples.at(0);
+    const xm::Sample& b = slow_in.samples.at(0);
+    // The slow pad's sample holds the same onset and a loop of the same length, give or take a cycle.
+    EXPECT_EQ(a.loop_start, b.loop_start);
+    EXPECT_NEAR(static_cast<double>(b.frames.size()), static_cast<double>(a.frames.size()), 2.0 * 22050 / note_hz(49));
+    // Its envelope starts silent, reaches full volume after the attack (50 ticks a second) and
+    // holds on a sustain point after it; the quick one starts at full volume.
+    const xm::Envelope& env = slow_in.volume_envelope;
+    ASSERT_TRUE(env.enabled && env.sustain);
+    EXPECT_EQ(env.points.front().value, 0);
+    const auto top = std::find_if(env.points.begin(), env.points.end(), [](const xm::EnvelopePoint& p) { return p.value == 64; });
+    ASSERT_NE(top, env.points.end());
+    EXPECT_NEAR(top->tick, (1.5 - 0.05) * 50, 1);
+    ASSERT_LT(env.sustain_point, env.points.size());
+    EXPECT_GT(env.points[env.sustain_point].tick, top->tick);
+    for (std::size_t k = 1; k < env.points.size(); ++k) EXPECT_GT(env.points[k].tick, env.points[k - 1].tick);
+    EXPECT_EQ(fast_in.volume_envelope.points.front().value, 64);
+}
+
 TEST(InstrumentKits, TheTwoKitsSoundApart) {
     // The deep kit's drums ring longer and lower; the dry kit's are shorter and coarser.
     const Take take;

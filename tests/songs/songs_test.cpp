@@ -568,9 +568,7 @@ std::vector<measures::SongMeasures> measured(const std::vector<SongData>& songs)
     return v;
 }
 
-// The set misses this target today (median 0.965: the older generators' tones, knocks, clangs,
-// bells and wind are still frozen loops); it runs again once the songs' next pass meets it.
-TEST_F(Songs, DISABLED_LoopedSamplesCarryNoiseAndMovement) {
+TEST_F(Songs, LoopedSamplesCarryNoiseAndMovement) {
     const auto share = [](const measures::SongMeasures& m) { return m.static_share; };
     const double static_share = median(figures(all(), share));
     EXPECT_LE(static_share, targets::kMaxStaticShare)
@@ -608,10 +606,7 @@ TEST_F(Songs, LeadLinesAreHooksNotScales) {
         << "median share of steps onto the same pitch" << per_song(all(), repeats);
 }
 
-// The set misses this target today (median 0.66: in fjord, vita stenen, frostige tannen and
-// nightrun the highest part is a bell or arpeggio line that does not return); it runs again once
-// the songs' next pass meets it.
-TEST_F(Songs, DISABLED_LeadLinesRestateTheirBars) {
+TEST_F(Songs, LeadLinesRestateTheirBars) {
     const auto bars = [](const measures::SongMeasures& m) { return m.lead.repeated_bars; };
     const double lead_repeated_bars = median(figures(all(), bars));
     EXPECT_GE(lead_repeated_bars, targets::kMinLeadRepeatedBars)

@@ -88,6 +88,11 @@ struct BlowSpec {
     double jitter_cents = 4;
     double wander = 0.12;  // slow swell and ease of the level (the player's breath)
     double loop_s = 1.3;
+    // A synth lead's second oscillator: its level against the first, and how far it is tuned
+    // off; it drifts on its own, so the two beat and the tone keeps moving while it is held.
+    double chorus = 0;
+    double chorus_cents = 9;
+    double colour = 0.25;  // how far the upper partials swell and ease (a filter drifting)
 };
 // A recorder: pure and woody, a clear chiff, little vibrato.
 BlowSpec recorder_blow();
@@ -95,7 +100,7 @@ BlowSpec recorder_blow();
 BlowSpec flute_blow();
 // A tin whistle: nearly a sine, lots of breath, a quick chirp into the note.
 BlowSpec whistle_blow();
-// A blown synth lead: a reedy, square-ish tone with breath under it.
+// A blown synth lead: a reedy, square-ish tone with breath under it, two oscillators beating.
 BlowSpec lead_blow();
 // The wind, looped over loop_s with its breath and vibrato running on.
 xm::Instrument blown(const std::string& name, const BlowSpec& spec, const Take& take);

@@ -29,7 +29,10 @@ constexpr Vowel kAah{730, 1090, 2440}, kOoh{370, 800, 2300};
 xm::Instrument pad(const std::string& name, const PadSpec& spec, const Take& take) {
     Noise noise(take.seed * 40503 + 19);
     const double rate = take.rate, hz = note_hz(take.home_note);
-    const int loop_start = static_cast<int>(rate * (spec.attack_s + 0.1));
+    // The sample holds only the onset; a slow swell is the volume envelope's, so a pad costs its
+    // loop and a tenth of a second more, however slowly it comes in.
+    const double onset_s = std::min(spec.attack_s, 0.05);
+    const int loop_start = static_cast<int>(rate * (onset_s + 0.1));
     const int loop_length = static_cast<int>(rate * spec.loop_s);
     const int n = loop_start + loop_length + 2 * static_cast<int>(rate / hz) + 600;
     const int voices = std::max(1, spec.voices);
@@ -95,14 +98,20 @@ xm::Instrument pad(const std::string& name, const PadSpec& spec, const Take& tak
         } else {
             out = filter(v + breath) + 0.3 * spec.breath * air(noise.next());
         }
-        const double rise = std::clamp(t / std::max(0.01, spec.attack_s), 0.0, 1.0);
+        const double rise = std::clamp(t / std::max(0.01, onset_s), 0.0, 1.0);
         wave[static_cast<std::size_t>(i)] = top(out) * rise * rise * (3 - 2 * rise);
     }
     int start = loop_start, length = loop_length;
     remove_mean(wave, static_cast<std::size_t>(loop_start));
     cut_loop(wave, start, length, static_cast<int>(rate / hz), static_cast<int>(rate * 0.15));
     xm::Sample s = finish(name, wave, take, hz, start, length);
-    return instrument(name, std::move(s), envelope({{0, 64}, {10, 58}}, 1), 0x100);
+    // The swell, eased in and out as the sampled rise was (at 50 ticks a second).
+    const long swell = std::lround(std::max(0.0, spec.attack_s - onset_s) * 50);
+    if (swell < 3) return instrument(name, std::move(s), envelope({{0, 64}, {10, 58}}, 1), 0x100);
+    auto at = [&](long ticks) { return static_cast<std::uint16_t>(ticks); };
+    return instrument(name, std::move(s),
+                      envelope({{0, 0}, {at(swell / 3), 17}, {at(2 * swell / 3), 47}, {at(swell), 64}, {at(swell + 10), 58}}, 4),
+                      0x100);
 }
 
 }  // namespace synth

@@ -23,7 +23,8 @@ BlowSpec whistle_blow() {
 
 BlowSpec lead_blow() {
     return {.harmonics = {1, 0.2, 0.5, 0.15}, .upper = 0.3, .breath = 0.28, .chiff = 0.2, .attack_s = 0.04,
-            .vibrato_cents = 12, .vibrato_hz = 5.0, .jitter_cents = 3, .wander = 0.08, .loop_s = 1.2};
+            .vibrato_cents = 12, .vibrato_hz = 5.0, .jitter_cents = 3, .wander = 0.08, .loop_s = 0.9,
+            .chorus = 0.7, .chorus_cents = 9, .colour = 0.5};
 }
 
 xm::Instrument blown(const std::string& name, const BlowSpec& spec, const Take& take) {
@@ -43,6 +44,9 @@ xm::Instrument blown(const std::string& name, const BlowSpec& spec, const Take& 
 
     const double vib_hz = std::max(1.0, std::round(spec.vibrato_hz * spec.loop_s)) / spec.loop_s;
     Wander jitter(noise, rate, 3), breath_level(noise, rate, 0.8), colour(noise, rate, 1.7);
+    // The second oscillator draws on noise of its own, so a lead without it stays as it was.
+    Noise second_noise(take.seed * 7919 + 5);
+    Wander drift(second_noise, rate, 0.9);
     std::vector<Biquad> bore;
     for (int h = 1; h <= std::min(harmonics, 4); ++h) bore.push_back(Biquad::bandpass(rate, hz * h, 7));
     Biquad air = Biquad::bandpass(rate, std::min(rate * 0.4, 2500 + hz), 0.8);
@@ -50,7 +54,7 @@ xm::Instrument blown(const std::string& name, const BlowSpec& spec, const Take& 
     Biquad top = Biquad::lowpass(rate, std::min(rate * 0.45, 8000.0), 0.7);
 
     Wave wave(static_cast<std::size_t>(n));
-    double phase = unit(noise);
+    double phase = unit(noise), second = unit(second_noise);
     for (int i = 0; i < n; ++i) {
         const double t = i / rate;
         const double rise = std::clamp(t / attack_s, 0.0, 1.0);
@@ -61,7 +65,11 @@ xm::Instrument blown(const std::string& name, const BlowSpec& spec, const Take& 
         phase += hz * std::pow(2.0, cents / 1200) / rate;
         phase -= std::floor(phase);
         const double breath = 1 + spec.wander * breath_level();
-        const double bright = 1 + 0.25 * colour();
+        if (spec.chorus > 0) {
+            second += hz * std::pow(2.0, (cents + spec.chorus_cents * (1 + 0.6 * drift())) / 1200) / rate;
+            second -= std::floor(second);
+        }
+        const double bright = 1 + spec.colour * colour();
         double tone = 0;
         for (int h = 1; h <= harmonics; ++h) {
             double a = level[static_cast<std::size_t>(h)];
@@ -69,7 +77,9 @@ xm::Instrument blown(const std::string& name, const BlowSpec& spec, const Take& 
             // The overblown octave speaks first in the chiff.
             if (h == 2) a += spec.chiff * 0.6 * (1 - rise);
             tone += a * std::sin(kTwoPi * h * phase);
+            if (spec.chorus > 0) tone += spec.chorus * a * std::sin(kTwoPi * h * second);
         }
+        tone /= 1 + spec.chorus;
         const double body = rise * rise * (3 - 2 * rise);
         const double x = noise.next();
         double resonant = 0;

@@ -16,26 +16,30 @@ ComposedSong frostige_tannen() {
                   12);
     a.gain = 2.06;
     enum { Kick, Snare, Sleigh, Bass, ChoirA, ChoirB, ChoirC, Glock, Flute, Echo, Low, GlockEcho };
-    const int kick = a.add(drum("kick", synth::Drum::Kick, 944), 56, false);
+    const int kick = a.add(library().drum("kick", synth::Drum::Kick, 944), 56, false);
     const int snare = a.add(synth::snare("snow snare", {.tone_hz = 190, .noise_decay_s = 0.22, .brightness = 0.45, .seed = 91}), 38, false);
     const int sleigh = a.add(synth::jingle("tambourine", 2400, 6, 0.07, 92), 18, false);
-    const int bs = a.add(bass("bass", 2.5, 6, 1.5, false, 30, 40, 93), 48, true);
-    const int choir = a.add(pad("choir", 4, 1.3, 0.8, 36, 94, true), 18, true);
-    const int glock = a.add(bell("glockenspiel", {1, 0, 0, 0.08}, 0.45, 36, 95), 28, true);
-    const int fl = a.add(lead("flute", 2.5, 2.0, false, 0.45, 5, {0, 36, 2, 22}, 96), 34, true);
+    const int bs = a.add(library().bass("bass", 2.5, 6, 1.5, false, 30, 40, 93), 48, true);
+    const int choir = a.add(library().pad("choir", 4, 1.3, 0.8, 36, 94, true), 18, true);
+    const int glock = a.add(library().bell("glockenspiel", {1, 0, 0, 0.08}, 0.45, 36, 95), 28, true);
+    const int fl = a.add(library().lead("flute", 2.5, 2.0, false, 0.45, 5, {0, 36, 2, 22}, 97), 34, true);
     const std::vector<int> choir_ch = {ChoirA, ChoirB, ChoirC};
     spread(a, choir_ch, 80);
     a.place(Sleigh, 184);
     a.wander(Glock, 140, 224, 6);
     a.place(Low, 76);
     a.swing(1, 2);
-    habits(a, {"qef & vintu in the snow", "god jul!"});
+    library().habits(a, {"qef & vintu in the snow", "god jul!"});
     // The chorus hook: the fifth three times and a turn, answered down to the leading note.
     const Melody tune{{"4c 2+1 2+1 4+1 4-1", "8h 4-1 4-1", "2c 2-1 2-1 2-1 8c", "6c 2+1 4-1 4-2", "16c",
                        "2@4 2= 4= 2@5 2@4 4@2", "2@2 2= 4@1 2@0 2@1 4@-1", "2@4 2= 4= 2@5 2@4 4@7", "8@0 8r"},
                       a.note_for(-1, 4), a.note_for(11, 4)};
     Section snow{};
-    const Melody glock_line{{"2c 2+1 2+1 2+1 4h 4-1", "2h 2-1 2-1 2-1 4l 4r"}, a.note_for(0, 5), a.note_for(12, 5)};
+    // The glockenspiel's lines: a run up and down for the verse, and a ringing figure of its own
+    // over the chorus, round the fifth and up to the octave and back, the same over every chord.
+    const Melody glock_line{{"2c 2+1 2+1 2+1 4h 4-1", "2h 2-1 2-1 2-1 4l 4r", "2@4 2@5 2@4 2@2 2@4 2@5 4@7",
+                             "2@7 2@5 2@4 2@2 2@1 2@2 4@4"},
+                            a.note_for(0, 5), a.note_for(12, 5)};
     const Melody low_line{{"16c", "8c 8-1", "8h 8+1", "4r 4c 8-1"}, a.note_for(-8, 3), a.note_for(4, 3)};
 
     Section intro = a.section(4, "1 4 5 1");
@@ -72,7 +76,7 @@ ComposedSong frostige_tannen() {
             a.bass(snow, Bass, bs, "R...R...F...A...", 2);
             a.melody(snow, Flute, fl, tune, "56575658", kVibrato);
             a.echo(snow, Flute, Echo, 6, 35, 0x38);
-            a.melody(snow, Glock, glock, glock_line, "01", kPlain);
+            a.melody(snow, Glock, glock, glock_line, "23", kPlain);
             a.echo(snow, Glock, GlockEcho, 3, 45, 0xC8);
             a.melody(snow, Low, fl, low_line, "0123", kPlain);
             a.fill(snow, Snare, snare, "........x.xrrrrr");

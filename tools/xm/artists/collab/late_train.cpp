@@ -1,5 +1,6 @@
 #include "tools/xm/artists/collab/collab.h"
 #include "tools/xm/artists/dorrum/dorrum.h"
+#include "tools/xm/synth/models.h"
 #include "tools/xm/synth/synth.h"
 
 namespace songs::collab {
@@ -16,17 +17,19 @@ ComposedSong late_train() {
     a.gain = 1.27;
     a.sevenths = true;
     enum { Kick, Snare, Wheels, Bass, KeysA, KeysB, KeysC, Whistle, Echo, Horn, Bell, Double };
-    const int kick = a.add(drum("kick", synth::Drum::Kick, 947), 46, false);
+    const int kick = a.add(library().drum("kick", synth::Drum::Kick, 947), 46, false);
     const int snare = a.add(synth::snare("brush", {.tone_hz = 200, .tone_level = 0.2, .noise_decay_s = 0.2, .brightness = 0.4, .seed = 31}), 36, false);
     // The wheels chug low and dark, so the top stays open for the brushes and the whistle.
     const int wheel = a.add(synth::snare("shuffle snare", {.tone_hz = 110, .tone_level = 0.5, .tone_decay_s = 0.03, .noise_decay_s = 0.035, .noise_level = 0.7, .brightness = 0.12, .seed = 32}), 26, false);
-    const int bs = a.add(bass("upright", 3, 8, 1.4, false, 16, 30, 33), 48, true);
-    // The e-piano: a struck tine with its hammer, and the tremolo of its amplifier in the envelope.
-    const int keys = a.add(synth::tonal("e-piano", synth::bell_sample("e-piano", {1, 0.5, 0.15, 0.08, 0.04}, 0.8, 34),
-                                        synth::breathing(0, 10, 42, 10, 9), 0x1A0),
-                           17, true);
-    const int wh = a.add(lead("whistle", 2.5, 2.0, false, 0.35, 3, {0, 20, 3, 24}, 35), 34, true);
-    const int horn = a.add(pad("horn", 4, 1.0, 0.3, 10, 36, true), 24, true);
+    const int bs = a.add(library().bass("upright", 3, 8, 1.4, false, 16, 30, 33), 48, true);
+    // The e-piano: a hammer on a tine, its bark and ping, the two sides beating, the amplifier's tremolo.
+    synth::EpianoSpec tines = synth::epiano_tines();
+    tines.decay_s = 6;  // chords held under the whistle ring on
+    const int keys = a.add(synth::epiano("e-piano", tines,
+                                         {.home_note = 49, .rate = 22050, .sixteen_bit = false, .peak = 0.62, .seed = 34}),
+                           24, true);
+    const int wh = a.add(library().lead("whistle", 2.5, 2.0, false, 0.35, 3, {0, 20, 3, 24}, 35), 34, true);
+    const int horn = a.add(library().pad("horn", 4, 1.0, 0.3, 10, 36, true), 24, true);
     const int ding = a.add(synth::clang("triangle", 880, {1, 2.4, 3.9}, 0.25, 37), 16, false);
     const std::vector<int> keys_ch = {KeysA, KeysB, KeysC};
     a.place(Wheels, 180);
@@ -34,7 +37,7 @@ ComposedSong late_train() {
     a.place(Horn, 84);
     a.place(Bell, 40);
     a.swing(2, 2);
-    dorrum::habits(a, {"kessifon: the whistle", "dorrum: the rest", "next stop: home"});
+    dorrum::library().habits(a, {"kessifon: the whistle", "dorrum: the rest", "next stop: home"});
     // The chorus hook: the fifth blown three times and a turn round it, answered down to the root.
     const Melody tune{{"2c 2+1 4+1 4~+2 4-1", "8c 2-1 2-1 4-1", "4h 4= 2-1 2-1 4+1", "12~c 4r", "3c 3+1 2+1 8h",
                        "2@4 2= 2= 2@5 6@4 2r", "2@2 2= 2@3 2@2 8@0", "2@4 2= 2= 2@5 4@7 4@5"},
@@ -107,9 +110,9 @@ ComposedSong late_train() {
     Section away = a.section(8, "1 4 1 4 1 1 1 1");
     a.release(away, {Whistle, Echo, Horn, Double});
     a.drums(away, Wheels, wheel, "XhhhXhhhX.h.X.h.X...X...X.......");
-    a.shape(away, {Wheels, KeysA, KeysB, KeysC}, 100, 35);
+    a.shape(away, {Wheels, KeysA, KeysB, KeysC}, 100, 50);
     a.bass(away, Bass, bs, "R.......R.......R...............", 1);
-    a.pads(away, keys_ch, keys, 4, "x.......x.......");
+    a.pads(away, keys_ch, keys, 4, "x.......x...x...");
     a.melody(away, Whistle, wh, tune, "3...", kVibrato | kSlides);
     return finish(a);
 }

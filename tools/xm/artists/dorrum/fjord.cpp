@@ -12,25 +12,27 @@ ComposedSong fjord() {
                   12);
     a.gain = 1.94;
     enum { Kick, Snare, Hat, Wind, Bass, PadA, PadB, PadC, Flute, Bells, Echo, Second };
-    const int kick = a.add(drum("deep kick", synth::Drum::Kick, 915), 60, false);
-    const int snare = a.add(drum("far snare", synth::Drum::Snare, 101), 40, false);
-    const int hat = a.add(drum("hat", synth::Drum::ClosedHat, 102), 16, false);
+    const int kick = a.add(library().drum("deep kick", synth::Drum::Kick, 915), 60, false);
+    const int snare = a.add(library().drum("far snare", synth::Drum::Snare, 101), 40, false);
+    const int hat = a.add(library().drum("hat", synth::Drum::ClosedHat, 102), 16, false);
     const int wnd = a.add(synth::wind("wind", 0.9, 103), 18, false);
-    const int bs = a.add(bass("deep bass", 1.8, 3, 2.0, false, 80, 50, 104), 48, true);
-    const int pd = a.add(pad("fjord pad", 6, 1.1, 0.9, 70, 105), 19, true);
-    const int fl = a.add(lead("flute", 2, 2.2, false, 0.6, 10, {0, 50, 3, 16}, 106), 32, true);
-    const int bl = a.add(bell("bells", {1, 0.15, 0.15, 0.05}, 0.4, 120, 107), 22, true);
+    const int bs = a.add(library().bass("deep bass", 1.8, 3, 2.0, false, 80, 50, 104), 48, true);
+    const int pd = a.add(library().pad("fjord pad", 6, 1.1, 0.9, 70, 105), 19, true);
+    const int fl = a.add(library().lead("flute", 2, 2.2, false, 0.6, 10, {0, 50, 3, 16}, 106), 32, true);
+    const int bl = a.add(library().bell("bells", {1, 0.15, 0.15, 0.05}, 0.4, 120, 107), 22, true);
     const std::vector<int> pads = {PadA, PadB, PadC};
     spread(a, pads, 90);
     a.place(Hat, 176);
     a.wander(Bells, 150, 232, 10);
     a.place(Wind, 100);
     a.place(Second, 70);
-    habits(a, {"mist on the water"});
+    library().habits(a, {"mist on the water"});
     // The open water's hook: the fifth twice, a step up and back; answered falling to the third.
-    const Melody tune{{"12c 4+1", "8h 8-1", "4c 4+1 8+1", "16l", "6c 2-1 8-1",
+    // The verse's: the third, a turn round it and up to the fifth, answered from the fifth down;
+    // stated twice more, and the last time it opens onto the fourth.
+    const Melody tune{{"6@2 2@1 4@2 4@4", "8@4 4@3 4@1", "6@2 2@1 4@2 4@5", "16@3", "6c 2-1 8-1",
                        "4@4 4= 4@5 4@4", "8@2 4@1 4@0", "4@4 4= 4@5 4@7", "8@4 8@1"},
-                      a.note_for(2, 4), a.note_for(14, 4)};
+                      a.note_for(2, 5), a.note_for(14, 5)};
     Section first_open{};
     const Melody second{{"16c", "8c 8+1", "8h 4-1 4-1", "16l"}, a.note_for(-5, 4), a.note_for(7, 4)};
 

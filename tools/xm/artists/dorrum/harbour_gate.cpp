@@ -12,24 +12,25 @@ ComposedSong harbour_gate() {
                   12);
     a.gain = 1.23;
     enum { Kick, Snare, Tom, Surf, Bass, StrA, StrB, StrC, Horn, Bell, Echo, Counter };
-    const int kick = a.add(drum("big kick", synth::Drum::Kick, 949), 60, false);
-    const int snare = a.add(drum("big snare", synth::Drum::Snare, 71), 50, false);
+    const int kick = a.add(library().drum("big kick", synth::Drum::Kick, 949), 60, false);
+    const int snare = a.add(library().drum("big snare", synth::Drum::Snare, 71), 50, false);
     const int tom = a.add(synth::knock("tom", 95, 0.18, 0.2, 72), 44, false);
     // Short bowed strings in eighths carry the pulse where the surf used to wash.
-    const int surf = a.add(bass("spiccato strings", 7, 14, 1.0, false, 5, 14, 73), 26, true);
-    const int bs = a.add(bass("bass horn", 2.5, 5, 1.0, true, 60, 48, 74), 28, true);
-    const int str = a.add(pad("strings", 9, 1.0, 0.7, 50, 75), 18, true);
-    const int hn = a.add(lead("brass", 8, 0.9, false, 0.1, 6, {0, 40, 3, 16}, 76), 31, true);
-    const int bl = a.add(bell("pier bell", {1, 0.6, 0.3, 0.25, 0.1, 0.08}, 1.0, 200, 77), 22, true);
-    const int crash = a.add(drum("cymbal", synth::Drum::Crash, 78), 22, false);
-    const int cello = a.add(lead("cello", 4, 1.3, false, 0.2, 10, {0, 50, 3, 14}, 79), 28, true);
+    const int surf = a.add(library().bass("spiccato strings", 7, 14, 1.0, false, 5, 14, 73), 26, true);
+    const int bs = a.add(library().bass("bass horn", 2.5, 5, 1.0, true, 60, 48, 74), 28, true);
+    const int str = a.add(library().pad("strings", 9, 1.0, 0.7, 50, 75), 18, true);
+    const int hn = a.add(library().lead("brass", 8, 0.9, false, 0.1, 6, {0, 40, 3, 16}, 76), 31, true);
+    const int bl = a.add(library().bell("pier bell", {1, 0.6, 0.3, 0.25, 0.1, 0.08}, 1.0, 200, 77), 22, true);
+    const int crash = a.add(library().drum("cymbal", synth::Drum::Crash, 78), 22, false);
+    const int cello = a.add(library().lead("cello", 4, 1.3, false, 0.2, 10, {0, 50, 3, 14}, 79), 28, true);
     const std::vector<int> strings = {StrA, StrB, StrC};
     spread(a, strings, 84);
     a.wander(Bell, 150, 224, 6);
     a.place(Surf, 90);
     a.place(Tom, 150);
     a.place(Counter, 80);
-    habits(a, {"for the night ferry"});
+    a.place(Horn, 164);
+    library().habits(a, {"for the night ferry"});
     // The gate's hook: the fifth three times and the sixth above, falling to the tonic; restated
     // rising to the octave, and answered from the seventh.
     const Melody tune{{"8c 4+1 4+1", "12h 2-1 2-1", "6c 2-1 8-1", "4c 4+2 4+1 4-1", "16l",

@@ -1,134 +1,22 @@
 #include "tools/xm/artists/dorrum/dorrum.h"
 
-#include "tools/xm/synth/models.h"
-#include "tools/xm/synth/synth.h"
-
-#include <algorithm>
-
 namespace songs::dorrum {
 
-namespace {
-
-// dorrum samples at 22 kHz in 8 bits like vintu, but sets his peaks lower, each of its own.
-synth::Take take(std::uint32_t seed, int home_note) {
-    synth::Take t;
-    t.home_note = home_note;
-    t.rate = 22050;
-    t.sixteen_bit = false;
-    t.peak = 0.42 + 0.1 * static_cast<double>(seed % 6);
-    t.seed = seed;
-    return t;
-}
-
-bool named(const std::string& name, const char* word) { return name.find(word) != std::string::npos; }
-
-}  // namespace
-
-xm::Instrument pad(const std::string& name, double brightness, double tilt, double detune, int attack,
-                   std::uint32_t seed, bool odd) {
-    synth::PadSpec p = named(name, "choir") ? synth::choir_pad() : synth::warm_pad();
-    p.brightness = std::clamp(brightness / 10.0 + (odd ? 0.1 : 0.0) - 0.1 * (tilt - 1), 0.15, 0.95);
-    p.detune_cents = 6 + 22 * detune;
-    p.attack_s = std::clamp(attack * 0.02, 0.05, 1.5);
-    p.sweep = 0.75;
-    xm::Instrument ins = synth::pad(name, p, take(seed, 49));
-    ins.panning_envelope = synth::sway(180 + static_cast<int>(seed % 7) * 20, 12);
-    return ins;
-}
-
-xm::Instrument bass(const std::string& name, double brightness, double attack_brightness, double tilt, bool odd,
-                    int decay, int sustain, std::uint32_t seed) {
-    if (named(name, "strings")) {
-        // Short bowed notes, a section playing together.
-        synth::BowSpec b = synth::section_bow();
-        b.attack_s = 0.03;
-        b.brightness = std::clamp(brightness / 10.0, 0.3, 0.9);
-        xm::Instrument ins = synth::bowed(name, b, take(seed, 37));
-        ins.volume_envelope = synth::adsr(0, decay, sustain);
-        return ins;
-    }
-    const bool plucked = named(name, "upright") || named(name, "round") || named(name, "dub") || named(name, "deep");
-    synth::BassSpec b = plucked ? synth::fingered_bass() : named(name, "pulse") || odd ? synth::breathing_synth_bass()
-                                                                                      : synth::breathing_synth_bass();
-    b.cutoff = std::clamp(brightness / 12.0 + 0.05 * (attack_brightness - brightness) / 4, 0.12, 0.8);
-    b.square = odd ? 0.7 : b.square;
-    b.drive = std::clamp(b.drive * tilt, 0.1, 0.8);
-    (void)decay;
-    (void)sustain;
-    return synth::bass(name, b, take(seed, 25));
-}
-
-xm::Instrument lead(const std::string& name, double brightness, double tilt, bool odd, double breath, int attack,
-                    xm::AutoVibrato vibrato, std::uint32_t seed) {
-    if (named(name, "fiddle") || named(name, "cello")) {
-        synth::BowSpec b = synth::fiddle_bow();
-        b.bow_noise = std::max(b.bow_noise, breath);
-        b.brightness = std::clamp(brightness / 14.0, 0.3, 0.9);
-        return synth::bowed(name, b, take(seed, named(name, "cello") ? 37 : 49));
-    }
-    synth::BlowSpec w = named(name, "flute")      ? synth::flute_blow()
-                        : named(name, "recorder") ? synth::recorder_blow()
-                        : named(name, "whistle")  ? synth::whistle_blow()
-                                                  : synth::lead_blow();
-    const bool synthetic = !named(name, "flute") && !named(name, "recorder") && !named(name, "whistle");
-    if (synthetic) {
-        w.upper = std::clamp(brightness / 40.0 * (odd ? 1.5 : 1.0), 0.04, 0.5);
-        w.harmonics[1] = odd ? 0.05 : 0.5 / tilt;
-        w.harmonics[2] = 0.35 / tilt;
-        w.harmonics[3] = odd ? 0.05 : 0.2 / tilt;
-    }
-    w.breath = std::max(w.breath * 0.5, breath);
-    w.attack_s = std::clamp(attack * 0.02, 0.01, 0.3);
-    w.vibrato_cents = 6;
-    xm::Instrument ins = synth::blown(name, w, take(seed, 49));
-    if (synthetic) ins.vibrato = vibrato;
-    return ins;
-}
-
-xm::Instrument organ(const std::string& name, std::vector<double> drawbars, xm::AutoVibrato vibrato, std::uint32_t seed) {
-    synth::OrganSpec o = synth::organ_drawbars();
-    // Harmonics 1, 2, 3, 4, 5, 6 and 8 are the drawbars 8', 4', 2 2/3', 2', 1 3/5', 1 1/3' and 1'.
-    auto at = [&](std::size_t h) { return h <= drawbars.size() ? drawbars[h - 1] : 0.0; };
-    const double bars[9] = {0, 0, at(1), at(2), at(3), at(4), at(5), at(6), at(8)};
-    std::copy(std::begin(bars), std::end(bars), std::begin(o.drawbars));
-    o.rotor_hz = vibrato.depth > 4 ? 6.5 : 0.8;
-    return synth::organ(name, o, take(seed, 49));
-}
-
-xm::Instrument pluck(const std::string& name, double seconds, double damping, double brightness, std::uint32_t seed) {
-    synth::PluckSpec p = named(name, "banjo") ? synth::banjo_pluck() : named(name, "harp") ? synth::harp_pluck() : synth::guitar_pluck();
-    p.seconds = std::clamp(seconds * 1.3, 0.4, 1.6);
-    p.decay_s = std::clamp(seconds * (1.6 - damping), 0.3, 2.5);
-    p.brightness = std::clamp(brightness, 0.2, 1.0);
-    return synth::plucked(name, p, take(seed, 49));
-}
-
-xm::Instrument bell(const std::string& name, std::vector<double> body, double strike, int length, std::uint32_t seed) {
-    synth::StrikeSpec s = named(name, "glock")   ? synth::glockenspiel_strike()
-                          : named(name, "box")   ? synth::music_box_strike()
-                          : named(name, "bells") ? synth::bell_strike()
-                          : named(name, "bell")  ? synth::bell_strike()
-                                                 : synth::marimba_strike();
-    s.hardness = std::clamp(strike, 0.1, 1.0);
-    s.seconds = std::clamp(length * 0.02, 0.5, 2.4);
-    s.decay_s = s.seconds * 0.8;
-    (void)body;
-    return synth::struck(name, s, take(seed, 61));
-}
-
-xm::Instrument drum(const std::string& name, synth::Drum which, std::uint32_t seed) {
-    // dorrum's kit is deep and soft; each song tunes its length a little.
-    synth::KitSpec kit = synth::deep_soft_kit();
-    kit.length *= 0.85 + 0.06 * static_cast<double>(seed % 5);
-    return synth::drum(name, which, kit, take(seed, 49));
-}
-
-void habits(Arrangement& a, std::vector<std::string> message) {
-    a.tail_slide = 1;
-    std::vector<std::string> lines = {"", "-- dorrum / zoq --", "hi vintu & qef!"};
-    lines.insert(lines.end(), message.begin(), message.end());
-    lines.push_back("thanks for listening");
-    a.credits(std::move(lines));
+const InstrumentLibrary& library() {
+    // dorrum samples at 22 kHz in 8 bits like vintu, but sets his peaks lower, each of its own; his
+    // plain basses are synths that breathe, his pads sweep wide, his kit is deep and soft, and long
+    // notes fade slowly under a gentle volume slide. The spare instrument slots carry a signature,
+    // greetings and a word to the listener.
+    static const InstrumentLibrary kLibrary({.peak_base = 0.42,
+                                                 .peak_step = 0.1,
+                                                 .pad_sweep = 0.75,
+                                                 .plain_bass = synth::breathing_synth_bass(),
+                                                 .lead_vibrato_cents = 6,
+                                                 .kit = synth::deep_soft_kit(),
+                                                 .tail_slide = 1,
+                                                 .signature = {"", "-- dorrum / zoq --", "hi vintu & qef!"},
+                                                 .sign_off = {"thanks for listening"}});
+    return kLibrary;
 }
 
 }  // namespace songs::dorrum

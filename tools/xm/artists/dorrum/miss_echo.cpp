@@ -14,25 +14,18 @@ ComposedSong miss_echo() {
     a.gain = 2.26;
     enum { Kick, Rim, Hat, Bass, SkankA, SkankB, SkankC, Melodica, EchoL, EchoR, EchoFar, Shaker, RimEcho, SkankEcho, Siren,
            SirenEcho };
-    const int kick = a.add(drum("dub kick", synth::Drum::Kick, 936), 52, false);
+    const int kick = a.add(library().drum("dub kick", synth::Drum::Kick, 936), 52, false);
     const int rim = a.add(synth::knock("rim", 1900, 0.01, 0.6, 51), 30, false);
-    const int hat = a.add(drum("hat", synth::Drum::ClosedHat, 52), 34, false);
+    const int hat = a.add(library().drum("hat", synth::Drum::ClosedHat, 52), 34, false);
     // A round bass with a growl in its attack and enough upper partials to be heard, let go
     // between its notes.
-    const int bs = a.add(bass("dub bass", 2.8, 9, 1.6, false, 24, 34, 53), 46, true);
-    synth::ToneSpec skank_tone;
-    skank_tone.harmonics = 24;
-    skank_tone.brightness = 11;
-    skank_tone.tilt = 1.0;
-    skank_tone.detune = 0.4;
-    skank_tone.loop_cycles = 128;
-    skank_tone.sweep = 0.4;
-    skank_tone.seed = 54;
-    const int sk = a.add(synth::tonal("skank", synth::tone_sample("skank", skank_tone), synth::adsr(0, 6, 40), 0x800), 22, true);
-    const int mel = a.add(lead("melodica", 7, 1.2, true, 0.25, 2, {0, 20, 2, 26}, 55), 34, true);
-    const int shaker = a.add(drum("shaker", synth::Drum::Shaker, 56), 26, false);
+    const int bs = a.add(library().bass("dub bass", 2.8, 9, 1.6, false, 24, 34, 53), 46, true);
+    // The skank: a guitar chopped short on the offbeat, its pick and muted strings in the attack.
+    const int sk = a.add(library().pluck("skank guitar", 0.3, 0.9, 0.85, 59), 30, true);
+    const int mel = a.add(library().lead("melodica", 7, 1.2, true, 0.25, 2, {0, 20, 2, 26}, 59), 34, true);
+    const int shaker = a.add(library().drum("shaker", synth::Drum::Shaker, 56), 26, false);
     // The dub siren: a plain tone with a fast wobble that rises as it sounds; not in the key.
-    const int siren = a.add(lead("siren", 1.5, 2.5, false, 0, 2, {0, 0, 8, 44}, 57), 20, false);
+    const int siren = a.add(library().lead("siren", 1.5, 2.5, false, 0, 2, {0, 0, 8, 44}, 57), 20, false);
     const std::vector<int> skank = {SkankA, SkankB, SkankC};
     a.place(Hat, 190);
     a.place(Shaker, 66);
@@ -48,7 +41,7 @@ ComposedSong miss_echo() {
         for (int k = 1; k < rows; ++k) a.effect(row + k, Siren, xm::fx::kPortaUp, k < rows / 2 ? 0x06 : 0x02);
         a.cell(row + rows, Siren) = {xm::kKeyOff, 0, 0, 0, 0};
     };
-    habits(a, {"echo... echo... echo"});
+    library().habits(a, {"echo... echo... echo"});
     // The hook: the fifth twice, a step down and back, twice; answered falling to the tonic.
     const Melody tune{{"2c 2+1 4+1 6-1 2r", "4h 2-1 2-1 4-1 4r", "3c 3+1 2+1 4+2 4r", "10c 6r", "2c 2-1 2-1 2-1 8c",
                        "2@4 2= 4@3 2@4 2= 4r", "2@2 2= 4@1 8@0", "2@4 2= 4@5 2@4 2@3 4r", "4@2 4@1 8@-1"},

@@ -13,23 +13,27 @@ ComposedSong nightrun() {
                   12);
     a.gain = 1.07;
     enum { Kick, Snare, Hat, Bass, PadA, PadB, PadC, Arp, Lead, Echo, Arp2, Double };
-    const int kick = a.add(drum("kick", synth::Drum::Kick, 911), 58, false);
-    const int snare = a.add(drum("snare", synth::Drum::Snare, 121), 44, false);
-    const int hat = a.add(drum("hat", synth::Drum::ClosedHat, 122), 20, false);
-    const int open_hat = a.add(drum("open hat", synth::Drum::OpenHat, 123), 16, false);
-    const int bs = a.add(bass("pulse bass", 7, 18, 1.0, false, 8, 28, 124), 32, true);
-    const int pd = a.add(pad("night pad", 8, 1.0, 0.8, 20, 125), 16, true);
-    const int arp = a.add(pluck("arp", 0.35, 0.7, 1.0, 126), 24, true);
-    const int ld = a.add(lead("saw lead", 14, 1.0, false, 0, 2, {0, 20, 4, 28}, 127), 30, true);
-    const int crash = a.add(drum("crash", synth::Drum::Crash, 128), 20, false);
-    const int sq = a.add(lead("square lead", 6, 1.0, true, 0, 2, {0, 16, 3, 30}, 129), 26, true);
+    const int kick = a.add(library().drum("kick", synth::Drum::Kick, 911), 58, false);
+    const int snare = a.add(library().drum("snare", synth::Drum::Snare, 121), 44, false);
+    const int hat = a.add(library().drum("hat", synth::Drum::ClosedHat, 122), 20, false);
+    const int open_hat = a.add(library().drum("open hat", synth::Drum::OpenHat, 123), 16, false);
+    const int bs = a.add(library().bass("pulse bass", 7, 18, 1.0, false, 8, 28, 124), 32, true);
+    const int pd = a.add(library().pad("night pad", 8, 1.0, 0.8, 20, 125), 16, true);
+    const int arp = a.add(library().pluck("arp", 0.35, 0.7, 1.0, 126), 24, true);
+    const int ld = a.add(library().lead("saw lead", 14, 1.0, false, 0, 2, {0, 20, 4, 28}, 127), 30, true);
+    const int crash = a.add(library().drum("crash", synth::Drum::Crash, 128), 20, false);
+    const int sq = a.add(library().lead("square lead", 6, 1.0, true, 0, 2, {0, 16, 3, 30}, 129), 26, true);
     const std::vector<int> pads = {PadA, PadB, PadC};
     spread(a, pads, 80);
     a.place(Hat, 184);
     a.wander(Arp, 40, 120, 8);
     a.place(Arp2, 200);
-    habits(a, {"for night owls"});
-    const Melody tune{{"4c 4+1 2+1 2+1 4h", "6h 2-1 4-1 4-1", "2c 2+1 2+1 2+1 8~h", "8c 4-1 4+1", "16c"}, a.note_for(-2, 4), a.note_for(10, 4)};
+    library().habits(a, {"for night owls"});
+    // The run's riff: round the fifth and back, answered climbing to the octave; stated again, and
+    // the last time it holds the fifth.
+    const Melody tune{{"2@4 2@2 2@4 2@5 2@4 2@2 4@4", "2@5 2@4 2@2 2@4 2@5 2@6 4@7", "4@4 2@3 2@2 8@1", "4@4 4@6 8@4",
+                       "16c"},
+                      a.note_for(-2, 4), a.note_for(10, 4)};
     // The hook: three quick repeats, a step up and back, falling to the third; answered by the
     // third repeated and a fall to the tonic.
     const Melody hook{{"2@4 2= 2= 2@5 4@4 4@2", "2@2 2= 2@1 2@2 8@0", "2@2 2= 2@3 2@4 8@4", "4@2 4@1 8@0"},
@@ -58,7 +62,7 @@ ComposedSong nightrun() {
             a.pads(run, pads, pd, 4, ".");
             a.arpeggio(run, Arp, arp, 4, "0120120120120120");
             if (pass) a.arpeggio(run, Arp2, arp, 5, "..2...1...2...0.");
-            a.melody(run, Lead, ld, tune, "01020103", pass ? (kVibrato | kRhythm) : kPlain);
+            a.melody(run, Lead, ld, tune, "01020103", pass ? kVibrato : kPlain);
             a.echo(run, Lead, Echo, 3, 45, 0xD8);
         } else {
             // The breakdown: drums away, the pads and the lead alone, then the snare builds back.

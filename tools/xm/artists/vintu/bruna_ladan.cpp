@@ -12,26 +12,29 @@ ComposedSong bruna_ladan() {
                   12);
     a.gain = 2.16;
     enum { Kick, Snare, Shaker, Bass, OrganA, OrganB, OrganC, Fiddle, Banjo, Echo, Double, Spoons };
-    const int kick = a.add(drum("kick", synth::Drum::Kick, 926), 52, false);
-    const int snare = a.add(drum("snare", synth::Drum::Snare, 61), 42, false);
-    const int shaker = a.add(drum("shaker", synth::Drum::Shaker, 62), 20, false);
-    const int bs = a.add(bass("bass", 3, 9, 1.2, false, 14, 24, 63), 48, true);
-    const int org = a.add(organ("barn organ", {1, 0.6, 0.4, 0.5, 0, 0.3, 0, 0.2}, {0, 0, 2, 40}, 64), 16, true);
-    const int fid = a.add(lead("fiddle", 12, 0.9, false, 0.4, 3, {0, 14, 4, 30}, 65), 32, true);
-    const int bj = a.add(pluck("banjo", 0.5, 0.6, 0.9, 66), 28, true);
-    const int crash = a.add(drum("crash", synth::Drum::Crash, 67), 20, false);
-    const int acc = a.add(organ("accordion", {1, 0.8, 0.5, 0.4, 0.3, 0.2}, {0, 0, 8, 20}, 68), 24, true);
+    const int kick = a.add(library().drum("kick", synth::Drum::Kick, 926), 52, false);
+    const int snare = a.add(library().drum("snare", synth::Drum::Snare, 61), 42, false);
+    const int shaker = a.add(library().drum("shaker", synth::Drum::Shaker, 62), 20, false);
+    const int bs = a.add(library().bass("bass", 3, 9, 1.2, false, 14, 24, 63), 48, true);
+    const int org = a.add(library().organ("barn organ", {1, 0.6, 0.4, 0.5, 0, 0.3, 0, 0.2}, {0, 0, 2, 40}, 64), 16, true);
+    const int fid = a.add(library().lead("fiddle", 12, 0.9, false, 0.4, 3, {0, 14, 4, 30}, 65), 32, true);
+    const int bj = a.add(library().pluck("banjo", 0.5, 0.6, 0.9, 66), 28, true);
+    const int crash = a.add(library().drum("crash", synth::Drum::Crash, 67), 20, false);
+    const int acc = a.add(library().organ("accordion", {1, 0.8, 0.5, 0.4, 0.3, 0.2}, {0, 0, 8, 20}, 68), 24, true);
     const std::vector<int> organ_ch = {OrganA, OrganB, OrganC};
     a.place(Shaker, 180);
     spread(a, organ_ch, 76);
     const int spoons = a.add(synth::knock("spoons", 2300, 0.018, 0.6, 69), 22, false);
     a.place(Banjo, 84);
     a.place(Spoons, 196);
-    habits(a, {"hoedown in the barn"});
+    library().habits(a, {"hoedown in the barn"});
     a.place(Fiddle, 150);
     a.swing(2, 2);
-    // The chorus hook: the fifth sawn four times, up a step and back; answered down to the root.
-    const Melody tune{{"2c 2+1 2+1 2+1 4h 4-1", "2h 2-1 2-1 2-1 8c", "4c 2+2 2-1 4+1 4-2", "2c 2+1 2-1 2-1 8l", "6h 2-1 4-1 4r",
+    // The verse's hook: the third sawn twice and climbing to the fifth, answered stepping down to
+    // the root; stated again, climbing higher, and brought home. The chorus hook: the fifth sawn
+    // four times, up a step and back; answered down to the root.
+    const Melody tune{{"2@2 2= 2@3 2@4 2@4 2@2 4@4", "2@3 2= 2@2 2@1 2@0 2@1 4@2", "2@2 2= 2@3 2@4 2@5 2@4 4@3",
+                       "4@4 2@3 2@2 8@0", "6h 2-1 4-1 4r",
                        "2@4 2= 2= 2= 4@5 4@4", "2@2 2= 2@3 2@2 4@1 4@0", "2@4 2= 2= 2= 4@6 4@7"},
                       a.note_for(0, 4), a.note_for(12, 4)};
     Section first_chorus{};
@@ -52,7 +55,7 @@ ComposedSong bruna_ladan() {
             a.drums(verse, Shaker, shaker, "xgxgxgxgxgxgxgxg");
             a.bass(verse, Bass, bs, pass ? "R...F...R...F...R.T.F.A.R...F.C." : "R...F...R...F...", 2);
             a.arpeggio(verse, Banjo, bj, 4, pass ? "0.1.2.1.0.1.2.10.1.2.3.2.1.2.1." : "0.1.2.1.0.1.2.1.");
-            a.melody(verse, Fiddle, fid, tune, "01020103", pass ? (kPickup | kRhythm) : kPlain);
+            a.melody(verse, Fiddle, fid, tune, "01020103");
             if (pass) a.echo(verse, Fiddle, Echo, 3, 35, 0x30);
         } else {
             // The break: the banjo asks, the fiddle answers, a bar each.

@@ -6,27 +6,28 @@ namespace songs::vintu {
 // The carousel: a waltz in C, a calliope organ with its wobble, oom-pah-pah underneath.
 // Form: intro, verse (the eight-bar tune stated twice), a quiet trio, the verse again note for
 // note, the trio varied, the ride speeding up on the organ's own arpeggios, the verse
-// a tone up with a counter-melody, the first verse twice more, and a coda that slows down into the loop.
+// a tone up with a counter-melody, the first verse twice more, and a coda that plays the tune once
+// more, slowing down into the loop.
 ComposedSong karusell() {
     Arrangement a({.file_name = "vintu-karusell.xm", .title = "vintu - karusell", .tonic = 0, .mode = Mode::Major,
                    .speed = 6, .bpm = 150, .beats_per_bar = 3},
                   12);
     a.gain = 1.23;
     enum { Kick, Snare, Triangle, Bass, OomA, OomB, OomC, Calliope, Glock, Echo, Counter, Double };
-    const int kick = a.add(drum("bass drum", synth::Drum::Kick, 950), 50, false);
-    const int snare = a.add(drum("snare", synth::Drum::Snare, 111), 34, false);
+    const int kick = a.add(library().drum("bass drum", synth::Drum::Kick, 950), 50, false);
+    const int snare = a.add(library().drum("snare", synth::Drum::Snare, 111), 34, false);
     const int tri = a.add(synth::clang("triangle", 1320, {1, 2.76, 4.1}, 0.2, 112), 14, false);
-    const int tuba = a.add(bass("tuba", 3, 6, 1.2, true, 12, 30, 113), 38, true);
-    const int oom = a.add(organ("reed organ", {1, 0.5, 0.5, 0.3, 0.2, 0.2}, {}, 114), 17, true);
-    const int cal = a.add(organ("calliope", {1, 0.7, 0.15, 0.3, 0, 0.1}, {0, 0, 6, 50}, 115), 34, true);
-    const int glk = a.add(bell("glockenspiel", {1, 0, 0.06, 0.06}, 0.45, 30, 116), 26, true);
-    const int flute = a.add(lead("piccolo", 4, 1.6, false, 0.3, 3, {0, 20, 4, 20}, 117), 24, true);
+    const int tuba = a.add(library().bass("tuba", 3, 6, 1.2, true, 12, 30, 113), 38, true);
+    const int oom = a.add(library().organ("reed organ", {1, 0.5, 0.5, 0.3, 0.2, 0.2}, {}, 114), 17, true);
+    const int cal = a.add(library().organ("calliope", {1, 0.7, 0.15, 0.3, 0, 0.1}, {0, 0, 6, 50}, 115), 34, true);
+    const int glk = a.add(library().bell("glockenspiel", {1, 0, 0.06, 0.06}, 0.45, 30, 116), 26, true);
+    const int flute = a.add(library().lead("piccolo", 4, 1.6, false, 0.3, 3, {0, 20, 4, 20}, 117), 24, true);
     const std::vector<int> oom_ch = {OomA, OomB, OomC};
     spread(a, oom_ch, 70);
     a.place(Triangle, 190);
     a.place(Glock, 188);
     a.place(Counter, 70);
-    habits(a, {"round and round"});
+    library().habits(a, {"round and round"});
     // The tune, eight bars: G G E | F. E | D D F | E. | G G C | B A F | E D E | C.
     const Melody tune{{"4@4 4= 4@2", "8@3 4@2", "4@1 4= 4@3", "12@2", "4@4 4= 4@7", "4@6 4@5 4@3", "4@2 4@1 4@2",
                        "12@0", "4r 4c 4+2"},
@@ -93,14 +94,14 @@ ComposedSong karusell() {
     a.again(first_verse);
     a.again(first_verse);
 
-    Section coda = a.section(8, "1 4 5 5 1 4 5 1");
+    Section coda = a.section(8, "1 4 5 1 1 5 1 1");
     a.release(coda, {Glock, Echo, Counter, Double});
     a.drums(coda, Kick, kick, "x...........");
     a.drums(coda, Snare, snare, "....h...h...");
     a.drums(coda, Triangle, tri, "x.......................");
     a.bass(coda, Bass, tuba, "R...........F...........", 2);
     a.pads(coda, oom_ch, oom, 4, "....x-..x-..");
-    a.melody(coda, Calliope, cal, tune, "24038563", kInvert);
+    a.melody(coda, Calliope, cal, tune, "01234567");
     a.shape(coda, {Kick, Snare, Bass, OomA, OomB, OomC, Calliope}, 100, 70);
     a.ritardando(coda, 3, a.plan().bpm * 3 / 4);
     return finish(a);

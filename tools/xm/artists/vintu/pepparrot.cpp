@@ -12,22 +12,24 @@ ComposedSong pepparrot() {
                   10);
     a.gain = 1.09;
     enum { Kick, Clap, Hat, Block, Bass, Chip, Lead, Echo, Stab, Solo };
-    const int kick = a.add(drum("tight kick", synth::Drum::Kick, 922), 58, false);
-    const int clap = a.add(drum("clap", synth::Drum::Clap, 81), 42, false);
-    const int hat = a.add(drum("hat", synth::Drum::ClosedHat, 82), 22, false);
+    const int kick = a.add(library().drum("tight kick", synth::Drum::Kick, 922), 58, false);
+    const int clap = a.add(library().drum("clap", synth::Drum::Clap, 81), 42, false);
+    const int hat = a.add(library().drum("hat", synth::Drum::ClosedHat, 82), 22, false);
     const int blk = a.add(synth::knock("woodblock", 880, 0.02, 0.2, 83), 26, false);
-    const int bs = a.add(bass("pluck bass", 6, 16, 1.0, true, 10, 16, 84), 36, true);
-    const int chip = a.add(organ("chip", {1, 0, 0.33, 0, 0.2, 0, 0.14, 0, 0.11}, {}, 85), 20, true);
-    const int ld = a.add(lead("square", 10, 1.0, true, 0, 1, {1, 0, 3, 36}, 86), 30, true);
-    const int stab = a.add(pluck("stab", 0.3, 0.8, 1.0, 87), 26, true);
-    const int crash = a.add(drum("crash", synth::Drum::Crash, 88), 20, false);
+    const int bs = a.add(library().bass("pluck bass", 6, 16, 1.0, true, 10, 16, 84), 36, true);
+    const int chip = a.add(library().organ("chip", {1, 0, 0.33, 0, 0.2, 0, 0.14, 0, 0.11}, {}, 85), 20, true);
+    const int ld = a.add(library().lead("square", 10, 1.0, true, 0, 1, {1, 0, 3, 36}, 86), 30, true);
+    const int stab = a.add(library().pluck("stab", 0.3, 0.8, 1.0, 87), 26, true);
+    const int crash = a.add(library().drum("crash", synth::Drum::Crash, 88), 20, false);
     a.place(Hat, 196);
     a.place(Block, 48);
     a.place(Chip, 56);
     a.wander(Stab, 150, 232, 4);
     a.place(Solo, 60);
+    // The square stands left of centre; its echoes answer from the right, in the chorus from far left.
+    a.place(Lead, 96);
     a.swing(1, 1);
-    habits(a, {"hot hot hot!"});
+    library().habits(a, {"hot hot hot!"});
     // The motif: the tonic twice, the flat second and back, then a leap that changes each time.
     const Melody tune{{"2@0 2= 2@1 2@0 4r 4@4", "2@0 2= 2@1 2@0 4r 4@3", "2@4 2= 2@5 2@4 4r 4@1", "4@1 4@0 8r",
                        "2c 2-1 2c 2+1 8r"},
@@ -52,12 +54,12 @@ ComposedSong pepparrot() {
         a.chip_chord(verse, Chip, chip, 4, "x.....-.x.....-.");
         if (pass < 2) {
             a.melody(verse, Lead, ld, tune, "01010123", pass ? kVibrato : kPlain);
-            a.echo(verse, Lead, Echo, 3, 40, 0xE0);
+            a.echo(verse, Lead, Echo, 3, 45, 0xE0);
         } else {
             // The solo: the chip takes the tune a bar at a time, the square answers in sequence.
             a.melody(verse, Solo, chip, tune, "0.2.4.3.", kSlides);
             a.melody(verse, Lead, ld, tune, ".1.1.2.0", kRhythm);
-            a.echo(verse, Lead, Echo, 3, 40, 0xE0);
+            a.echo(verse, Lead, Echo, 3, 45, 0xE0);
         }
 
         if (pass == 0) {

@@ -12,22 +12,22 @@ ComposedSong rostiga_racken() {
                   12);
     a.gain = 1.02;
     enum { Kick, Snare, Hat, Rail, Bass, PadA, PadB, PadC, Lead, Echo, Counter, Double };
-    const int kick = a.add(drum("kick", synth::Drum::Kick, 917), 58, false);
-    const int snare = a.add(drum("snare", synth::Drum::Snare, 11), 44, false);
-    const int hat = a.add(drum("hat", synth::Drum::ClosedHat, 12), 24, false);
+    const int kick = a.add(library().drum("kick", synth::Drum::Kick, 917), 58, false);
+    const int snare = a.add(library().drum("snare", synth::Drum::Snare, 11), 44, false);
+    const int hat = a.add(library().drum("hat", synth::Drum::ClosedHat, 12), 24, false);
     const int rail = a.add(synth::clang("rail", 310, {1, 2.32, 4.25, 6.63, 9.38}, 0.5, 13), 26, false);
-    const int bs = a.add(bass("bass", 4, 14, 1.0, true, 20, 40, 14), 36, true);
-    const int pd = a.add(pad("pad", 5, 1.0, 0.5, 24, 15), 18, true);
-    const int ld = a.add(lead("lead", 9, 1.0, false, 0, 2, {0, 30, 3, 18}, 16), 34, true);
-    const int crash = a.add(drum("crash", synth::Drum::Crash, 17), 22, false);
-    const int gl = a.add(lead("grind", 5, 1.2, true, 0, 4, {0, 40, 2, 12}, 18), 22, true);
+    const int bs = a.add(library().bass("bass", 4, 14, 1.0, true, 20, 40, 14), 36, true);
+    const int pd = a.add(library().pad("pad", 5, 1.0, 0.5, 24, 15), 18, true);
+    const int ld = a.add(library().lead("lead", 9, 1.0, false, 0, 2, {0, 30, 3, 18}, 16), 34, true);
+    const int crash = a.add(library().drum("crash", synth::Drum::Crash, 17), 22, false);
+    const int gl = a.add(library().lead("hollow lead", 5, 1.2, true, 0, 4, {0, 40, 2, 12}, 18), 22, true);
     const std::vector<int> pads = {PadA, PadB, PadC}, tonal = {Bass, PadA, PadB, PadC, Lead, Echo, Counter, Double};
     a.place(Hat, 176);
     a.place(Rail, 70);
     spread(a, pads);
     a.place(Counter, 92);
     a.swing(1, 1);
-    habits(a, {"oil your railings"});
+    library().habits(a, {"oil your railings"});
     // The chorus hook: the fifth hammered, a step down and back; answered falling to the third.
     const Melody tune{{"4c 2+1 2+1 6-2 2r", "2c 2-1 2-1 2+2 8c", "6h 2-1 4-1 4-1", "8c 4~+2 4-1", "4c 4-1 8l",
                        "2@4 2= 2= 2@3 4@4 4@2", "2@2 2= 2@1 2@2 8@4", "2@4 2= 2@5 2@4 8@2"},
@@ -60,7 +60,7 @@ ComposedSong rostiga_racken() {
             }
             a.fill(verse, Snare, snare, "....x.......xrXr");
         } else {
-            // The bridge: half time, the rail and the grind alone over borrowed chords.
+            // The bridge: half time, the rail and the hollow lead alone over borrowed chords.
             Section bridge = a.section(8, "b6 b7 1 1 b6 b7 4m 5M");
             a.release(bridge, tonal);
             a.drums(bridge, Kick, kick, "x...............x.........x.....");
@@ -97,7 +97,7 @@ ComposedSong rostiga_racken() {
             a.echo(chorus, Lead, Echo, 6, 40, 0x40);
             if (pass) a.melody(chorus, Counter, gl, counter, pass == 1 ? "0303" : "1212", kSlides);
             if (pass == 2) {
-                // The last chorus: the grind doubles the lead an octave down, the two spread apart.
+                // The last chorus: the hollow lead doubles the lead an octave down, the two spread apart.
                 a.doubled(chorus, Lead, Double, gl, -12, 85, 70);
             }
             if (pass == 0) first_chorus = chorus;

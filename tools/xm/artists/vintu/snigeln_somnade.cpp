@@ -10,22 +10,22 @@ ComposedSong snigeln_somnade() {
     Arrangement a({.file_name = "vintu-snigel.xm", .title = "vintu - snigeln somnade...", .tonic = 3, .mode = Mode::Major,
                    .speed = 8, .bpm = 96},
                   10);
-    a.gain = 3.00;
+    a.gain = 3.25;
     enum { Kick, Brush, Bass, PadA, PadB, PadC, Box, Harp, Hum, Echo };
-    const int kick = a.add(drum("pillow", synth::Drum::Kick, 923), 48, false);
+    const int kick = a.add(library().drum("pillow", synth::Drum::Kick, 923), 48, false);
     const int brush = a.add(synth::snare("brush", {.tone_level = 0.1, .noise_decay_s = 0.25, .brightness = 0.3, .seed = 41}), 30, false);
-    const int bs = a.add(bass("soft bass", 1.5, 3, 2.5, false, 40, 36, 42), 46, true);
-    const int pd = a.add(pad("warm pad", 3, 2.0, 0.5, 60, 43), 19, true);
-    const int box = a.add(bell("music box", {1, 0.0, 0.25, 0.0, 0.1}, 1.0, 70, 44), 32, true);
-    const int hp = a.add(pluck("harp", 1.0, 0.2, 0.4, 45), 26, true);
-    const int hum = a.add(lead("hum", 2, 2.2, true, 0.2, 12, {0, 60, 2, 10}, 46), 24, true);
+    const int bs = a.add(library().bass("soft bass", 1.5, 3, 2.5, false, 40, 36, 42), 46, true);
+    const int pd = a.add(library().pad("warm pad", 3, 2.0, 0.5, 60, 43), 17, true);
+    const int box = a.add(library().bell("music box", {1, 0.0, 0.25, 0.0, 0.1}, 1.0, 70, 47), 32, true);
+    const int hp = a.add(library().pluck("harp", 1.0, 0.2, 0.4, 45), 26, true);
+    const int hum = a.add(library().lead("hum", 2, 2.2, true, 0.2, 12, {0, 60, 2, 10}, 46), 24, true);
     const std::vector<int> pads = {PadA, PadB, PadC};
     spread(a, pads, 84);
     a.place(Box, 176);
     a.wander(Harp, 44, 120, 8);
     a.place(Hum, 104);
     a.place(Brush, 150);
-    habits(a, {"sov gott, lilla snigel"});
+    library().habits(a, {"sov gott, lilla snigel"});
     // The lullaby: the fifth rocked twice, a sigh down to the third; answered, and home.
     const Melody tune{{"4@4 4= 4@5 4@4", "8@2 4@3 4@2", "4@1 4= 4@2 4@3", "12@2 4r", "4@4 4= 4@7 4@6", "4@2 4@1 8@0"},
                       a.note_for(4, 5), a.note_for(16, 5)};
@@ -60,7 +60,7 @@ ComposedSong snigeln_somnade() {
         a.drums(middle, Brush, brush, "....h.......h..g....h.......h...");
         if (pass) a.melody(middle, Hum, hum, counter, "1230", kVibrato);
         else a.melody(middle, Hum, hum, hum_line, "0123", kVibrato);
-        a.melody(middle, Box, box, tune, pass ? ".4.3.4.2" : "..4..3.4", pass ? kRhythm : kPlain);
+        a.melody(middle, Box, box, tune, "..4..3.4");
         if (pass) a.echo(middle, Box, Echo, 6, 30, 0xC8);
 
         if (pass == 0) {
@@ -83,7 +83,7 @@ ComposedSong snigeln_somnade() {
     a.release(sleep, {Box, Hum, Bass, Echo});
     a.pads(sleep, pads, pd, 4, ".");
     a.arpeggio(sleep, Harp, hp, 4, "0...2...1...2...");
-    a.melody(sleep, Box, box, tune, "3.3.", kInvert);
+    a.melody(sleep, Box, box, tune, "3.3.");
     a.shape(sleep, {Harp, Box}, 100, 70);
     return finish(a);
 }

@@ -12,27 +12,28 @@ ComposedSong tomtar_vid_brasan() {
                   12);
     a.gain = 1.88;
     enum { Kick, Rim, Shaker, Fire, Bass, PadA, PadB, PadC, Guitar, Recorder, Second, Double };
-    const int kick = a.add(drum("kick", synth::Drum::Kick, 940), 50, false);
+    const int kick = a.add(library().drum("kick", synth::Drum::Kick, 940), 50, false);
     const int rim = a.add(synth::knock("rim", 1300, 0.015, 0.5, 131), 26, false);
-    const int shaker = a.add(drum("shaker", synth::Drum::Shaker, 132), 15, false);
+    const int shaker = a.add(library().drum("shaker", synth::Drum::Shaker, 132), 15, false);
     // Brushes swept on the backbeat, where the fire used to crackle.
     const int fire = a.add(synth::snare("brushes", {.tone_hz = 180, .tone_level = 0.1, .noise_decay_s = 0.24, .noise_level = 0.7, .brightness = 0.5, .seed = 133}), 24, false);
-    const int bs = a.add(bass("upright", 2.2, 7, 1.6, false, 20, 20, 134), 50, true);
-    const int pd = a.add(pad("warm pad", 4, 1.8, 0.6, 50, 135), 15, true);
-    const int gtr = a.add(pluck("guitar", 1.0, 0.35, 0.55, 136), 30, true);
-    const int rec = a.add(lead("recorder", 3, 2.0, true, 0.65, 4, {0, 30, 2, 24}, 137), 34, true);
+    const int bs = a.add(library().bass("upright", 2.2, 7, 1.6, false, 20, 20, 134), 50, true);
+    const int pd = a.add(library().pad("warm pad", 4, 1.8, 0.6, 50, 135), 15, true);
+    const int gtr = a.add(library().pluck("guitar", 1.0, 0.35, 0.55, 136), 30, true);
+    const int rec = a.add(library().lead("recorder", 3, 2.0, true, 0.65, 4, {0, 30, 2, 24}, 137), 34, true);
     const std::vector<int> pads = {PadA, PadB, PadC};
     spread(a, pads, 80);
     a.place(Fire, 90);
     a.place(Guitar, 72);
-    habits(a, {"warm your hands"});
+    library().habits(a, {"warm your hands"});
     a.place(Shaker, 180);
     a.place(Rim, 110);
     a.place(Second, 180);
     a.swing(2, 2);
-    // The dance's hook: the fifth twice, a step up and back, down to the tonic; answered from the
-    // third, and closed falling home.
-    const Melody tune{{"4c 2+1 2+1 4+1 4-2", "2h 2-1 4-1 4-1 4r", "4c 4+2 2+1 2-1 4-2", "12c 4r", "3c 1+1 4+1 4-1 4-1",
+    // The verse's hook: the third twice, climbing to the fifth and back; answered from the fourth
+    // down to the root; stated again and closed falling home. The dance's hook: the fifth twice, a
+    // step up and back, down to the tonic; answered from the third, and closed falling home.
+    const Melody tune{{"2@2 2= 2@3 2@4 2@4 2@3 4@2", "2@3 2= 2@2 2@1 2@0 2@1 4@3", "4@4 2@3 2@2 8@1", "12c 4r", "4@2 4@1 8@0",
                        "2@4 2= 2@5 2@4 2@2 2= 4@0", "2@2 2= 2@3 2@2 2@1 2= 4@4", "4@4 4@2 8@0"},
                       a.note_for(0, 4), a.note_for(12, 4)};
     Section first_dance{};
@@ -55,7 +56,7 @@ ComposedSong tomtar_vid_brasan() {
             a.drums(verse, Shaker, shaker, pass ? "h.hsh.hsh.hsh.hshghshghshghshghs" : "h...h.hsh...h.hsh...h.hsh.h.hghs");
             a.bass(verse, Bass, bs, pass ? "R.....F...R...A.R.....F...T...C." : "R.....F...R...A.", 2);
             a.arpeggio(verse, Guitar, gtr, 3, pass ? "0.2.1.2.3.2.1.2.0.2.1.2.4.3.2.1." : "0.2.1.2.3.2.1.2.");
-            a.melody(verse, Recorder, rec, tune, "01020104", pass ? (kVibrato | kSlides | kPickup) : kVibrato);
+            a.melody(verse, Recorder, rec, tune, "01020104", pass ? (kVibrato | kSlides) : kVibrato);
             if (pass) a.melody(verse, Second, rec, second, "0123", kVibrato);
         } else {
             // The story: the drums rest, the fire and the guitar, the recorder low and slow.

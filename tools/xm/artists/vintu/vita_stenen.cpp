@@ -3,7 +3,7 @@
 
 namespace songs::vintu {
 
-// The white stone: slow, bright lydian; bells and a breathy flute over a soft pad.
+// The white stone: slow, bright lydian; bells and a breathy flute high over a soft pad.
 // Form: intro, verse twice (the second with a harp line), chorus, a bridge on a borrowed chord
 // without the shaker, the chorus twice note for note, the verse answered in sequence, a long outro.
 ComposedSong vita_stenen() {
@@ -12,14 +12,14 @@ ComposedSong vita_stenen() {
                   12);
     a.gain = 1.96;
     enum { Kick, Rim, Shaker, Bass, PadA, PadB, PadC, Bell, Flute, Pluck, Echo, Tom };
-    const int kick = a.add(drum("soft kick", synth::Drum::Kick, 917), 52, false);
+    const int kick = a.add(library().drum("soft kick", synth::Drum::Kick, 917), 52, false);
     const int rim = a.add(synth::knock("rim", 1650, 0.012, 0.4, 21), 26, false);
-    const int shaker = a.add(drum("shaker", synth::Drum::Shaker, 22), 18, false);
-    const int bs = a.add(bass("round bass", 2.5, 5, 2.0, false, 30, 36, 23), 46, true);
-    const int pd = a.add(pad("glass pad", 7, 1.6, 0.6, 40, 24), 17, true);
-    const int bl = a.add(bell("bell", {1, 0.3, 0.1, 0.05}, 0.5, 90, 25), 26, true);
-    const int fl = a.add(lead("flute", 3, 1.8, false, 0.5, 6, {0, 40, 2, 20}, 26), 36, true);
-    const int pk = a.add(pluck("harp", 0.9, 0.3, 0.6, 27), 28, true);
+    const int shaker = a.add(library().drum("shaker", synth::Drum::Shaker, 22), 18, false);
+    const int bs = a.add(library().bass("round bass", 2.5, 5, 2.0, false, 30, 36, 23), 46, true);
+    const int pd = a.add(library().pad("glass pad", 7, 1.6, 0.6, 40, 24), 17, true);
+    const int bl = a.add(library().bell("bell", {1, 0.3, 0.1, 0.05}, 0.5, 90, 25), 26, true);
+    const int fl = a.add(library().lead("flute", 3, 1.8, false, 0.5, 6, {0, 40, 2, 20}, 26), 36, true);
+    const int pk = a.add(library().pluck("harp", 0.9, 0.3, 0.6, 27), 28, true);
     const std::vector<int> pads = {PadA, PadB, PadC};
     a.place(Rim, 100);
     a.place(Shaker, 184);
@@ -29,12 +29,13 @@ ComposedSong vita_stenen() {
     a.swing(1, 2);
     const int tom = a.add(synth::knock("low tom", 150, 0.22, 0.15, 28), 34, false);
     a.place(Tom, 150);
-    habits(a, {"a stone by the lake"});
-    // The chorus hook: the fifth three times and the raised fourth under it; answered round the
-    // third.
-    const Melody tune{{"6c 2+1 8+1", "4h 4-1 4-1 4-1", "12c 4r", "2c 2+1 4+1 8c", "8h 8-1",
+    library().habits(a, {"a stone by the lake"});
+    // The verse's hook: the third falling to the root, answered from the raised fourth up to the
+    // sixth; stated again and closed on the second. The chorus hook: the fifth three times and the
+    // raised fourth under it; answered round the third.
+    const Melody tune{{"6@2 2@1 8@0", "4@3 4@1 8@5", "4@4 2@3 2@2 8@1", "8@2 8@5", "16@4",
                        "2@4 2= 4= 2@5 2@4 4@3", "2@2 2= 4@1 4@2 4@0"},
-                      a.note_for(0, 4), a.note_for(12, 4)};
+                      a.note_for(0, 5), a.note_for(12, 5)};
     Section chorus{};
     const Melody harp_line{{"4c 4+1 4+1 4-1", "8h 8-1", "2c 2+1 2+1 2+1 8h", "16c"}, a.note_for(-5, 3), a.note_for(9, 3)};
 
@@ -61,7 +62,7 @@ ComposedSong vita_stenen() {
     a.drums(verse_b, Rim, rim, "....x.......x..g....x..g....x.gg");
     a.drums(verse_b, Shaker, shaker, "xgxgxgxgxgxgxgxg");
     a.melody(verse_b, Pluck, pk, harp_line, "0123", kPickup);
-    a.melody(verse_b, Flute, fl, tune, "01020134", kRhythm | kVibrato);
+    a.melody(verse_b, Flute, fl, tune, "01020134", kVibrato);
     a.echo(verse_b, Flute, Echo, 3, 40, 0xD0);
 
     // The chorus, written once and played twice; between them a bridge on a borrowed chord, the
