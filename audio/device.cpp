@@ -125,9 +125,15 @@ void Device::State::OpenWhileWanted() {
     for (;;) {
         std::unique_ptr<out::Output> opened = OpenAny();
         if (opened || calledOff.load() || !mixer->IsAudible() || Clock::now() >= giveUp) {
+            const bool failed = !opened;
             Publish(std::move(opened));
+            if (failed) {
+                out::CloseSdl();
+            }
             return;
         }
+        // The next try starts SDL's driver afresh, and nothing of it runs meanwhile.
+        out::CloseSdl();
         std::unique_lock guard(lock);
         wake.wait_for(guard, kReopenInterval, [this] { return quit; });
     }
@@ -135,7 +141,15 @@ void Device::State::OpenWhileWanted() {
 
 void Device::State::Supervise() {
     pthread_setname_np(pthread_self(), kSupervisorName);
-    Publish(OpenAny());
+    {
+        std::unique_ptr<out::Output> opened = OpenAny();
+        const bool failed = !opened;
+        // Told first: what is left of a failed opening is put away after.
+        Publish(std::move(opened));
+        if (failed) {
+            out::CloseSdl();
+        }
+    }
     // Since when the mix has been silent; max() while it is not.
     Clock::time_point silentSince = Clock::now();
     std::uint64_t seen = 0;

@@ -126,11 +126,9 @@ SDL_AudioDeviceID OpenWith(const char* driver, Mixer& mixer, bool& started) {
         return 0;
     }
     driverRunning = true;
-    const SDL_AudioDeviceID device = OpenDefaultDevice(mixer);
-    if (device == 0) {
-        StopDriver();
-    }
-    return device;
+    // Left running when no device opens: stopping SDL's ALSA driver waits up to 100 ms for its
+    // device watch to wake, which the caller does after it has told the library's user.
+    return OpenDefaultDevice(mixer);
 }
 
 }  // namespace
