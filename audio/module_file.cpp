@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <cstdint>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 
@@ -58,12 +60,73 @@ constexpr bool kCheckedHeap = false;
 constexpr bool kCheckedHeap = false;
 #endif
 
+// Where the songs' bytes live: one region reserved at the first load and handed out in order,
+// backed by huge pages where the system allows. Fresh memory is paid for page by page, and on
+// a virtual machine a 4 KiB page fault costs several times what copying the page does; a few
+// huge pages hold all the songs. Memory given back is returned to the system at once, page by
+// page; once nothing in the region is in use, it is handed out from its start again.
+class BytesRegion {
+public:
+    static BytesRegion& Shared() {
+        static BytesRegion* region = new BytesRegion();  // outlives every song, also at exit
+        return *region;
+    }
+
+    // Null when the region is full or could not be reserved.
+    std::byte* Take(std::size_t size) {
+        std::lock_guard guard(lock_);
+        const std::size_t rounded = RoundUp(size);
+        if (base_ == nullptr || rounded > kCapacity - used_) {
+            return nullptr;
+        }
+        std::byte* data = base_ + used_;
+        used_ += rounded;
+        ++live_;
+        return data;
+    }
+    bool Holds(const std::byte* data) const { return base_ != nullptr && data >= base_ && data < base_ + kCapacity; }
+    void Give(std::byte* data, std::size_t size) {
+        std::lock_guard guard(lock_);
+        ::madvise(data, RoundUp(size), MADV_DONTNEED);
+        if (--live_ == 0) {
+            // A huge page is taken whole: the part beyond the last piece goes too.
+            ::madvise(base_, (used_ + kHugePage - 1) & ~(kHugePage - 1), MADV_DONTNEED);
+            used_ = 0;
+        }
+    }
+
+private:
+    static constexpr std::size_t kPage = 4096;
+    static constexpr std::size_t kHugePage = 2u << 20;
+    static constexpr std::size_t kCapacity = 64u << 20;
+
+    BytesRegion() {
+        // Reserved with room to start on a huge page's boundary.
+        void* reserved = ::mmap(nullptr, kCapacity + kHugePage, PROT_READ | PROT_WRITE,
+                                MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (reserved == MAP_FAILED) {
+            return;
+        }
+        const auto at = reinterpret_cast<std::uintptr_t>(reserved);
+        base_ = reinterpret_cast<std::byte*>((at + kHugePage - 1) & ~(std::uintptr_t{kHugePage} - 1));
+        ::madvise(base_, kCapacity, MADV_HUGEPAGE);
+    }
+    static std::size_t RoundUp(std::size_t size) { return (size + kPage - 1) & ~(kPage - 1); }
+
+    std::mutex lock_;
+    std::byte* base_ = nullptr;
+    std::size_t used_ = 0;  // lock_
+    std::size_t live_ = 0;  // lock_
+};
+
 void Release(std::byte* data, std::size_t size) {
     if (data == nullptr) {
         return;
     }
     if (kCheckedHeap) {
         delete[] data;
+    } else if (BytesRegion::Shared().Holds(data)) {
+        BytesRegion::Shared().Give(data, size);
     } else {
         ::munmap(data, size);
     }
@@ -74,6 +137,9 @@ void Release(std::byte* data, std::size_t size) {
 FileBytes::FileBytes(std::size_t size) : size_(size) {
     if (kCheckedHeap) {
         data_ = new std::byte[size];
+        return;
+    }
+    if ((data_ = BytesRegion::Shared().Take(size)) != nullptr) {
         return;
     }
     void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);

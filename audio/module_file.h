@@ -18,8 +18,8 @@ inline constexpr std::uint64_t kMaxModuleFileBytes = 64ull << 20;
 // The path as the file system sees it: '\' separates folders as well as '/'.
 std::string NativePath(const char* path);
 
-// A file's bytes, in memory of their own that is mapped in whole at once: fresh memory touched
-// page by page costs far more than reading the file into it.
+// A file's bytes, in memory taken in large pieces (huge pages where the system allows): fresh
+// memory touched page by page costs far more than reading the file into it. Any thread.
 class FileBytes {
 public:
     // Throws std::bad_alloc when there is no memory for `size` bytes (size > 0).
