@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -198,6 +199,22 @@ protected:
         mixer->Render(out.data(), frames);
         return out;
     }
+    void LoadAll(std::vector<FMUSIC_MODULE*>& handles) {
+        for (const std::string& path : paths) {
+            handles.push_back(mixer->Load(path.c_str()));
+            ASSERT_NE(handles.back(), nullptr);
+        }
+    }
+    // Each song plays from its beginning, sample for sample as the decoder renders its file.
+    void ExpectPlayedFromTheStart(const std::vector<FMUSIC_MODULE*>& handles, std::initializer_list<std::size_t> which) {
+        for (const std::size_t i : which) {
+            ASSERT_TRUE(mixer->Play(handles[i]));
+            fixtures::Reference reference(songs[i]);
+            EXPECT_EQ(Render(6000), reference.Render(6000)) << "song " << i + 1;
+            ASSERT_TRUE(mixer->Stop(handles[i]));
+            Render(audio::kFadeFrames);
+        }
+    }
     std::unique_ptr<audio::Mixer> NewMixer(bool gated) {
         auto created = std::make_unique<audio::Mixer>(kRate);
         if (gated) {
@@ -216,10 +233,7 @@ protected:
 TEST_F(MixerPreparationTest, OnlyTheSongsNearTheOneLastPlayedHoldADecoder) {
     mixer = NewMixer(false);
     std::vector<FMUSIC_MODULE*> handles;
-    for (const std::string& path : paths) {
-        handles.push_back(mixer->Load(path.c_str()));
-        ASSERT_NE(handles.back(), nullptr);
-    }
+    ASSERT_NO_FATAL_FAILURE(LoadAll(handles));
     // Before any Play: the first song and the one after it.
     ASSERT_TRUE(mixer->WaitForPreparations(kBound));
     EXPECT_EQ(mixer->PreparedSongs(), 2);
@@ -243,22 +257,13 @@ TEST_F(MixerPreparationTest, OnlyTheSongsNearTheOneLastPlayedHoldADecoder) {
     ASSERT_TRUE(mixer->Stop(handles[0]));
     ASSERT_TRUE(mixer->Stop(handles[1]));
     Render(audio::kFadeFrames);
-    for (std::size_t i : {std::size_t{5}, std::size_t{3}, std::size_t{0}}) {
-        ASSERT_TRUE(mixer->Play(handles[i]));
-        fixtures::Reference reference(songs[i]);
-        EXPECT_EQ(Render(6000), reference.Render(6000)) << "song " << i + 1;
-        ASSERT_TRUE(mixer->Stop(handles[i]));
-        Render(audio::kFadeFrames);
-    }
+    ExpectPlayedFromTheStart(handles, {5, 3, 0});
 }
 
 TEST_F(MixerPreparationTest, SongsPackedOnceThingsAreQuietStillPlayWhatWasLoaded) {
     mixer = NewMixer(false);
     std::vector<FMUSIC_MODULE*> handles;
-    for (const std::string& path : paths) {
-        handles.push_back(mixer->Load(path.c_str()));
-        ASSERT_NE(handles.back(), nullptr);
-    }
+    ASSERT_NO_FATAL_FAILURE(LoadAll(handles));
     ASSERT_TRUE(mixer->WaitForPacking(kBound));
     EXPECT_EQ(mixer->PackedSongs(), static_cast<int>(paths.size()));
     // What is on disk now plays no part.
@@ -266,13 +271,7 @@ TEST_F(MixerPreparationTest, SongsPackedOnceThingsAreQuietStillPlayWhatWasLoaded
         dir.Write("song" + std::to_string(i) + ".xm", fixtures::TinyModule(40 + static_cast<int>(i)));
     }
     // Songs 4 and 6 get their decoders from the packed files, song 1 kept the one made at load.
-    for (std::size_t i : {std::size_t{5}, std::size_t{3}, std::size_t{0}}) {
-        ASSERT_TRUE(mixer->Play(handles[i]));
-        fixtures::Reference reference(songs[i]);
-        EXPECT_EQ(Render(6000), reference.Render(6000)) << "song " << i + 1;
-        ASSERT_TRUE(mixer->Stop(handles[i]));
-        Render(audio::kFadeFrames);
-    }
+    ExpectPlayedFromTheStart(handles, {5, 3, 0});
     // A song freed before its turn to be packed is simply left out.
     mixer = NewMixer(false);
     FMUSIC_MODULE* kept = mixer->Load(paths[0].c_str());
