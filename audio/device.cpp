@@ -128,12 +128,12 @@ void Device::State::OpenWhileWanted() {
             const bool failed = !opened;
             Publish(std::move(opened));
             if (failed) {
-                out::CloseSdl();
+                out::CloseSdl(*mixer);
             }
             return;
         }
         // The next try starts SDL's driver afresh, and nothing of it runs meanwhile.
-        out::CloseSdl();
+        out::CloseSdl(*mixer);
         std::unique_lock guard(lock);
         wake.wait_for(guard, kReopenInterval, [this] { return quit; });
     }
@@ -147,7 +147,7 @@ void Device::State::Supervise() {
         // Told first: what is left of a failed opening is put away after.
         Publish(std::move(opened));
         if (failed) {
-            out::CloseSdl();
+            out::CloseSdl(*mixer);
         }
     }
     // Since when the mix has been silent; max() while it is not.
@@ -219,7 +219,7 @@ void Device::State::Supervise() {
     }
     guard.unlock();
     Drop();
-    out::CloseSdl();
+    out::CloseSdl(*mixer);
     // SDL keeps its error text per thread and frees it on its own threads only.
     SDL_TLSCleanup();
     {

@@ -62,8 +62,8 @@ std::unique_ptr<Output> OpenPulse(Mixer& mixer, Notify notify, std::chrono::mill
 // Opens SDL's default output device. With SDL_AUDIODRIVER unset, SDL's drivers for the sound
 // servers OpenPulse speaks to are left out. Supervisor thread only.
 std::unique_ptr<Output> OpenSdl(Mixer& mixer, Notify notify, Failure& failure);
-// Stops SDL's audio driver if it was left running after its last device closed or after an
-// opening that failed. Supervisor thread only, with no output of SDL's open.
-void CloseSdl();
+// Stops SDL's audio driver if this mixer's output left it running after its last device closed
+// or after an opening that failed. Supervisor thread only, with no output of SDL's open.
+void CloseSdl(const Mixer& mixer);
 
 }  // namespace audio::out

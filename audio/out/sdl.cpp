@@ -53,9 +53,10 @@ bool LeftOut(const char* driver) {
     return false;
 }
 
-// Whether SDL's audio driver is started and left running between openings. Supervisor thread
-// only, as every call into SDL's audio here.
-std::atomic<bool> driverRunning{false};
+// The mixer whose output started SDL's audio driver, while it runs; null while it does not. A
+// library closed while its sound thread was held up leaves that thread behind, and its end must
+// not stop the driver a newer library started.
+std::atomic<const Mixer*> driverOwner{nullptr};
 
 // SDL's drivers for the sound servers keep only a connection and a sleeping thread while no
 // device is open, and starting them again at every opening races a server that dies at that
@@ -67,19 +68,19 @@ bool KeptRunning(const char* driver) {
 
 void StopDriver() {
     SDL_AudioQuit();
-    driverRunning = false;
+    driverOwner = nullptr;
 }
 
 class SdlOutput final : public Output {
 public:
-    explicit SdlOutput(SDL_AudioDeviceID device) : device_(device) {}
+    SdlOutput(SDL_AudioDeviceID device, const Mixer& owner) : device_(device), owner_(owner) {}
     ~SdlOutput() override {
         const bool lost = Lost();
         // Paused first, so the callback has returned and will not run again before the close.
         SDL_PauseAudioDevice(device_, 1);
         SDL_CloseAudioDevice(device_);
         // After a lost device only a fresh start of the driver finds it again.
-        if (lost || !KeptRunning(SDL_GetCurrentAudioDriver())) {
+        if ((lost || !KeptRunning(SDL_GetCurrentAudioDriver())) && driverOwner == &owner_) {
             StopDriver();
         }
     }
@@ -96,6 +97,7 @@ public:
 
 private:
     const SDL_AudioDeviceID device_;
+    const Mixer& owner_;
 };
 
 SDL_AudioDeviceID OpenDefaultDevice(Mixer& mixer) {
@@ -113,7 +115,7 @@ SDL_AudioDeviceID OpenDefaultDevice(Mixer& mixer) {
 // Starts `driver` (null: SDL's choice) unless it runs already, and opens its default device;
 // `started` tells whether the driver started.
 SDL_AudioDeviceID OpenWith(const char* driver, Mixer& mixer, bool& started) {
-    if (driverRunning) {
+    if (driverOwner == &mixer) {
         started = true;
         if (const SDL_AudioDeviceID device = OpenDefaultDevice(mixer)) {
             return device;
@@ -125,7 +127,7 @@ SDL_AudioDeviceID OpenWith(const char* driver, Mixer& mixer, bool& started) {
     if (!started) {
         return 0;
     }
-    driverRunning = true;
+    driverOwner = &mixer;
     // Left running when no device opens: stopping SDL's ALSA driver waits up to 100 ms for its
     // device watch to wake, which the caller does after it has told the library's user.
     return OpenDefaultDevice(mixer);
@@ -157,7 +159,7 @@ std::unique_ptr<Output> OpenSdl(Mixer& mixer, Notify /*notify*/, Failure& failur
         return nullptr;
     }
     try {
-        auto output = std::make_unique<SdlOutput>(device);
+        auto output = std::make_unique<SdlOutput>(device, mixer);
         SDL_PauseAudioDevice(device, 0);
         failure = Failure::None;
         return output;
@@ -169,8 +171,8 @@ std::unique_ptr<Output> OpenSdl(Mixer& mixer, Notify /*notify*/, Failure& failur
     }
 }
 
-void CloseSdl() {
-    if (driverRunning) {
+void CloseSdl(const Mixer& mixer) {
+    if (driverOwner == &mixer) {
         StopDriver();
     }
 }
