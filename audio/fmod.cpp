@@ -142,6 +142,10 @@ FMOD_BOOL fmod_wait_for_preparations(int32_t timeout_ms) {
     return library && library->mixer.WaitForPreparations(std::chrono::milliseconds(std::max(timeout_ms, 0))) ? 1 : 0;
 }
 
+FMOD_BOOL fmod_wait_for_packing(int32_t timeout_ms) {
+    return library && library->mixer.WaitForPacking(std::chrono::milliseconds(std::max(timeout_ms, 0))) ? 1 : 0;
+}
+
 int32_t fmod_prepared_songs(void) {
     return library ? library->mixer.PreparedSongs() : 0;
 }

@@ -33,6 +33,12 @@ F_EXPORT FMOD_BOOL fmod_device_is_open(void);
  */
 F_EXPORT FMOD_BOOL fmod_wait_for_preparations(int32_t timeout_ms);
 
+/*
+ * Waits until every loaded song's file is packed, which the library does once nothing else has
+ * been asked of it for a while, or timeout_ms has passed. Non-zero if all are.
+ */
+F_EXPORT FMOD_BOOL fmod_wait_for_packing(int32_t timeout_ms);
+
 /* How many songs hold a decoder now. */
 F_EXPORT int32_t fmod_prepared_songs(void);
 

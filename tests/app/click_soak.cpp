@@ -40,10 +40,12 @@ constexpr int kWarmUpEvents = 1000;
 // for the songs around the one played last, two of them at either end of the table, three elsewhere.
 constexpr long long kDecoderBytes = 4 << 20;
 
-// Bytes the program holds on the heap, once the playback library's background work is done. A
-// sanitizer keeps its own heap and reports it here; otherwise malloc's count of bytes in use,
-// over every arena and in chunks of their own.
+// Bytes the program holds on the heap, once the playback library's background work is done (its
+// songs' files packed, which it does once, and no decoder left to make). A sanitizer keeps its
+// own heap and reports it here; otherwise malloc's count of bytes in use, over every arena and in
+// chunks of their own.
 long long HeapInUse() {
+    fmod_wait_for_packing(60000);
     fmod_wait_for_preparations(60000);
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
