@@ -162,6 +162,8 @@ FMUSIC_MODULE* Mixer::Load(const char* path) noexcept {
         {
             std::lock_guard guard(lock_);
             playing_.reserve(songs_.size() + 1);
+            // A song that ends up without a handle drops out of this queue by itself.
+            packings_.push_back(song);
         }
         // After the last value the counter stays at 0, and no more songs load.
         std::uintptr_t handle = nextHandle.load();
@@ -170,10 +172,6 @@ FMUSIC_MODULE* Mixer::Load(const char* path) noexcept {
                 return nullptr;
             }
         } while (!nextHandle.compare_exchange_weak(handle, handle + 1));
-        {
-            std::lock_guard guard(lock_);
-            packings_.push_back(song);
-        }
         songs_.push_back({handle, std::move(song)});
         UpdatePreparations();
         StartPreparing();
