@@ -4,12 +4,16 @@
 // the control state) the process sends itself signal NUMBER as soon as that call has returned
 // for the first time: a signal at a known moment, such as the start of a fade. "CALL|NUMBER|PID"
 // sends it to process PID instead (the X server, say), and several triggers separated by ';'
-// each fire once, in the order given.
+// each fire once, in the order given. With ZOQ_NO_THREADS_AFTER="CALL" no thread can be started
+// once that call has returned, as in a process that has run out of memory or of threads.
 #include <dlfcn.h>
+#include <errno.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -51,7 +55,14 @@ void Log(const char* format, ...) {
     std::fclose(file);
 }
 
-void SignalAfter(const char* call) {
+std::atomic<bool> threadsRefused{false};
+
+// What the tests asked to happen once CALL has returned.
+void AfterCall(const char* call) {
+    const char* noThreads = std::getenv("ZOQ_NO_THREADS_AFTER");
+    if (noThreads != nullptr && std::strcmp(noThreads, call) == 0) {
+        threadsRefused = true;
+    }
     constexpr int kMaxTriggers = 8;
     static bool sent[kMaxTriggers] = {};
     const char* triggers = std::getenv("ZOQ_SIGNAL_AFTER");
@@ -97,6 +108,14 @@ void Name(FMUSIC_MODULE* mod, char (&out)[16]) {
 
 extern "C" {
 
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*), void* argument) {
+    if (threadsRefused) {
+        return EAGAIN;
+    }
+    static const auto next = Next<int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>("pthread_create");
+    return next(thread, attributes, start, argument);
+}
+
 FMOD_BOOL F_API FSOUND_Init(int32_t mixrate, int32_t channels, uint32_t flags) {
     Log("FSOUND_Init %" PRId32 " %" PRId32 " %" PRIu32, mixrate, channels, flags);
     return Next<decltype(&FSOUND_Init)>("FSOUND_Init")(mixrate, channels, flags);
@@ -110,7 +129,7 @@ FMUSIC_MODULE* F_API FMUSIC_LoadSong(const char* name) {
     }
     ++loadCount;
     const std::string call = std::string("FMUSIC_LoadSong ") + (name != nullptr ? name : "null");
-    SignalAfter(call.c_str());
+    AfterCall(call.c_str());
     return mod;
 }
 
@@ -122,7 +141,7 @@ FMUSIC_MODULE* F_API FMUSIC_LoadSong(const char* name) {
         const FMOD_BOOL result = Next<decltype(&function)>(#function)(mod);     \
         char call[48];                                                          \
         std::snprintf(call, sizeof call, #function " %s", name);                \
-        SignalAfter(call);                                                      \
+        AfterCall(call);                                                        \
         return result;                                                          \
     }
 

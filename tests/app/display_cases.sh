@@ -27,6 +27,7 @@ ignored-term-then-term 1280x1024x24
 blocked-term-lost-display 1280x1024x24
 blocked-term-then-term 1280x1024x24
 closed-by-another-client 1280x1024x24
+no-threads-then-term 1280x1024x24
 unopenable-display 1280x1024x24
 silent-server-at-connect 1280x1024x24
 screen-1280x1024 1280x1024x24
@@ -136,6 +137,13 @@ case $case_name in
     xdotool windowclose "$wid"
     ends_with 1
     says "destroyed by another program"
+    ;;
+  no-threads-then-term)
+    # Once the songs are loaded no thread can be started, as in a process out of memory: a signal
+    # still ends the program in order.
+    start "$build" 'ZOQ_NO_THREADS_AFTER=FMUSIC_LoadSong data\vintu-brasa.xm'
+    kill -TERM "$pid"
+    ends_with 0
     ;;
   unopenable-display)
     # No server at all on that display number.

@@ -19,6 +19,7 @@
 #include <exception>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "ui/toolkit/display.h"
@@ -68,6 +69,8 @@ EndState& State() {
 }
 
 thread_local bool runningProgramCode = false;
+// Set on the thread that reads the termination signals.
+thread_local bool watchingSignals = false;
 
 // The main thread runs program code inside one of these; it runs nothing once the end was taken.
 class ProgramCodeScope {
@@ -283,7 +286,21 @@ void RequestEnd(EndCause cause) {
         waking = false;
     }
     if (startKeeper) {
-        std::thread(KeepTheBound, generation).detach();
+        try {
+            std::thread(KeepTheBound, generation).detach();
+        } catch (const std::system_error&) {
+            // No thread to be had (the process is out of memory or of threads). The thread that
+            // watches for signals has nothing else to do and keeps the bound itself; elsewhere a
+            // later request tries again.
+            if (watchingSignals) {
+                KeepTheBound(generation);
+            } else {
+                std::lock_guard lock(state.mutex);
+                if (state.generation == generation) {
+                    state.keeperStarted = false;
+                }
+            }
+        }
     }
 }
 
@@ -312,7 +329,8 @@ void WatchEndSignals() {
         pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
         return;
     }
-    std::thread([fd] {
+    const auto watch = [fd] {
+        watchingSignals = true;
         for (;;) {
             signalfd_siginfo info{};
             const ssize_t got = read(fd, &info, sizeof info);
@@ -322,7 +340,15 @@ void WatchEndSignals() {
                 return;
             }
         }
-    }).detach();
+    };
+    try {
+        std::thread(watch).detach();
+    } catch (const std::system_error& e) {
+        // Without a watcher the signals keep their default action: they still end the program.
+        std::fprintf(stderr, "%s: cannot watch for signals: %s\n", program_invocation_short_name, e.what());
+        close(fd);
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    }
 }
 
 Application::Application() {
