@@ -1,23 +1,18 @@
 #include "desktop/media_player.h"
 
 #include <poll.h>
-#include <pthread.h>
-#include <sys/eventfd.h>
 #include <systemd/sd-bus.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
-#include <climits>
-#include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <mutex>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "audio/fmod.h"
@@ -80,16 +75,13 @@ std::uint64_t MonotonicMicroseconds() {
 }
 
 // sd-bus gives its next deadline as an absolute CLOCK_MONOTONIC time, UINT64_MAX for none.
-int PollTimeout(std::uint64_t deadline) {
+ui::DescriptorSource::Clock::time_point LoopDeadline(std::uint64_t deadline) {
+    using Clock = ui::DescriptorSource::Clock;
     if (deadline == UINT64_MAX) {
-        return -1;
+        return Clock::time_point::max();
     }
     const std::uint64_t now = MonotonicMicroseconds();
-    if (deadline <= now) {
-        return 0;
-    }
-    const std::uint64_t ms = (deadline - now + 999) / 1000;
-    return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
+    return Clock::now() + std::chrono::microseconds(deadline > now ? deadline - now : 0);
 }
 
 // Appends one "{sv}" entry of a dictionary.
@@ -121,23 +113,20 @@ int AppendStringsEntry(sd_bus_message* m, const char* key, const std::vector<std
 
 }  // namespace
 
-// Everything of sd-bus is used on the main thread alone: in the turns of the main loop that the
-// watcher asks for, and in the transport observer, which runs inside a command. The watcher
-// thread only waits on the bus's file descriptor and asks the main loop for a turn.
-struct MediaPlayerService::Bus final : TTransportObserver {
+// A source of the main loop: everything of sd-bus is used on the main thread alone, in the
+// loop's turns for the bus and in the transport observer, which runs inside a command.
+struct MediaPlayerService::Bus final : TTransportObserver, ui::DescriptorSource {
     Bus(ui::Application& application, TfrmMain& form) : application(application), form(form) {}
     ~Bus() { Leave(); }
 
     bool Open();
     void Leave();
     void TransportCommandRun() override;
+    Wait Prepare() override;
+    void Dispatch(short revents) override;
 
     void RequestName();
     void Publish();
-    void Rearm();
-    void RunTurn();
-    void Watch();
-    void Wake() const;
     std::int32_t LengthMs(std::int32_t song);
     int AppendMetadata(sd_bus_message* reply);
     int RunCommand(sd_bus_message* m, sd_bus_error* error, void (TfrmMainEvents::*command)(TObject*));
@@ -160,28 +149,14 @@ struct MediaPlayerService::Bus final : TTransportObserver {
 
     // Main thread only.
     sd_bus* bus = nullptr;
+    int busFd = -1;
     sd_bus_slot* rootSlot = nullptr;
     sd_bus_slot* playerSlot = nullptr;
     std::string name = kBusName;
     std::string artUrl;
     PlayerState published;
-    bool inTurn = false;
     // Song lengths in milliseconds by song number, -1 until asked for.
     std::array<std::int32_t, Main::SongCount + 1> lengths{};
-
-    // Set before the watcher starts, closed after it has ended.
-    int busFd = -1;
-    int wakeFd = -1;
-    std::thread watcher;
-
-    std::mutex lock;
-    std::condition_variable turnDone;
-    // Protected by lock: what the watcher waits for on the bus, and until when.
-    short events = 0;
-    std::uint64_t deadline = UINT64_MAX;
-    // Protected by lock: a turn has been asked of the main loop and has not run yet.
-    bool turnPending = false;
-    bool stopping = false;
 };
 
 namespace {
@@ -246,13 +221,18 @@ const sd_bus_vtable kPlayerVtable[] = {
 bool Bus::Open() {
     lengths.fill(-1);
     // Joining is asynchronous from here on: no call below waits for the bus to answer.
-    if (sd_bus_open_user_with_description(&bus, "zoq-sonavell") < 0) {
+    const int opened = sd_bus_open_user_with_description(&bus, "zoq-sonavell");
+    if (opened == -EMFILE || opened == -ENFILE) {
+        // Without a bus the program says nothing; without the descriptor for one it does.
+        std::fprintf(stderr, "zoq-sonavell: too few file descriptors left for the session bus: the media keys "
+                             "and the desktop's player controls will not reach the player\n");
+    }
+    if (opened < 0) {
         bus = nullptr;
         return false;
     }
-    wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     busFd = sd_bus_get_fd(bus);
-    if (wakeFd < 0 || busFd < 0 ||
+    if (busFd < 0 ||
         sd_bus_add_object_vtable(bus, &rootSlot, kObjectPath, kRootInterface, kRootVtable, this) < 0 ||
         sd_bus_add_object_vtable(bus, &playerSlot, kObjectPath, kPlayerInterface, kPlayerVtable, this) < 0) {
         Leave();
@@ -261,13 +241,7 @@ bool Bus::Open() {
     artUrl = InstalledIconUrl();
     published = CurrentState();
     RequestName();
-    Rearm();
-    try {
-        watcher = std::thread(&Bus::Watch, this);
-    } catch (const std::system_error&) {
-        Leave();
-        return false;
-    }
+    application.AddSource(*this);
     return true;
 }
 
@@ -292,15 +266,7 @@ int Bus::OnNameReply(sd_bus_message* m, void* userdata, sd_bus_error* /*error*/)
 }
 
 void Bus::Leave() {
-    if (watcher.joinable()) {
-        {
-            std::lock_guard guard(lock);
-            stopping = true;
-        }
-        turnDone.notify_one();
-        Wake();
-        watcher.join();
-    }
+    application.RemoveSource(*this);
     if (bus != nullptr) {
         // Calls that arrive from now on find no player; what is still queued gets a short while.
         rootSlot = sd_bus_slot_unref(rootSlot);
@@ -320,23 +286,11 @@ void Bus::Leave() {
         bus = sd_bus_close_unref(bus);
         busFd = -1;
     }
-    if (wakeFd >= 0) {
-        close(wakeFd);
-        wakeFd = -1;
-    }
 }
 
-void Bus::Wake() const {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = write(wakeFd, &one, sizeof one);
-}
-
-void Bus::TransportCommandRun() {
-    Publish();
-    if (!inTurn) {
-        Rearm();
-    }
-}
+// The loop asks again what the bus waits for before its next wait, so a command needs only to
+// announce what it changed.
+void Bus::TransportCommandRun() { Publish(); }
 
 // Tells the bus what changed since it was last told: from a command, whether a click or the bus
 // ran it, or from a song that stopped by itself, which is noticed at the next turn.
@@ -366,82 +320,36 @@ void Bus::Publish() {
     sd_bus_emit_properties_changed_strv(bus, kObjectPath, kPlayerInterface, const_cast<char**>(changed.data()));
 }
 
-// Hands the watcher what to wait for now; main thread.
-void Bus::Rearm() {
-    if (bus == nullptr) {
-        return;
-    }
+ui::DescriptorSource::Wait Bus::Prepare() {
+    Wait wait;
+    wait.fd = busFd;
     const int wanted = sd_bus_get_events(bus);
     std::uint64_t until = UINT64_MAX;
-    if (sd_bus_get_timeout(bus, &until) < 0) {
-        until = UINT64_MAX;
+    if (wanted < 0 || sd_bus_get_timeout(bus, &until) < 0) {
+        // Closed: the next turn finds out and leaves the bus.
+        wait.deadline = Clock::now();
+        return wait;
     }
-    std::lock_guard guard(lock);
-    // A closed connection still wakes the watcher (POLLHUP), and the next turn leaves it.
-    events = static_cast<short>(wanted < 0 ? 0 : wanted);
-    deadline = until;
-    if (!turnPending && watcher.joinable()) {
-        Wake();
-    }
+    wait.events = static_cast<short>(wanted);
+    wait.deadline = LoopDeadline(until);
+    return wait;
 }
 
-// One turn of the main loop for the bus: what has arrived is handled, then the watcher waits again.
-void Bus::RunTurn() {
-    if (bus == nullptr) {
-        return;
-    }
+// One turn of the main loop for the bus: what has arrived is handled, a few messages at a time so
+// that a flood of calls does not hold up the window.
+void Bus::Dispatch(short /*revents*/) {
     int r = 0;
-    inTurn = true;
     for (int i = 0; i < kMessagesPerTurn; ++i) {
         r = sd_bus_process(bus, nullptr);
         if (r <= 0) {
             break;
         }
     }
-    inTurn = false;
     if (r < 0) {
         Leave();  // the bus has gone away: the program goes on without it
         return;
     }
     Publish();
-    Rearm();
-    {
-        std::lock_guard guard(lock);
-        turnPending = false;
-    }
-    turnDone.notify_one();
-}
-
-void Bus::Watch() {
-    pthread_setname_np(pthread_self(), "zoq-bus");
-    std::unique_lock guard(lock);
-    while (!stopping) {
-        if (turnPending) {
-            turnDone.wait(guard);
-            continue;
-        }
-        pollfd fds[2] = {{busFd, events, 0}, {wakeFd, POLLIN, 0}};
-        const int timeout = PollTimeout(deadline);
-        guard.unlock();
-        const int ready = poll(fds, 2, timeout);
-        if ((fds[1].revents & POLLIN) != 0) {
-            std::uint64_t count = 0;
-            [[maybe_unused]] const ssize_t got = read(wakeFd, &count, sizeof count);
-        }
-        guard.lock();
-        const bool busDue = ready == 0 || (ready > 0 && fds[0].revents != 0);
-        if (stopping || !busDue) {
-            continue;
-        }
-        turnPending = true;
-        guard.unlock();
-        const bool posted = application.Post([this] { RunTurn(); });
-        guard.lock();
-        if (!posted) {
-            // The main loop has ended: nothing more comes of the bus.
-            turnDone.wait(guard, [this] { return stopping; });
-        }
-    }
 }
 
 std::int32_t Bus::LengthMs(std::int32_t song) {

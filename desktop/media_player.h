@@ -16,11 +16,11 @@ class MediaPlayerService {
 public:
     // Main thread, once the player has started. Joins the session bus and asks for kBusName (or,
     // when that is taken, kBusName plus ".instance" and the process id). Without a session bus
-    // it does nothing and says nothing. Commands from the bus run on the main thread through the
-    // window's own click handlers; a bus that goes away later is simply left.
+    // it does nothing and says nothing; without a descriptor left for it, it says so once. The
+    // bus is a source of the application's message loop: its calls run on the main thread, in the
+    // loop, through the window's own click handlers; a bus that goes away later is simply left.
     MediaPlayerService(ui::Application& application, TfrmMain& form);
-    // Main thread, before the window goes: leaves the bus. Nothing is posted to the main loop
-    // after it returns.
+    // Main thread, before the window goes: leaves the bus, and the loop no longer waits on it.
     ~MediaPlayerService();
     MediaPlayerService(const MediaPlayerService&) = delete;
     MediaPlayerService& operator=(const MediaPlayerService&) = delete;

@@ -68,7 +68,7 @@ start_bus
 # --- on the bus at start, driven with the guards at both ends, and heard -------------------------
 if start "$build"; then
   check "playerctl -l lists the player" until_true 20 listed zoq_sonavell
-  check "the bus is watched by a thread of its own" bus_thread
+  check "the bus is served on the main loop, with no thread of its own" bash -c '! grep -qx zoq-bus /proc/"$1"/task/*/comm' _ "$pid"
   check "at start the status is Stopped" is "$(pc status)" Stopped
   check "at start the title is song 1's, in UTF-8" is "$(pc metadata title)" "rostiga räcken"
   check "at start the artist is song 1's" is "$(pc metadata artist)" vintu

@@ -3,15 +3,13 @@
 #include <SDL_syswm.h>
 #include <errno.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/eventfd.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +17,6 @@
 #include <exception>
 #include <new>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 #include "ui/toolkit/display.h"
 #include "ui/toolkit/jpeg_picture.h"
@@ -34,160 +30,19 @@ namespace ui {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using end::FirstCause;
+using end::MessageOf;
+using end::ProgramCodeScope;
+using Clock = DescriptorSource::Clock;
 
-// How long the orderly end may take once something other than the window asked for it.
-constexpr auto kOrderlyEndBound = std::chrono::milliseconds(1000);
-// How long the end taken from another thread waits for program code running on the main thread
-// (a handler, the songs being freed) to finish; such code never waits on the display.
-constexpr auto kProgramCodeBound = std::chrono::milliseconds(5000);
-
-// The process-wide state of the end. Never destroyed: threads that outlive main() may still
-// touch it while the process exits.
-struct EndState {
-    // Held by the main thread while program code runs (creation and destruction handlers, click
-    // handlers, posted tasks), and by the end taken from another thread: the two never overlap.
-    std::mutex programCode;
-    bool programClosed = false;  // under programCode: the end was taken, no program code runs again
-
-    std::mutex applicationMutex;
-    Application* application = nullptr;  // the live one, under applicationMutex
-
-    std::mutex mutex;  // guards what follows
-    std::condition_variable changed;
-    Form* mainForm = nullptr;  // the main form, while it exists
-    bool causeSet = false;
-    EndCause firstCause = EndCause::Signal;
-    bool keeperStarted = false;
-    // Counts the ends over; an Application made after another one's orderly end starts afresh.
-    unsigned generation = 0;
-};
-
-EndState& State() {
-    static EndState* state = new EndState;
-    return *state;
-}
-
-thread_local bool runningProgramCode = false;
-// Set on the thread that reads the termination signals.
-thread_local bool watchingSignals = false;
-
-// The main thread runs program code inside one of these; it runs nothing once the end was taken.
-class ProgramCodeScope {
-public:
-    ProgramCodeScope() : lock_(State().programCode) {
-        if (State().programClosed) {
-            lock_.unlock();
-            return;
-        }
-        runningProgramCode = true;
-    }
-    ~ProgramCodeScope() { runningProgramCode = false; }
-    ProgramCodeScope(const ProgramCodeScope&) = delete;
-    ProgramCodeScope& operator=(const ProgramCodeScope&) = delete;
-    bool Entered() const { return lock_.owns_lock(); }
-
-private:
-    std::unique_lock<std::mutex> lock_;
-};
-
-std::optional<EndCause> FirstCause() {
-    EndState& state = State();
-    std::lock_guard lock(state.mutex);
-    if (!state.causeSet) {
-        return std::nullopt;
-    }
-    return state.firstCause;
-}
-
-const char* MessageOf(EndCause cause) {
-    switch (cause) {
-        case EndCause::DisplayLost:
-            return "The connection to the display was lost";
-        case EndCause::WindowDestroyed:
-            return "The window was destroyed by another program";
-        case EndCause::Closed:
-        case EndCause::Signal:
-            break;
-    }
-    return nullptr;
-}
-
-// Ends the process from whatever thread finds the orderly end out of reach: the main form's
-// destruction handler runs here if no program code is running on the main thread (it frees the
-// songs and closes the sound library, which needs no display), then the process exits with the
-// first cause's code.
-[[noreturn]] void EndNow() {
-    EndState& state = State();
-    // Tried again every few milliseconds rather than with a timed lock, which ThreadSanitizer does
-    // not see taken.
-    std::unique_lock program(state.programCode, std::defer_lock);
-    const auto giveUp = Clock::now() + kProgramCodeBound;
-    while (!runningProgramCode && !program.try_lock() && Clock::now() < giveUp) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (program.owns_lock()) {
-        state.programClosed = true;
-        Form* form = nullptr;
-        {
-            std::lock_guard lock(state.mutex);
-            form = state.mainForm;
-        }
-        if (form != nullptr) {
-            try {
-                form->DoDestroy();
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, e.what());
-            } catch (...) {
-            }
-        }
-    }
-    const std::optional<EndCause> cause = FirstCause();
-    const char* message = cause ? MessageOf(*cause) : nullptr;
-    if (message != nullptr) {
-        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message);
-    }
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(message != nullptr ? 1 : 0);
-}
-
-// Waits for the orderly end for a bounded time, then takes the end itself.
-void KeepTheBound(unsigned generation) {
-    EndState& state = State();
-    std::unique_lock lock(state.mutex);
-    if (state.changed.wait_for(lock, kOrderlyEndBound,
-                               [&] { return state.generation != generation; })) {
-        return;
-    }
-    lock.unlock();
-    EndNow();
-}
-
-// The orderly end is over: the bound is no longer kept, and a later Application starts afresh.
-void MarkOrderlyEndDone() {
-    EndState& state = State();
-    std::lock_guard lock(state.mutex);
-    state.causeSet = false;
-    state.keeperStarted = false;
-    ++state.generation;
-    state.changed.notify_all();
-}
-
-sigset_t EndSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGHUP);
-    return set;
-}
+// Without the X connection to wait on, the loop looks at its descriptors this often.
+constexpr int kSourcePollMs = 20;
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 // Any connection to the X server found broken, on whatever thread: nothing waits on it any more.
 int OnXConnectionBroken(Display* /*display*/) {
-    RequestEnd(EndCause::DisplayLost);
-    EndNow();
+    end::RecordCause(EndCause::DisplayLost);
+    end::EndNow();
 }
 
 std::atomic<unsigned long> mainXWindow{0};
@@ -258,99 +113,6 @@ bool Shows(const char* driver) {
 
 }  // namespace
 
-void RequestEnd(EndCause cause) {
-    EndState& state = State();
-    bool startKeeper = false;
-    unsigned generation = 0;
-    {
-        std::lock_guard lock(state.mutex);
-        generation = state.generation;
-        if (!state.causeSet) {
-            state.causeSet = true;
-            state.firstCause = cause;
-        }
-        // A close leads to the orderly end on the main thread, which is already under way.
-        if (!state.keeperStarted && cause != EndCause::Closed) {
-            state.keeperStarted = true;
-            startKeeper = true;
-        }
-    }
-    // Waking the loop may find the X connection broken, and that asks for the end again here.
-    thread_local bool waking = false;
-    if (!waking) {
-        waking = true;
-        std::lock_guard lock(state.applicationMutex);
-        if (state.application != nullptr) {
-            state.application->Wake();
-        }
-        waking = false;
-    }
-    if (startKeeper) {
-        try {
-            std::thread(KeepTheBound, generation).detach();
-        } catch (const std::system_error&) {
-            // No thread to be had (the process is out of memory or of threads). The thread that
-            // watches for signals has nothing else to do and keeps the bound itself; elsewhere a
-            // later request tries again.
-            if (watchingSignals) {
-                KeepTheBound(generation);
-            } else {
-                std::lock_guard lock(state.mutex);
-                if (state.generation == generation) {
-                    state.keeperStarted = false;
-                }
-            }
-        }
-    }
-}
-
-void BlockEndSignals() {
-    const sigset_t set = EndSignals();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
-void WatchEndSignals() {
-    BlockEndSignals();
-    // Inherited as ignored (a launcher, a background job) or with handlers of nobody's: the
-    // program relies on these ending it. A hang-up ignored on purpose, as nohup does, stays so.
-    struct sigaction defaults {};
-    defaults.sa_handler = SIG_DFL;
-    sigemptyset(&defaults.sa_mask);
-    sigaction(SIGTERM, &defaults, nullptr);
-    sigaction(SIGINT, &defaults, nullptr);
-    struct sigaction hangUp {};
-    if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN) {
-        sigaction(SIGHUP, &defaults, nullptr);
-    }
-    const sigset_t set = EndSignals();
-    const int fd = signalfd(-1, &set, SFD_CLOEXEC);
-    if (fd < 0) {
-        std::fprintf(stderr, "%s: cannot watch for signals: %s\n", program_invocation_short_name, std::strerror(errno));
-        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-        return;
-    }
-    const auto watch = [fd] {
-        watchingSignals = true;
-        for (;;) {
-            signalfd_siginfo info{};
-            const ssize_t got = read(fd, &info, sizeof info);
-            if (got == static_cast<ssize_t>(sizeof info)) {
-                RequestEnd(EndCause::Signal);
-            } else if (got < 0 && errno != EINTR) {
-                return;
-            }
-        }
-    };
-    try {
-        std::thread(watch).detach();
-    } catch (const std::system_error& e) {
-        // Without a watcher the signals keep their default action: they still end the program.
-        std::fprintf(stderr, "%s: cannot watch for signals: %s\n", program_invocation_short_name, e.what());
-        close(fd);
-        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    }
-}
-
 Application::Application() {
     // SIGINT and SIGTERM are the program's own (WatchEndSignals), not SDL's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -410,29 +172,23 @@ Application::Application() {
     metrics_.pixelsPerInch = display.pixelsPerInch;
     SetJpegOutput(display.bitsPerPixel <= 8 ? JpegOutput::Palette8 : JpegOutput::Rgb24);
 
-    EndState& state = State();
-    std::lock_guard lock(state.applicationMutex);
-    state.application = this;
+    end::Attach(this);
 }
 
 Application::~Application() {
     ClosePosting();
-    {
-        EndState& state = State();
-        std::lock_guard lock(state.applicationMutex);
-        state.application = nullptr;
-    }
+    end::Attach(nullptr);
     mainWindow_.reset();
     if (wakeFd_ >= 0) {
         close(wakeFd_);
     }
     const std::optional<EndCause> cause = FirstCause();
-    // The application goes last, after the playback library: all of SDL goes with it. Not so
+    // The application goes last, after whatever the program built on SDL: all of SDL goes with it. Not so
     // after another program destroyed the window: SDL would wait on it to be unmapped.
     if (cause != EndCause::WindowDestroyed) {
         SDL_Quit();
     }
-    MarkOrderlyEndDone();
+    end::OrderlyEndDone();
 }
 
 void Application::BuildMainForm(Form& form, const std::function<void()>& build) {
@@ -446,11 +202,9 @@ void Application::BuildMainForm(Form& form, const std::function<void()>& build) 
 void Application::CreateMainForm(Form& form) {
     if (mainForm_ == nullptr) {
         mainForm_ = &form;
-        EndState& state = State();
-        std::lock_guard lock(state.mutex);
-        state.mainForm = &form;
+        end::SetMainForm(&form);
     }
-    // Asked to end before the player started: it does not start at all.
+    // Asked to end before the program started: it does not start at all.
     if (FirstCause()) {
         return;
     }
@@ -510,11 +264,7 @@ void Application::ReleaseForm(Form& form) {
         }
     }
     if (main) {
-        {
-            EndState& state = State();
-            std::lock_guard lock(state.mutex);
-            state.mainForm = nullptr;
-        }
+        end::SetMainForm(nullptr);
         if (windowGone && mainWindow_) {
             // Destroying it would wait for the server to confirm a window that no longer exists.
             mainWindow_->Abandon();
@@ -537,7 +287,7 @@ bool Application::Post(std::function<void()> task) {
     return true;
 }
 
-// Any thread, with State().applicationMutex held.
+// Any thread, while the application is attached to the end.
 void Application::Wake() {
     std::lock_guard lock(postMutex_);
     if (postingOpen_) {
@@ -559,8 +309,69 @@ void Application::WakeLocked() {
     }
 }
 
-// The next event for the loop: SDL's, or a wake-up from another thread.
-bool Application::WaitForEvent(SDL_Event& event) {
+void Application::AddSource(DescriptorSource& source) {
+    if (std::find(sources_.begin(), sources_.end(), &source) == sources_.end()) {
+        sources_.push_back(&source);
+    }
+}
+
+void Application::RemoveSource(DescriptorSource& source) {
+    const auto found = std::find(sources_.begin(), sources_.end(), &source);
+    if (found != sources_.end()) {
+        sourceWaits_.erase(sourceWaits_.begin() + (found - sources_.begin()));
+        sources_.erase(found);
+    }
+}
+
+// Asks each source what it waits for, appends its descriptor to `waits` and returns the time
+// until the nearest deadline in milliseconds, as poll() takes it.
+int Application::PrepareSources(std::vector<pollfd>& waits) {
+    sourceWaits_.clear();
+    for (DescriptorSource* source : sources_) {
+        sourceWaits_.push_back(source->Prepare());
+    }
+    Clock::time_point nearest = Clock::time_point::max();
+    for (const DescriptorSource::Wait& wait : sourceWaits_) {
+        waits.push_back({wait.fd, wait.events, 0});
+        nearest = std::min(nearest, wait.deadline);
+    }
+    if (nearest == Clock::time_point::max()) {
+        return -1;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(nearest - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, INT_MAX));
+}
+
+// Dispatches the sources whose descriptor is ready (`ready` as poll() left it, one per source in
+// order) or whose deadline has passed; true if any was.
+bool Application::DispatchSources(const pollfd* ready) {
+    const Clock::time_point now = Clock::now();
+    std::vector<std::pair<DescriptorSource*, short>> due;
+    for (std::size_t i = 0; i < sources_.size(); ++i) {
+        if (ready[i].revents != 0 || sourceWaits_[i].deadline <= now) {
+            due.emplace_back(sources_[i], ready[i].revents);
+        }
+    }
+    for (const auto& [source, revents] : due) {
+        // One dispatched before may have removed it.
+        if (std::find(sources_.begin(), sources_.end(), source) == sources_.end()) {
+            continue;
+        }
+        ProgramCodeScope program;
+        if (!program.Entered()) {
+            break;
+        }
+        try {
+            source->Dispatch(revents);
+        } catch (...) {
+            ShowCurrentException();
+        }
+    }
+    return !due.empty();
+}
+
+// The next turn of the loop: an event of SDL's, a wake-up from another thread, or sources served.
+Application::Turn Application::WaitForTurn(SDL_Event& event) {
     Display* display = nullptr;
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
@@ -571,18 +382,16 @@ bool Application::WaitForEvent(SDL_Event& event) {
     }
 #endif
     if (display == nullptr) {
-        return SDL_WaitEvent(&event) != 0;
+        return WaitWithoutX(event);
     }
 #if defined(SDL_VIDEO_DRIVER_X11)
     for (;;) {
         std::uint64_t count = 0;
         if (read(wakeFd_, &count, sizeof count) == static_cast<ssize_t>(sizeof count)) {
-            event = {};
-            event.type = wakeEvent_;
-            return true;
+            return Turn::Posted;
         }
         if (SDL_PollEvent(&event)) {
-            return true;
+            return Turn::Event;
         }
         // SDL's poll ends at the mark of one pumping round, and events queued behind that mark
         // wait for the next call; events that a reply brought along wait in Xlib's queue, not on
@@ -590,14 +399,42 @@ bool Application::WaitForEvent(SDL_Event& event) {
         if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 || XPending(display) > 0) {
             continue;
         }
-        pollfd waits[2] = {{ConnectionNumber(display), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-        if (poll(waits, 2, -1) < 0 && errno != EINTR) {
+        waits_.assign({{ConnectionNumber(display), POLLIN, 0}, {wakeFd_, POLLIN, 0}});
+        const int timeout = PrepareSources(waits_);
+        if (poll(waits_.data(), waits_.size(), timeout) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
             SDL_SetError("poll: %s", std::strerror(errno));
-            return false;
+            return Turn::Failed;
+        }
+        if (DispatchSources(waits_.data() + 2)) {
+            return Turn::Sources;
         }
     }
 #endif
-    return false;
+    return Turn::Failed;
+}
+
+// Where the loop cannot wait on the window system's connection, SDL's queue wakes it, and the
+// sources are looked at between SDL's waits.
+Application::Turn Application::WaitWithoutX(SDL_Event& event) {
+    if (sources_.empty()) {
+        return SDL_WaitEvent(&event) != 0 ? (event.type == wakeEvent_ ? Turn::Posted : Turn::Event) : Turn::Failed;
+    }
+    for (;;) {
+        waits_.clear();
+        int timeout = PrepareSources(waits_);
+        if (poll(waits_.data(), waits_.size(), 0) > 0 || timeout == 0) {
+            if (DispatchSources(waits_.data())) {
+                return Turn::Sources;
+            }
+        }
+        timeout = timeout < 0 ? kSourcePollMs : std::min(timeout, kSourcePollMs);
+        if (SDL_WaitEventTimeout(&event, timeout) != 0) {
+            return event.type == wakeEvent_ ? Turn::Posted : Turn::Event;
+        }
+    }
 }
 
 void Application::RunPosted() {
@@ -660,13 +497,8 @@ void Application::ClosePosting() {
 // A loop that ended by a close or the quit message (and by nothing else) may run again, as a
 // caller that handles what is queued and comes back does; posting opens with it.
 void Application::ReopenAfterClose() {
-    EndState& state = State();
-    {
-        std::lock_guard lock(state.mutex);
-        if (!state.causeSet || state.firstCause != EndCause::Closed || state.keeperStarted) {
-            return;
-        }
-        state.causeSet = false;
+    if (!end::ReopenAfterClose()) {
+        return;
     }
     std::lock_guard lock(postMutex_);
     postingOpen_ = true;
@@ -682,13 +514,14 @@ void Application::Run() {
     terminated_ = false;
     while (!terminated_ && !FirstCause()) {
         SDL_Event event;
-        if (!WaitForEvent(event)) {
-            std::fprintf(stderr, "zoq-sonavell: the event queue failed: %s\n", SDL_GetError());
+        const Turn turn = WaitForTurn(event);
+        if (turn == Turn::Failed) {
+            std::fprintf(stderr, "%s: the event queue failed: %s\n", program_invocation_short_name, SDL_GetError());
             break;
         }
-        if (event.type == wakeEvent_) {
+        if (turn == Turn::Posted) {
             RunPosted();
-        } else {
+        } else if (turn == Turn::Event) {
             ProgramCodeScope program;
             if (!program.Entered()) {
                 break;

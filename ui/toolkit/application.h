@@ -1,13 +1,19 @@
-// The application object: the window system, the forms it owns, the message loop and the error box.
+// The application object: the window system, the forms it owns, the message loop with the
+// descriptors it watches, and the error box.
 #pragma once
 
+#include <poll.h>
+
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "ui/toolkit/end.h"
 #include "ui/toolkit/form.h"
 #include "ui/toolkit/form_description.h"
 #include "ui/toolkit/window.h"
@@ -22,6 +28,31 @@ public:
 
 class Application;
 
+namespace end {
+void WakeApplication();
+}
+
+// A source of the message loop beside the window system: one file descriptor and a deadline, as a
+// bus connection needs. Both calls come on the main thread, from the loop.
+class DescriptorSource {
+public:
+    using Clock = std::chrono::steady_clock;
+    struct Wait {
+        int fd = -1;
+        short events = 0;  // as poll() takes them; none waits for the deadline alone
+        Clock::time_point deadline = Clock::time_point::max();
+    };
+    // Before each wait of the loop: what to wait for, and until when.
+    virtual Wait Prepare() = 0;
+    // Once the descriptor is ready or the deadline has passed: `revents` as poll() gives them, 0
+    // when only the deadline came. Program code, as a click handler is: an error it raises is
+    // shown and the loop goes on.
+    virtual void Dispatch(short revents) = 0;
+
+protected:
+    ~DescriptorSource() = default;
+};
+
 // Destroying a form hides its window, runs its destruction handler, destroys the window and
 // clears the variable that referred to the form.
 template <class F>
@@ -33,30 +64,6 @@ struct FormDeleter {
 
 template <class F>
 using FormPtr = std::unique_ptr<F, FormDeleter<F>>;
-
-// Why the program is ending.
-enum class EndCause {
-    Closed,           // the main window was closed (or the loop told to quit): exit code 0
-    Signal,           // SIGTERM, SIGINT or SIGHUP: an orderly end, exit code 0
-    DisplayLost,      // the connection to the X server broke: exit code 1
-    WindowDestroyed,  // another program destroyed the window: exit code 1
-};
-
-// Any thread, at any moment of the process's life, also before an Application exists: asks the
-// program to end. The running message loop ends as after a close. Should the orderly end not be
-// over within a second (the main thread may be waiting on an X server or a window manager that
-// no longer answers), the end is taken from the main thread: the main form's destruction handler
-// runs on the calling side unless program code is running on the main thread at that moment, and
-// the process ends with the first cause's exit code. The first cause decides the exit code.
-void RequestEnd(EndCause cause);
-
-// At the very start of main, before any thread exists: blocks SIGTERM, SIGINT and SIGHUP in this
-// thread and so in every thread started later, resets the first two to their default action
-// (SIGHUP too, unless it was ignored, as nohup does) and starts a thread that turns each of them
-// into RequestEnd(EndCause::Signal). A signal that comes before is held until then.
-void WatchEndSignals();
-// Blocks the three signals only; WatchEndSignals() does it again. For the earliest moment.
-void BlockEndSignals();
 
 class Application {
 public:
@@ -92,6 +99,12 @@ public:
     // ended, while shutting down).
     bool Post(std::function<void()> task);
 
+    // Main thread: the message loop also waits on `source` from its next wait on, until it is
+    // removed; removing one that is not there does nothing. A source may remove itself, or
+    // another, while it is dispatched.
+    void AddSource(DescriptorSource& source);
+    void RemoveSource(DescriptorSource& source);
+
     // Main thread: ends the message loop exactly as closing the main window does.
     void Quit() { terminated_ = true; }
     // Main thread: asks the window manager to bring the main window to the front with the focus,
@@ -102,7 +115,10 @@ private:
     template <class F>
     friend struct FormDeleter;
 
-    friend void RequestEnd(EndCause cause);
+    friend void end::WakeApplication();
+
+    // What woke the loop.
+    enum class Turn { Event, Posted, Sources, Failed };
 
     void ShowCurrentException();
     void BuildMainForm(Form& form, const std::function<void()>& build);
@@ -115,7 +131,10 @@ private:
     void ClosePosting();
     void Wake();
     void WakeLocked();
-    bool WaitForEvent(SDL_Event& event);
+    Turn WaitForTurn(SDL_Event& event);
+    Turn WaitWithoutX(SDL_Event& event);
+    int PrepareSources(std::vector<pollfd>& waits);
+    bool DispatchSources(const pollfd* ready);
 
     std::string title_;
     DisplayMetrics metrics_;
@@ -127,6 +146,10 @@ private:
     // X server (SDL's own would be a message to the window, which may be gone by the time the
     // server reads it). Immutable after construction; -1 elsewhere, where SDL's queue wakes it.
     int wakeFd_ = -1;
+    // Main thread only. sourceWaits_ holds what each source asked for before the current wait.
+    std::vector<DescriptorSource*> sources_;
+    std::vector<DescriptorSource::Wait> sourceWaits_;
+    std::vector<pollfd> waits_;
 
     // Cross-thread posting, protected by postMutex_. One wake-up stands at a time; none is sent
     // once posting has closed, which happens before the window is hidden.
