@@ -1,4 +1,4 @@
-// Windows-1252 text, as the song titles are stored, converted for drawing.
+// Windows-1252 text, as older programs and their data store it, converted for drawing.
 #pragma once
 
 #include <string>
