@@ -24,22 +24,16 @@ using Clock = ui::DescriptorSource::Clock;
 class PlainForm : public ui::Form {
 public:
     static const ui::FormDescription<PlainForm>& Description() {
-        static const ui::FormDescription<PlainForm> description{
-            .caption = "Loop sources",
-            .clientWidth = 120,
-            .clientHeight = 40,
-            .position = {0, 0},
-            .color = ui::kWhite,
-            .font = {.family = "MS Sans Serif", .pixelHeight = 11, .designPixelsPerInch = 96, .designTextHeight = 13,
-                     .color = ui::kBlack},
-            .sizeable = false,
-            .minimizeBox = true,
-            .maximizeBox = false,
-            .iconPngs = nullptr,
-            .onCreate = nullptr,
-            .onDestroy = nullptr,
-            .controls = {},
-        };
+        static const ui::FormDescription<PlainForm> description = [] {
+            ui::FormDescription<PlainForm> plain;
+            plain.caption = "Loop sources";
+            plain.clientWidth = 120;
+            plain.clientHeight = 40;
+            plain.font.family = "MS Sans Serif";
+            plain.font.pixelHeight = 11;
+            plain.font.designTextHeight = 13;
+            return plain;
+        }();
         return description;
     }
 };
