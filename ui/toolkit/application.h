@@ -101,7 +101,8 @@ public:
 
     // Main thread: the message loop also waits on `source` from its next wait on, until it is
     // removed; removing one that is not there does nothing. A source may remove itself, or
-    // another, while it is dispatched.
+    // another, while it is dispatched. On X11 the loop waits on the sources with the connection
+    // to the server; on other video drivers it looks at them between SDL's waits, every 20 ms.
     void AddSource(DescriptorSource& source);
     void RemoveSource(DescriptorSource& source);
 
