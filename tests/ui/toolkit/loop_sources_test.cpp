@@ -109,7 +109,8 @@ TEST_F(LoopSources, AReadyDescriptorIsDispatchedOnTheMainThread) {
     EXPECT_FALSE(withoutPollIn);
 }
 
-// A deadline alone (no descriptor) is served once it has passed, never before, with no events.
+// A deadline alone (no descriptor) is served once it has passed, never before, with no events;
+// also while another source keeps the loop turning.
 TEST_F(LoopSources, APassedDeadlineIsDispatchedWithNoEvents) {
     constexpr int kRounds = 5;
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(20);
@@ -125,7 +126,11 @@ TEST_F(LoopSources, APassedDeadlineIsDispatchedWithNoEvents) {
             application.Quit();
         }
     };
+    Source busy;
+    busy.prepare = [&] { return ui::DescriptorSource::Wait{.deadline = Clock::now()}; };
+    busy.dispatch = [](short) {};
     application.AddSource(source);
+    application.AddSource(busy);
     application.Run();
     ASSERT_EQ(late.size(), static_cast<std::size_t>(kRounds));
     for (int i = 0; i < kRounds; ++i) {
