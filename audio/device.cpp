@@ -315,11 +315,6 @@ bool Device::IsOpen() const {
     return state_->output != nullptr;
 }
 
-std::string Device::OutputName() const {
-    std::lock_guard guard(state_->lock);
-    return state_->output ? state_->output->Name() : "";
-}
-
 std::chrono::milliseconds Device::QueuedAfterChange() const {
     std::lock_guard guard(state_->lock);
     return state_->output ? state_->output->QueuedAfterChange() : std::chrono::milliseconds(0);

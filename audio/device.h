@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <memory>
-#include <string>
 #include <thread>
 
 #include "audio/mixer.h"
@@ -45,8 +44,6 @@ public:
     // Whether the first opening succeeded within kDeviceStartWait.
     bool OpenedAtStart() const { return openedAtStart_; }
     bool IsOpen() const;
-    // The output in use (its backend's name in the table), or empty while closed.
-    std::string OutputName() const;
     // How long, at most, until what the mixer renders now is heard; zero while closed.
     std::chrono::milliseconds QueuedAfterChange() const;
     // Something is to be heard: opens the device if it is closed. Returns at once.

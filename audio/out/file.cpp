@@ -109,7 +109,7 @@ public:
             return nullptr;
         }
         auto output = std::make_unique<PacedOutput>(
-            "file", request.mixer, request.notify,
+            request.mixer, request.notify,
             [file](const float* samples, int frames) { return file->Append(samples, frames); });
         if (!output->Start()) {
             return nullptr;

@@ -8,7 +8,7 @@ namespace {
 class NullBackend final : public Backend {
 public:
     std::unique_ptr<Output> Open(const OpenRequest& request, Failure& failure) override {
-        auto output = std::make_unique<PacedOutput>("null", request.mixer, request.notify,
+        auto output = std::make_unique<PacedOutput>(request.mixer, request.notify,
                                                     [](const float*, int) { return true; });
         if (!output->Start()) {
             failure = Failure::NoAnswer;

@@ -38,8 +38,6 @@ using Notify = std::function<void()>;
 class Output {
 public:
     virtual ~Output() = default;
-    // The backend's name, as in the table: "pulse", "sdl", "null" or "file".
-    virtual const char* Name() const = 0;
     // Stops (true) or resumes pulling from the mixer. Once Hold(true) returns, the mixer is not
     // rendered until Hold(false). Supervisor thread only.
     virtual void Hold(bool held) = 0;

@@ -13,9 +13,8 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-PacedOutput::PacedOutput(const char* name, Mixer& mixer, Notify notify, Sink sink)
-    : name_(name),
-      mixer_(mixer),
+PacedOutput::PacedOutput(Mixer& mixer, Notify notify, Sink sink)
+    : mixer_(mixer),
       notify_(std::move(notify)),
       sink_(std::move(sink)),
       buffer_(static_cast<std::size_t>(kBufferFrames) * kOutputChannels),

@@ -18,14 +18,13 @@ public:
     // The output's thread only.
     using Sink = std::function<bool(const float* samples, int frames)>;
 
-    PacedOutput(const char* name, Mixer& mixer, Notify notify, Sink sink);
+    PacedOutput(Mixer& mixer, Notify notify, Sink sink);
     // Stops the thread; once it returns, the sink is not called again.
     ~PacedOutput() override;
 
     // Starts the thread; false when it cannot be started.
     bool Start();
 
-    const char* Name() const override { return name_; }
     void Hold(bool held) override;
     // The next buffer holds the change.
     void Changed() override {}
@@ -36,7 +35,6 @@ private:
     void Run();
 
     // Immutable after construction.
-    const char* const name_;
     Mixer& mixer_;
     const Notify notify_;
     const Sink sink_;

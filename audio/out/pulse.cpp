@@ -46,7 +46,6 @@ public:
     // Connects and opens the stream; false with the reason on failure.
     bool Open(std::chrono::milliseconds bound, const std::atomic<bool>& calledOff, Failure& failure);
 
-    const char* Name() const override { return "pulse"; }
     void Hold(bool held) override;
     void Changed() override;
     bool Lost() const override { return lost_.load(std::memory_order_acquire); }

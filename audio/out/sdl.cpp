@@ -98,7 +98,6 @@ public:
         return device_ != 0;
     }
 
-    const char* Name() const override { return "sdl"; }
     void Hold(bool held) override { SDL_PauseAudioDevice(device_, held ? 1 : 0); }
     // SDL's small buffers are played within a few milliseconds anyway.
     void Changed() override {}
