@@ -81,6 +81,8 @@ struct Device::State {
     // Protected by lock. The output is created and destroyed by the supervisor, outside the lock;
     // others only call its non-blocking members, under the lock.
     std::unique_ptr<out::Output> output;
+    // While an output taken out of `output` is being closed: the device still counts as open.
+    bool closing = false;
     bool quit = false;
     bool openWanted = false;
     // Grows with each notice of an output (lost, fallen silent).
@@ -153,12 +155,15 @@ void Device::State::Publish(std::unique_ptr<out::Output> opened) {
 }
 
 void Device::State::Drop() {
-    std::unique_ptr<out::Output> closing;
+    std::unique_ptr<out::Output> dropped;
     {
         std::lock_guard guard(lock);
-        closing = std::move(output);
+        dropped = std::move(output);
+        closing = dropped != nullptr;
     }
-    closing.reset();
+    dropped.reset();
+    std::lock_guard guard(lock);
+    closing = false;
 }
 
 void Device::State::OpenWhileWanted() {
@@ -312,7 +317,7 @@ Device::~Device() {
 
 bool Device::IsOpen() const {
     std::lock_guard guard(state_->lock);
-    return state_->output != nullptr;
+    return state_->output != nullptr || state_->closing;
 }
 
 std::chrono::milliseconds Device::QueuedAfterChange() const {

@@ -43,6 +43,7 @@ public:
 
     // Whether the first opening succeeded within kDeviceStartWait.
     bool OpenedAtStart() const { return openedAtStart_; }
+    // Whether an output is open, or still closing (its threads not yet gone).
     bool IsOpen() const;
     // How long, at most, until what the mixer renders now is heard; zero while closed.
     std::chrono::milliseconds QueuedAfterChange() const;

@@ -227,13 +227,19 @@ TEST_F(DeviceTest, AFileThatCannotBeWrittenIsALostDeviceAndTheSongGoesOnWhereItW
         first = Captured(capture);
         return HeardEnough(first);
     })) << "the song was not heard";
-    // The second file: shorter than the first one was, with the song in it.
+    // The second file: once a read finds the file shorter than before, it has been opened
+    // afresh (that read may have been cut short by it), and any read after that sees the new one.
     std::size_t longest = first.size();
+    bool truncated = false;
     std::vector<float> second;
     ASSERT_TRUE(WaitFor([&] {
         second = Captured(capture);
-        longest = std::max(longest, second.size());
-        return second.size() < longest && second.size() >= 8000 * 2;
+        if (!truncated) {
+            truncated = second.size() < longest;
+            longest = std::max(longest, second.size());
+            return false;
+        }
+        return second.size() >= 8000 * 2;
     })) << "the file was not opened afresh";
     setrlimit(RLIMIT_FSIZE, &unlimited);
 
