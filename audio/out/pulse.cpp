@@ -68,6 +68,7 @@ private:
     void Fill(std::size_t bytes);
     void Replace();
 
+    // Immutable after construction.
     Mixer& mixer_;
     const Notify notify_;
 
