@@ -1,15 +1,23 @@
 #include "audio/device.h"
 
-#include <SDL.h>
+#include <errno.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
+
+#include "audio/out/output.h"
 
 namespace audio {
 
@@ -20,24 +28,38 @@ using Clock = std::chrono::steady_clock;
 // Between attempts to open a device that was lost or not found.
 constexpr std::chrono::milliseconds kReopenInterval{250};
 
+// About as many descriptors as an opening takes (a sound server's socket, its client library's
+// pipes and event descriptors, or a driver's).
+constexpr int kOpeningDescriptors = 8;
+
 enum class Probe { Pending, Opened, Failed };
 
-// Whether this system runs a PulseAudio-compatible sound server, answering or not: one is named,
-// or its socket is where the client library looks. Then SDL's output is never tried in its
-// place, so that a server that is late or restarting does not leave the song on another device.
-bool ServerExpected() {
-    if (const char* named = std::getenv("PULSE_SERVER"); named != nullptr && *named != '\0') {
-        return true;
+// Whether an opening would run out of descriptors: fewer than kOpeningDescriptors are free.
+bool TooFewDescriptors() {
+    std::array<int, kOpeningDescriptors> taken{};
+    int count = 0;
+    bool few = false;
+    for (; count < kOpeningDescriptors; ++count) {
+        taken[count] = ::eventfd(0, EFD_CLOEXEC);
+        if (taken[count] < 0) {
+            few = errno == EMFILE || errno == ENFILE;
+            break;
+        }
     }
-    std::string socket;
-    if (const char* runtime = std::getenv("PULSE_RUNTIME_PATH"); runtime != nullptr && *runtime != '\0') {
-        socket = std::string(runtime) + "/native";
-    } else if (const char* user = std::getenv("XDG_RUNTIME_DIR"); user != nullptr && *user != '\0') {
-        socket = std::string(user) + "/pulse/native";
-    } else {
-        return false;
+    for (int i = 0; i < count; ++i) {
+        ::close(taken[i]);
     }
-    return ::access(socket.c_str(), F_OK) == 0;
+    return few;
+}
+
+// Said once a process: nothing is heard, and why.
+std::atomic<bool> toldTooFewDescriptors{false};
+std::atomic<bool> toldNoThread{false};
+
+void TellOnce(std::atomic<bool>& told, const std::string& what) {
+    if (!told.exchange(true)) {
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, what.c_str());
+    }
 }
 
 }  // namespace
@@ -45,16 +67,22 @@ bool ServerExpected() {
 // Shared by the controlling thread and the supervisor, which owns a reference of its own so that
 // it can be left behind.
 struct Device::State {
-    explicit State(std::shared_ptr<Mixer> m) : mixer(std::move(m)) {}
+    State(std::shared_ptr<Mixer> m, std::vector<std::unique_ptr<out::Backend>> b)
+        : mixer(std::move(m)), backends(std::move(b)) {}
 
     // Immutable after construction.
     const std::shared_ptr<Mixer> mixer;
+
+    // The supervisor thread only; the backends in the order they are tried.
+    std::vector<std::unique_ptr<out::Backend>> backends;
 
     std::mutex lock;
     std::condition_variable wake;
     // Protected by lock. The output is created and destroyed by the supervisor, outside the lock;
     // others only call its non-blocking members, under the lock.
     std::unique_ptr<out::Output> output;
+    // While an output taken out of `output` is being closed: the device still counts as open.
+    bool closing = false;
     bool quit = false;
     bool openWanted = false;
     // Grows with each notice of an output (lost, fallen silent).
@@ -65,10 +93,6 @@ struct Device::State {
     // Set with quit; read by an opening in progress.
     std::atomic<bool> calledOff{false};
 
-    // Supervisor thread only: once our own output has found a server, a lost one is sought on
-    // the server only, never through another output.
-    bool serverAnswered = false;
-
     void Notice() {
         {
             std::lock_guard guard(lock);
@@ -76,7 +100,12 @@ struct Device::State {
         }
         wake.notify_all();
     }
+    // The first output of the table that answers. Where one backend is there but does not
+    // answer, the ones after it are not tried.
     std::unique_ptr<out::Output> OpenAny();
+    // After a failed opening: the backends let go of what they started, and a shortage of
+    // descriptors is told.
+    void Rest();
     void Publish(std::unique_ptr<out::Output> opened);
     void Drop();
     // Opens a device, and while something is to be heard tries again for kDeviceReopenTime.
@@ -85,19 +114,33 @@ struct Device::State {
 };
 
 std::unique_ptr<out::Output> Device::State::OpenAny() {
-    const out::Notify notify = [this] { Notice(); };
-    out::Failure failure = out::Failure::None;
-    // A driver named by the user is SDL's to find.
-    if (std::getenv("SDL_AUDIODRIVER") == nullptr) {
-        if (auto pulse = out::OpenPulse(*mixer, notify, kDeviceOpenBound, calledOff, failure)) {
-            serverAnswered = true;
-            return pulse;
+    const out::OpenRequest request{*mixer, [this] { Notice(); }, kDeviceOpenBound, calledOff};
+    for (const auto& backend : backends) {
+        out::Failure failure = out::Failure::NoAnswer;
+        try {
+            if (auto opened = backend->Open(request, failure)) {
+                return opened;
+            }
+        } catch (const std::exception&) {
+            failure = out::Failure::NoAnswer;
         }
-        if (failure != out::Failure::NoServer || serverAnswered || ServerExpected()) {
-            return nullptr;
+        if (failure != out::Failure::NoServer) {
+            break;
         }
     }
-    return out::OpenSdl(*mixer, notify, failure);
+    return nullptr;
+}
+
+void Device::State::Rest() {
+    for (const auto& backend : backends) {
+        backend->Rest();
+    }
+    if (TooFewDescriptors()) {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        TellOnce(toldTooFewDescriptors, "too few file descriptors for sound (the limit is " +
+                                            std::to_string(limit.rlim_cur) + "); nothing is heard");
+    }
 }
 
 void Device::State::Publish(std::unique_ptr<out::Output> opened) {
@@ -112,12 +155,15 @@ void Device::State::Publish(std::unique_ptr<out::Output> opened) {
 }
 
 void Device::State::Drop() {
-    std::unique_ptr<out::Output> closing;
+    std::unique_ptr<out::Output> dropped;
     {
         std::lock_guard guard(lock);
-        closing = std::move(output);
+        dropped = std::move(output);
+        closing = dropped != nullptr;
     }
-    closing.reset();
+    dropped.reset();
+    std::lock_guard guard(lock);
+    closing = false;
 }
 
 void Device::State::OpenWhileWanted() {
@@ -126,14 +172,15 @@ void Device::State::OpenWhileWanted() {
         std::unique_ptr<out::Output> opened = OpenAny();
         if (opened || calledOff.load() || !mixer->IsAudible() || Clock::now() >= giveUp) {
             const bool failed = !opened;
+            // Told first: what is left of a failed opening is put away after.
             Publish(std::move(opened));
             if (failed) {
-                out::CloseSdl(*mixer);
+                Rest();
             }
             return;
         }
-        // The next try starts SDL's driver afresh, and nothing of it runs meanwhile.
-        out::CloseSdl(*mixer);
+        // The next try starts afresh, and nothing of the backends runs meanwhile.
+        Rest();
         std::unique_lock guard(lock);
         wake.wait_for(guard, kReopenInterval, [this] { return quit; });
     }
@@ -144,10 +191,9 @@ void Device::State::Supervise() {
     {
         std::unique_ptr<out::Output> opened = OpenAny();
         const bool failed = !opened;
-        // Told first: what is left of a failed opening is put away after.
         Publish(std::move(opened));
         if (failed) {
-            out::CloseSdl(*mixer);
+            Rest();
         }
     }
     // Since when the mix has been silent; max() while it is not.
@@ -203,25 +249,20 @@ void Device::State::Supervise() {
             }
         }
 
-        // Nothing to do until a notice, a command, the end of the grace time, or the output's
-        // own check.
-        Clock::time_point until = silentSince == Clock::time_point::max() ? Clock::time_point::max() : silentSince + kDeviceGraceTime;
-        if (const auto interval = current.LostCheckInterval(); interval.count() > 0) {
-            until = std::min(until, now + interval);
-        }
+        // Nothing to do until a notice (the output was lost or fell silent), a command, or the
+        // end of the grace time.
         guard.lock();
         const auto woken = [&] { return quit || openWanted || notices != seen; };
-        if (until == Clock::time_point::max()) {
+        if (silentSince == Clock::time_point::max()) {
             wake.wait(guard, woken);
         } else {
-            wake.wait_until(guard, until, woken);
+            wake.wait_until(guard, silentSince + kDeviceGraceTime, woken);
         }
     }
     guard.unlock();
     Drop();
-    out::CloseSdl(*mixer);
-    // SDL keeps its error text per thread and frees it on its own threads only.
-    SDL_TLSCleanup();
+    // Each backend stops what it started, on the thread that started it.
+    backends.clear();
     {
         std::lock_guard done(lock);
         finished = true;
@@ -229,18 +270,38 @@ void Device::State::Supervise() {
     wake.notify_all();
 }
 
-Device::Device(std::shared_ptr<Mixer> mixer) : state_(std::make_shared<State>(std::move(mixer))) {
+Device::Device(std::shared_ptr<Mixer> mixer)
+    : state_(std::make_shared<State>(std::move(mixer), out::ChooseBackends())) {
     // SDL passes the role on to PipeWire only; PulseAudio's client library takes it from the
     // environment when SDL's own driver for it is named. Set before any thread of ours reads the
     // environment, and only if unset.
-    ::setenv("PULSE_PROP_media.role", kDeviceStreamRole, 0);
-    supervisor_ = std::thread([state = state_] { state->Supervise(); });
+    ::setenv("PULSE_PROP_media.role", out::kStreamRole, 0);
+    if (!StartSupervisor()) {
+        return;
+    }
     std::unique_lock guard(state_->lock);
     state_->wake.wait_for(guard, kDeviceStartWait, [this] { return state_->probe != Probe::Pending; });
     openedAtStart_ = state_->probe == Probe::Opened;
 }
 
+bool Device::StartSupervisor() {
+    if (supervisor_.joinable()) {
+        return true;
+    }
+    try {
+        supervisor_ = std::thread([state = state_] { state->Supervise(); });
+        return true;
+    } catch (const std::system_error& e) {
+        TellOnce(toldNoThread, std::string("cannot start the sound thread (") + e.what() +
+                                   "); nothing is heard until a Play can start it");
+        return false;
+    }
+}
+
 Device::~Device() {
+    if (!supervisor_.joinable()) {
+        return;
+    }
     std::unique_lock guard(state_->lock);
     state_->quit = true;
     state_->calledOff.store(true);
@@ -256,12 +317,7 @@ Device::~Device() {
 
 bool Device::IsOpen() const {
     std::lock_guard guard(state_->lock);
-    return state_->output != nullptr;
-}
-
-std::string Device::OutputName() const {
-    std::lock_guard guard(state_->lock);
-    return state_->output ? state_->output->Name() : "";
+    return state_->output != nullptr || state_->closing;
 }
 
 std::chrono::milliseconds Device::QueuedAfterChange() const {
@@ -278,6 +334,8 @@ void Device::Wake() {
         }
     }
     state_->wake.notify_all();
+    // A supervisor that could not be started before is started now; it opens the device first.
+    StartSupervisor();
 }
 
 void Device::Changed() {

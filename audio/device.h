@@ -1,17 +1,15 @@
 // The sound device behind the mixer. It is open only while there is something to hear: opened
 // when a song starts, closed once the mix has been silent for a grace time, and opened anew when
 // it is lost while a song plays. A supervisor thread does all of that, so the controlling thread
-// never waits for the device or the sound server; it picks the output (audio/out/) by what
-// answers: our own on a PulseAudio-compatible sound server, else SDL's.
+// never waits for the device or the sound server; it opens the first of the backends
+// (audio/out/) that answers, in the table's order.
 #pragma once
 
 #include <chrono>
 #include <memory>
-#include <string>
 #include <thread>
 
 #include "audio/mixer.h"
-#include "audio/out/output.h"
 
 namespace audio {
 
@@ -28,17 +26,14 @@ inline constexpr std::chrono::milliseconds kDeviceCloseWait{1000};
 // How long one opening may wait for a sound server's answers.
 inline constexpr std::chrono::milliseconds kDeviceOpenBound{3000};
 
-// The names the sound server shows for our output.
-inline constexpr const char* kDeviceAppName = out::kAppName;
-inline constexpr const char* kDeviceStreamName = out::kStreamName;
-inline constexpr const char* kDeviceStreamRole = out::kStreamRole;
 // The supervisor thread's name, as the system shows it.
 inline constexpr char kSupervisorName[] = "zoq-sound";
 
 class Device {
 public:
     // Starts the supervisor, which opens the default device to find out whether there is one and
-    // keeps it for the grace time; waits for that at most kDeviceStartWait.
+    // keeps it for the grace time; waits for that at most kDeviceStartWait. A supervisor that
+    // cannot be started (no threads or memory left) is started again by the next Wake.
     explicit Device(std::shared_ptr<Mixer> mixer);
     // Closes the device. Waits at most kDeviceCloseWait for the supervisor; one held up by a
     // device that does not answer is left to end by itself, owning what it still uses.
@@ -48,12 +43,12 @@ public:
 
     // Whether the first opening succeeded within kDeviceStartWait.
     bool OpenedAtStart() const { return openedAtStart_; }
+    // Whether an output is open, or still closing (its threads not yet gone).
     bool IsOpen() const;
-    // The output in use ("pulse" or "sdl"), or empty while closed.
-    std::string OutputName() const;
     // How long, at most, until what the mixer renders now is heard; zero while closed.
     std::chrono::milliseconds QueuedAfterChange() const;
     // Something is to be heard: opens the device if it is closed. Returns at once.
+    // Controlling thread.
     void Wake();
     // What is to be heard has changed (a song stopped or was freed). Returns at once.
     void Changed();
@@ -61,7 +56,12 @@ public:
     struct State;
 
 private:
+    // Starts the supervisor unless it runs; false if it cannot be started.
+    bool StartSupervisor();
+
+    // Immutable after construction.
     std::shared_ptr<State> state_;
+    // Controlling thread only.
     std::thread supervisor_;
     bool openedAtStart_ = false;
 };

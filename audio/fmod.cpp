@@ -130,14 +130,6 @@ void fmod_render_frames(float* out, int32_t frames) {
     std::fill(out, out + static_cast<std::size_t>(frames) * audio::kOutputChannels, 0.0f);
 }
 
-FMOD_BOOL fmod_is_playing(FMUSIC_MODULE* mod) {
-    try {
-        return library && library->mixer.IsPlaying(mod) ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
-}
-
 FMOD_BOOL fmod_wait_for_preparations(int32_t timeout_ms) {
     return library && library->mixer.WaitForPreparations(std::chrono::milliseconds(std::max(timeout_ms, 0))) ? 1 : 0;
 }

@@ -18,9 +18,6 @@ extern "C" {
  */
 F_EXPORT void fmod_render_frames(float* out, int32_t frames);
 
-/* Non-zero while mod plays. */
-F_EXPORT FMOD_BOOL fmod_is_playing(FMUSIC_MODULE* mod);
-
 /*
  * Non-zero while the sound device is open: from a Play until the grace time after the last
  * sound, and after FSOUND_Init when it found a device.

@@ -13,7 +13,9 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <mutex>
 #include <vector>
 
@@ -26,43 +28,33 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// How each server is driven.
-struct Traits {
-    // What the server keeps queued, and how much it asks for at once.
-    int bufferMs;
-    int requestMs;
-    // A change is written this far ahead of where the server plays, so that it is there before
-    // the server reaches it.
-    int marginMs;
-};
-constexpr Traits kPulseAudio{200, 100, 10};
-constexpr Traits kPipeWire{200, 100, 10};
+// What the server keeps queued, and how much it asks for at once.
+constexpr int kBufferMs = 200;
+constexpr int kRequestMs = 100;
+// A change is written this far ahead of where the server plays, so that it is there before the
+// server reaches it.
+constexpr int kMarginMs = 10;
 
 constexpr std::size_t kFrameBytes = sizeof(float) * kOutputChannels;
 constexpr auto kOpenStep = 20ms;
 
 class PulseOutput final : public Output {
 public:
-    PulseOutput(Mixer& mixer, Notify notify) : mixer_(mixer), notify_(std::move(notify)) {}
+    PulseOutput(Mixer& mixer, Notify notify) : mixer_(mixer), notify_(std::move(notify)), silence_(mixer_, notify_) {}
     ~PulseOutput() override;
 
     // Connects and opens the stream; false with the reason on failure.
     bool Open(std::chrono::milliseconds bound, const std::atomic<bool>& calledOff, Failure& failure);
 
-    const char* Name() const override { return "pulse"; }
     void Hold(bool held) override;
     void Changed() override;
     bool Lost() const override { return lost_.load(std::memory_order_acquire); }
-    std::chrono::milliseconds LostCheckInterval() const override { return 0ms; }
-    std::chrono::milliseconds QueuedAfterChange() const override {
-        return std::chrono::milliseconds(traits_.marginMs + 20);
-    }
+    std::chrono::milliseconds QueuedAfterChange() const override { return std::chrono::milliseconds(kMarginMs + 20); }
 
 private:
     enum class Step { Waiting, Done, Failed };
 
     static void OnContextState(pa_context* context, void* self);
-    static void OnServerInfo(pa_context* context, const pa_server_info* info, void* self);
     static void OnStreamState(pa_stream* stream, void* self);
     static void OnWrite(pa_stream* stream, std::size_t bytes, void* self);
     static void OnChange(pa_mainloop_api* api, pa_io_event* event, int fd, pa_io_event_flags_t flags, void* self);
@@ -75,8 +67,8 @@ private:
     // Main loop thread, with the loop's lock held.
     void Fill(std::size_t bytes);
     void Replace();
-    void NoteAudible();
 
+    // Immutable after construction.
     Mixer& mixer_;
     const Notify notify_;
 
@@ -87,20 +79,15 @@ private:
     pa_stream* stream_ = nullptr;
     pa_io_event* changeEvent_ = nullptr;
     int changeFd_ = -1;
-    Traits traits_ = kPulseAudio;
 
-    // Taken inside the loop's lock: by our callbacks on the loop's thread, and by the supervisor
-    // where it holds the loop's lock. The loop's own lock is taken inside the client library,
-    // where the thread sanitizer does not look; this one shows it what the loop's lock orders.
-    std::mutex stateLock_;
-    // Main loop thread, or the supervisor with the loop's lock held; and stateLock_.
+    // Protected by the loop's lock, which the main loop thread holds while it calls us back.
     bool held_ = false;
     bool ready_ = false;
     bool timingAsked_ = false;
     // Frames written so far: the stream's write index, which nothing else moves.
     std::int64_t written_ = 0;
     Clock::time_point lastFill_;
-    bool audible_ = false;
+    SilenceWatch silence_;
     std::vector<float> again_;
 
     std::atomic<bool> lost_{false};
@@ -109,9 +96,7 @@ private:
     std::mutex stepLock_;
     std::condition_variable stepDone_;
     Step connected_ = Step::Waiting;
-    Step serverKnown_ = Step::Waiting;
     Step streamUp_ = Step::Waiting;
-    bool pipeWire_ = false;
 };
 
 PulseOutput::~PulseOutput() {
@@ -119,7 +104,6 @@ PulseOutput::~PulseOutput() {
         return;
     }
     pa_threaded_mainloop_lock(loop_);
-    std::unique_lock state(stateLock_);
     if (changeEvent_ != nullptr) {
         pa_threaded_mainloop_get_api(loop_)->io_free(changeEvent_);
     }
@@ -134,7 +118,6 @@ PulseOutput::~PulseOutput() {
         pa_context_disconnect(context_);
         pa_context_unref(context_);
     }
-    state.unlock();
     pa_threaded_mainloop_unlock(loop_);
     // Nothing of ours runs on the loop's thread after this; none of it waits for the server.
     pa_threaded_mainloop_stop(loop_);
@@ -171,7 +154,7 @@ void PulseOutput::MarkLost() {
         // on since.
         const auto since = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - lastFill_).count();
         const std::int64_t played = since * mixer_.SampleRate() / 1000000;
-        const std::int64_t queued = std::min<std::int64_t>(written_, static_cast<std::int64_t>(traits_.bufferMs) * mixer_.SampleRate() / 1000) - played;
+        const std::int64_t queued = std::min<std::int64_t>(written_, static_cast<std::int64_t>(kBufferMs) * mixer_.SampleRate() / 1000) - played;
         if (queued > 0) {
             mixer_.Retract(static_cast<int>(std::min<std::int64_t>(queued, kRetractFrames)));
         }
@@ -182,7 +165,6 @@ void PulseOutput::MarkLost() {
 
 void PulseOutput::OnContextState(pa_context* context, void* self) {
     auto* out = static_cast<PulseOutput*>(self);
-    std::lock_guard state(out->stateLock_);
     switch (pa_context_get_state(context)) {
     case PA_CONTEXT_READY:
         out->Report(out->connected_, Step::Done);
@@ -190,7 +172,6 @@ void PulseOutput::OnContextState(pa_context* context, void* self) {
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
         out->Report(out->connected_, Step::Failed);
-        out->Report(out->serverKnown_, Step::Failed);
         out->Report(out->streamUp_, Step::Failed);
         out->MarkLost();
         break;
@@ -199,18 +180,8 @@ void PulseOutput::OnContextState(pa_context* context, void* self) {
     }
 }
 
-void PulseOutput::OnServerInfo(pa_context*, const pa_server_info* info, void* self) {
-    auto* out = static_cast<PulseOutput*>(self);
-    {
-        std::lock_guard guard(out->stepLock_);
-        out->pipeWire_ = info != nullptr && info->server_name != nullptr && std::strstr(info->server_name, "PipeWire") != nullptr;
-    }
-    out->Report(out->serverKnown_, info != nullptr ? Step::Done : Step::Failed);
-}
-
 void PulseOutput::OnStreamState(pa_stream* stream, void* self) {
     auto* out = static_cast<PulseOutput*>(self);
-    std::lock_guard state(out->stateLock_);
     switch (pa_stream_get_state(stream)) {
     case PA_STREAM_READY:
         out->ready_ = true;
@@ -228,7 +199,6 @@ void PulseOutput::OnStreamState(pa_stream* stream, void* self) {
 
 void PulseOutput::OnWrite(pa_stream*, std::size_t bytes, void* self) {
     auto* out = static_cast<PulseOutput*>(self);
-    std::lock_guard state(out->stateLock_);
     out->Fill(bytes);
 }
 
@@ -251,21 +221,11 @@ void PulseOutput::Fill(std::size_t bytes) {
         bytes -= frames * kFrameBytes;
     }
     lastFill_ = Clock::now();
-    NoteAudible();
-}
-
-void PulseOutput::NoteAudible() {
-    // The supervisor closes the output a while after the mix falls silent.
-    const bool audible = mixer_.IsAudible();
-    if (audible_ && !audible) {
-        notify_();
-    }
-    audible_ = audible;
+    silence_.Rendered();
 }
 
 void PulseOutput::OnChange(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self) {
     auto* out = static_cast<PulseOutput*>(self);
-    std::lock_guard state(out->stateLock_);
     std::uint64_t count = 0;
     while (::read(fd, &count, sizeof count) < 0 && errno == EINTR) {
     }
@@ -281,7 +241,6 @@ void PulseOutput::OnChange(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_f
 
 void PulseOutput::OnTiming(pa_stream*, int success, void* self) {
     auto* out = static_cast<PulseOutput*>(self);
-    std::lock_guard state(out->stateLock_);
     out->timingAsked_ = false;
     if (success) {
         out->Replace();
@@ -305,7 +264,7 @@ void PulseOutput::Replace() {
         pa_gettimeofday(&now);
         playing += static_cast<double>(pa_timeval_diff(&now, &timing->timestamp)) * rate / 1e6;
     }
-    const auto from = static_cast<std::int64_t>(std::ceil(playing)) + traits_.marginMs * static_cast<std::int64_t>(rate) / 1000;
+    const auto from = static_cast<std::int64_t>(std::ceil(playing)) + kMarginMs * static_cast<std::int64_t>(rate) / 1000;
     if (from >= written_) {
         return;
     }
@@ -318,12 +277,11 @@ void PulseOutput::Replace() {
     // part, and the rest stays in step with what was queued before.
     pa_stream_write(stream_, again_.data(), frames * kFrameBytes, nullptr, (written_ - frames) * static_cast<std::int64_t>(kFrameBytes),
                     PA_SEEK_ABSOLUTE);
-    NoteAudible();
+    silence_.Rendered();
 }
 
 void PulseOutput::Hold(bool held) {
     pa_threaded_mainloop_lock(loop_);
-    std::unique_lock state(stateLock_);
     held_ = held;
     if (!held && ready_) {
         // What the server asked for while held.
@@ -332,7 +290,6 @@ void PulseOutput::Hold(bool held) {
             Fill(writable);
         }
     }
-    state.unlock();
     pa_threaded_mainloop_unlock(loop_);
 }
 
@@ -397,32 +354,13 @@ bool PulseOutput::Open(std::chrono::milliseconds bound, const std::atomic<bool>&
         return false;
     }
 
-    pa_threaded_mainloop_lock(loop_);
-    if (pa_operation* op = pa_context_get_server_info(context_, OnServerInfo, this)) {
-        pa_operation_unref(op);
-    } else {
-        Report(serverKnown_, Step::Failed);
-    }
-    pa_threaded_mainloop_unlock(loop_);
-    if (ended(serverKnown_)) {
-        return false;
-    }
-    Traits traits = kPulseAudio;
-    {
-        std::lock_guard guard(stepLock_);
-        if (serverKnown_ == Step::Failed) {
-            return false;
-        }
-        traits = pipeWire_ ? kPipeWire : kPulseAudio;
-    }
-
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(mixer_.SampleRate()), kOutputChannels};
     const auto bytes = [&](int ms) { return static_cast<std::uint32_t>(static_cast<std::int64_t>(ms) * mixer_.SampleRate() / 1000 * kFrameBytes); };
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = bytes(traits.bufferMs);
+    attr.tlength = bytes(kBufferMs);
     attr.prebuf = static_cast<std::uint32_t>(-1);
-    attr.minreq = bytes(traits.requestMs);
+    attr.minreq = bytes(kRequestMs);
     attr.fragsize = static_cast<std::uint32_t>(-1);
 
     pa_threaded_mainloop_lock(loop_);
@@ -431,12 +369,7 @@ bool PulseOutput::Open(std::chrono::milliseconds bound, const std::atomic<bool>&
     pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, kStreamRole);
     pa_stream* stream = pa_stream_new_with_proplist(context_, kStreamName, &spec, nullptr, properties);
     pa_proplist_free(properties);
-    {
-        // Not across the client library's calls below, which call back at once.
-        std::lock_guard state(stateLock_);
-        traits_ = traits;
-        stream_ = stream;
-    }
+    stream_ = stream;
     bool started = false;
     if (stream != nullptr) {
         pa_stream_set_state_callback(stream, OnStreamState, this);
@@ -455,20 +388,48 @@ bool PulseOutput::Open(std::chrono::milliseconds bound, const std::atomic<bool>&
     return true;
 }
 
-}  // namespace
+// Whether this system runs a PulseAudio-compatible sound server, answering or not: one is named,
+// or its socket is where the client library looks.
+bool ServerExpected() {
+    if (const char* named = std::getenv("PULSE_SERVER"); named != nullptr && *named != '\0') {
+        return true;
+    }
+    std::string socket;
+    if (const char* runtime = std::getenv("PULSE_RUNTIME_PATH"); runtime != nullptr && *runtime != '\0') {
+        socket = std::string(runtime) + "/native";
+    } else if (const char* user = std::getenv("XDG_RUNTIME_DIR"); user != nullptr && *user != '\0') {
+        socket = std::string(user) + "/pulse/native";
+    } else {
+        return false;
+    }
+    return ::access(socket.c_str(), F_OK) == 0;
+}
 
-std::unique_ptr<Output> OpenPulse(Mixer& mixer, Notify notify, std::chrono::milliseconds bound,
-                                  const std::atomic<bool>& calledOff, Failure& failure) {
-    try {
-        auto output = std::make_unique<PulseOutput>(mixer, std::move(notify));
-        if (!output->Open(bound, calledOff, failure)) {
-            return nullptr;
+class PulseBackend final : public Backend {
+public:
+    std::unique_ptr<Output> Open(const OpenRequest& request, Failure& failure) override {
+        auto output = std::make_unique<PulseOutput>(request.mixer, request.notify);
+        if (output->Open(request.bound, request.calledOff, failure)) {
+            answered_ = true;
+            return output;
         }
-        return output;
-    } catch (...) {
-        failure = Failure::NoAnswer;
+        // A server that is expected, or that has answered before, is waited for: the next
+        // backend is not tried in its place, so that a server that is late or restarting does
+        // not leave the song on another device.
+        if (failure == Failure::NoServer && (answered_ || ServerExpected())) {
+            failure = Failure::NoAnswer;
+        }
         return nullptr;
     }
+
+private:
+    bool answered_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakePulse(const std::string& /*argument*/) {
+    return std::make_unique<PulseBackend>();
 }
 
 }  // namespace audio::out

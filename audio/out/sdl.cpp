@@ -7,20 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <tuple>
+#include <utility>
 
 #include "audio/out/output.h"
 
 namespace audio::out {
 
 namespace {
-
-// A power of two; 512 frames keep stop and song changes prompt (about 12 ms at 44.1 kHz).
-constexpr Uint16 kFrames = 512;
-
-void SDLCALL FillBuffer(void* userdata, Uint8* stream, int bytes) {
-    auto* mixer = static_cast<Mixer*>(userdata);
-    mixer->Render(reinterpret_cast<float*>(stream), bytes / static_cast<int>(sizeof(float) * kOutputChannels));
-}
 
 extern "C" void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
@@ -53,14 +47,14 @@ bool LeftOut(const char* driver) {
     return false;
 }
 
-// The mixer whose output started SDL's audio driver, while it runs; null while it does not. A
-// library closed while its sound thread was held up leaves that thread behind, and its end must
-// not stop the driver a newer library started.
-std::atomic<const Mixer*> driverOwner{nullptr};
+// The backend that started SDL's audio driver, while it runs; null while it does not. A library
+// closed while its sound thread was held up leaves that thread behind, and its end must not stop
+// the driver a newer library started.
+std::atomic<const void*> driverOwner{nullptr};
 
 // SDL's drivers for the sound servers keep only a connection and a sleeping thread while no
 // device is open, and starting them again at every opening races a server that dies at that
-// moment; they are kept running until the device is lost or the library closes. Others (ALSA's
+// moment; they are kept running until the device is lost or the backend rests. Others (ALSA's
 // polls for new devices ten times a second) are stopped with each closing.
 bool KeptRunning(const char* driver) {
     return driver != nullptr && (std::strcmp(driver, "pulseaudio") == 0 || std::strcmp(driver, "pipewire") == 0);
@@ -73,108 +67,138 @@ void StopDriver() {
 
 class SdlOutput final : public Output {
 public:
-    SdlOutput(SDL_AudioDeviceID device, const Mixer& owner) : device_(device), owner_(owner) {}
+    SdlOutput(Mixer& mixer, Notify notify, const void* owner)
+        : mixer_(mixer), notify_(std::move(notify)), owner_(owner), silence_(mixer_, notify_) {}
     ~SdlOutput() override {
+        const SDL_AudioDeviceID device = device_.load();
+        if (device == 0) {
+            return;
+        }
         const bool lost = Lost();
         // Paused first, so the callback has returned and will not run again before the close.
-        SDL_PauseAudioDevice(device_, 1);
-        SDL_CloseAudioDevice(device_);
+        SDL_PauseAudioDevice(device, 1);
+        SDL_CloseAudioDevice(device);
         // After a lost device only a fresh start of the driver finds it again.
-        if ((lost || !KeptRunning(SDL_GetCurrentAudioDriver())) && driverOwner == &owner_) {
+        if ((lost || !KeptRunning(SDL_GetCurrentAudioDriver())) && driverOwner == owner_) {
             StopDriver();
         }
     }
 
-    const char* Name() const override { return "sdl"; }
+    // Opens the current driver's default device, paused. False if it does not open.
+    bool OpenDevice() {
+        SDL_AudioSpec wanted{};
+        wanted.freq = mixer_.SampleRate();
+        wanted.format = AUDIO_F32SYS;
+        wanted.channels = kOutputChannels;
+        wanted.samples = kBufferFrames;
+        wanted.callback = Fill;
+        wanted.userdata = this;
+        // No changes allowed: SDL converts to whatever the hardware takes, so the mixer's format holds.
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+        return device_ != 0;
+    }
+
     void Hold(bool held) override { SDL_PauseAudioDevice(device_, held ? 1 : 0); }
     // SDL's small buffers are played within a few milliseconds anyway.
     void Changed() override {}
     bool Lost() const override { return SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED; }
-    std::chrono::milliseconds LostCheckInterval() const override { return std::chrono::milliseconds(100); }
-    std::chrono::milliseconds QueuedAfterChange() const override {
-        return std::chrono::milliseconds(2 * kFrames * 1000 / 44100 + 1);
+    std::chrono::milliseconds QueuedAfterChange() const override { return BufferedTime(mixer_.SampleRate()); }
+
+private:
+    // SDL's audio thread. SDL goes on calling it at the device's pace after the device is lost,
+    // so that is where the loss is seen; the song then waits where it was for the next device.
+    static void SDLCALL Fill(void* self, Uint8* stream, int bytes) {
+        auto* out = static_cast<SdlOutput*>(self);
+        if (out->Lost()) {
+            std::memset(stream, 0, static_cast<std::size_t>(bytes));
+            if (!out->lostTold_) {
+                out->lostTold_ = true;
+                out->notify_();
+            }
+            return;
+        }
+        out->mixer_.Render(reinterpret_cast<float*>(stream), bytes / static_cast<int>(sizeof(float) * kOutputChannels));
+        out->silence_.Rendered();
+    }
+
+    // Immutable after construction.
+    Mixer& mixer_;
+    const Notify notify_;
+    const void* const owner_;
+    // Set once by OpenDevice, before the callback runs.
+    std::atomic<SDL_AudioDeviceID> device_{0};
+    // SDL's audio thread only.
+    SilenceWatch silence_;
+    bool lostTold_ = false;
+};
+
+class SdlBackend final : public Backend {
+public:
+    ~SdlBackend() override {
+        Rest();
+        // SDL keeps its error text per thread and frees it on its own threads only.
+        SDL_TLSCleanup();
+    }
+
+    std::unique_ptr<Output> Open(const OpenRequest& request, Failure& failure) override {
+        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, kAppName);
+        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, kStreamName);
+        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, kStreamRole);
+        QuietAlsa();
+        auto output = std::make_unique<SdlOutput>(request.mixer, request.notify, this);
+        bool opened = false;
+        if (std::getenv("SDL_AUDIODRIVER") != nullptr) {
+            opened = OpenWith(nullptr, *output).second;
+        } else {
+            // As SDL itself does: the first driver that starts is the system's, and only its
+            // device is tried (the drivers after it print their failures).
+            bool started = false;
+            for (int i = 0; i < SDL_GetNumAudioDrivers() && !started; ++i) {
+                if (const char* driver = SDL_GetAudioDriver(i); !LeftOut(driver)) {
+                    std::tie(started, opened) = OpenWith(driver, *output);
+                }
+            }
+        }
+        if (!opened) {
+            failure = Failure::NoServer;
+            return nullptr;
+        }
+        output->Hold(false);
+        failure = Failure::None;
+        return output;
+    }
+
+    // Left running after a failed opening: stopping SDL's ALSA driver waits up to 100 ms for its
+    // device watch to wake, which the supervisor does after it has told the library's user.
+    void Rest() override {
+        if (driverOwner == this) {
+            StopDriver();
+        }
     }
 
 private:
-    const SDL_AudioDeviceID device_;
-    const Mixer& owner_;
-};
-
-SDL_AudioDeviceID OpenDefaultDevice(Mixer& mixer) {
-    SDL_AudioSpec wanted{};
-    wanted.freq = mixer.SampleRate();
-    wanted.format = AUDIO_F32SYS;
-    wanted.channels = kOutputChannels;
-    wanted.samples = kFrames;
-    wanted.callback = FillBuffer;
-    wanted.userdata = &mixer;
-    // No changes allowed: SDL converts to whatever the hardware takes, so the mixer's format holds.
-    return SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-}
-
-// Starts `driver` (null: SDL's choice) unless it runs already, and opens its default device;
-// `started` tells whether the driver started.
-SDL_AudioDeviceID OpenWith(const char* driver, Mixer& mixer, bool& started) {
-    if (driverOwner == &mixer) {
-        started = true;
-        if (const SDL_AudioDeviceID device = OpenDefaultDevice(mixer)) {
-            return device;
+    // Starts `driver` (null: SDL's choice) unless it runs already, and opens its default device.
+    // Whether the driver started, and whether the device opened.
+    std::pair<bool, bool> OpenWith(const char* driver, SdlOutput& output) {
+        if (driverOwner == this) {
+            if (output.OpenDevice()) {
+                return {true, true};
+            }
+            // The server it spoke to may have gone and come back since: a fresh start finds it.
+            StopDriver();
         }
-        // The server it spoke to may have gone and come back since: a fresh start finds it.
-        StopDriver();
+        if (SDL_AudioInit(driver) != 0) {
+            return {false, false};
+        }
+        driverOwner = this;
+        return {true, output.OpenDevice()};
     }
-    started = SDL_AudioInit(driver) == 0;
-    if (!started) {
-        return 0;
-    }
-    driverOwner = &mixer;
-    // Left running when no device opens: stopping SDL's ALSA driver waits up to 100 ms for its
-    // device watch to wake, which the caller does after it has told the library's user.
-    return OpenDefaultDevice(mixer);
-}
+};
 
 }  // namespace
 
-std::unique_ptr<Output> OpenSdl(Mixer& mixer, Notify /*notify*/, Failure& failure) {
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, kAppName);
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, kStreamName);
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, kStreamRole);
-    QuietAlsa();
-    SDL_AudioDeviceID device = 0;
-    bool started = false;
-    if (std::getenv("SDL_AUDIODRIVER") != nullptr) {
-        device = OpenWith(nullptr, mixer, started);
-    } else {
-        // As SDL itself does: the first driver that starts is the system's, and only its device
-        // is tried (the drivers after it print their failures).
-        for (int i = 0; i < SDL_GetNumAudioDrivers() && !started; ++i) {
-            const char* driver = SDL_GetAudioDriver(i);
-            if (!LeftOut(driver)) {
-                device = OpenWith(driver, mixer, started);
-            }
-        }
-    }
-    if (device == 0) {
-        failure = Failure::NoServer;
-        return nullptr;
-    }
-    try {
-        auto output = std::make_unique<SdlOutput>(device, mixer);
-        SDL_PauseAudioDevice(device, 0);
-        failure = Failure::None;
-        return output;
-    } catch (...) {
-        SDL_CloseAudioDevice(device);
-        StopDriver();
-        failure = Failure::NoAnswer;
-        return nullptr;
-    }
-}
-
-void CloseSdl(const Mixer& mixer) {
-    if (driverOwner == &mixer) {
-        StopDriver();
-    }
+std::unique_ptr<Backend> MakeSdl(const std::string& /*argument*/) {
+    return std::make_unique<SdlBackend>();
 }
 
 }  // namespace audio::out

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "audio/float_control.h"
+#include "audio/fmod.h"
 #include "audio/render.h"
 #include "player/main.h"
 #include "tests/audio/fixtures.h"
@@ -220,7 +221,7 @@ TEST(ClickSoak, TenThousandMouseEventsKeepOneSelectedSongAndItsTitle) {
 
             int playing = 0;
             for (std::int32_t n = 1; n <= Main::SongCount; ++n) {
-                if (fmod_is_playing(Main::Songs[n]) != 0) {
+                if (FMUSIC_IsPlaying(Main::Songs[n]) != 0) {
                     ++playing;
                     ASSERT_EQ(n, Main::CurrentSong) << "a song that is not selected plays, after event " << i;
                 }

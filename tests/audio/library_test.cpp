@@ -228,7 +228,7 @@ TEST_F(LibraryTest, AFreedHandleNeverReachesALaterSong) {
         ASSERT_NE(later, nullptr);
 
         EXPECT_EQ(FMUSIC_PlaySong(old), 0) << "round " << round;
-        EXPECT_EQ(fmod_is_playing(later), 0) << "round " << round;
+        EXPECT_EQ(FMUSIC_IsPlaying(later), 0) << "round " << round;
         EXPECT_EQ(FMUSIC_StopSong(old), 0) << "round " << round;
         EXPECT_EQ(FMUSIC_FreeSong(old), 0) << "round " << round;
         // The later song is untouched: still held, and it plays when asked.
@@ -277,7 +277,7 @@ TEST_F(LibraryTest, StopFadesOutRewindsAndPlayStartsAfresh) {
     ASSERT_EQ(Render(10000), reference.Render(10000));
 
     ASSERT_NE(FMUSIC_StopSong(mod), 0);
-    EXPECT_EQ(fmod_is_playing(mod), 0);
+    EXPECT_EQ(FMUSIC_IsPlaying(mod), 0);
     const Samples fade = Render(kFadeFrames + 1000);
     const Samples wouldHave = reference.Render(kFadeFrames);
     // The fade continues the song where it was, falling steadily to nothing: no step, no click.
@@ -369,7 +369,7 @@ TEST(LibraryLifecycle, CallsBeforeInitAndAfterCloseAreHarmless) {
     FMUSIC_MODULE* next = FMUSIC_LoadSong(path.c_str());
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(FMUSIC_PlaySong(mod), 0);
-    EXPECT_EQ(fmod_is_playing(next), 0);
+    EXPECT_EQ(FMUSIC_IsPlaying(next), 0);
     EXPECT_EQ(FMUSIC_FreeSong(mod), 0);
     EXPECT_NE(FMUSIC_PlaySong(next), 0);
     FSOUND_Close();

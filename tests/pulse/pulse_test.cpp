@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "audio/device.h"
+#include "audio/out/output.h"
 #include "audio/fmod.h"
 #include "audio/render.h"
 #include "tests/audio/fixtures.h"
@@ -170,7 +171,7 @@ TEST_F(SoundServerTest, PlayIsHeardAsSongOneAsMusicAndStopLeavesNoStreamAfterThe
     EXPECT_FALSE(HasThread("SDLAudioP2"));
     const auto& properties = streams[0].properties;
     EXPECT_EQ(properties.at("media.role"), "music");
-    EXPECT_EQ(properties.at("media.name"), audio::kDeviceStreamName);
+    EXPECT_EQ(properties.at("media.name"), audio::out::kStreamName);
     EXPECT_EQ(properties.at("application.name"), "ZOQ Sonavell #1");
 
     ASSERT_NE(FMUSIC_StopSong(mod), 0);
