@@ -46,14 +46,14 @@ std::unique_ptr<Decoder> DecoderCache::Make(const Song& song) const {
 }
 
 bool DecoderCache::PostLocked(Task task, bool idle) {
-    if (quit_ || noThread_) {
+    if (quit_) {
         return false;
     }
     if (!thread_.joinable()) {
         try {
             thread_ = std::thread([this] { Run(); });
         } catch (const std::system_error&) {
-            noThread_ = true;
+            // No thread to be had: the caller does the work itself, and the next task tries again.
             return false;
         }
     }
@@ -109,7 +109,20 @@ void DecoderCache::Want(const std::vector<std::shared_ptr<Song>>& songs) {
     }
 }
 
-std::unique_ptr<Decoder> DecoderCache::Take(const std::shared_ptr<Song>& song) {
+std::unique_ptr<Decoder> DecoderCache::TryMake(const Song& song, std::string& why) const {
+    try {
+        return Make(song);
+    } catch (const std::bad_alloc&) {
+        why = "not enough memory";
+    } catch (const std::exception& e) {
+        why = e.what();
+    } catch (...) {
+        why = "the decoder failed";
+    }
+    return nullptr;
+}
+
+std::unique_ptr<Decoder> DecoderCache::Take(const std::shared_ptr<Song>& song, std::string& why) {
     std::unique_lock guard(lock_);
     Entry& entry = entries_[song.get()];
     entry.wanted = true;
@@ -118,6 +131,7 @@ std::unique_ptr<Decoder> DecoderCache::Take(const std::shared_ptr<Song>& song) {
         done_.wait(guard, [&] { return entry.state != State::Running; });
         --waiting_;
         if (entry.state == State::Failed) {
+            why = entry.failure;
             return nullptr;
         }
     }
@@ -131,11 +145,7 @@ std::unique_ptr<Decoder> DecoderCache::Take(const std::shared_ptr<Song>& song) {
     // Not begun: made here rather than after whatever the thread is busy with.
     entry.state = State::Running;
     guard.unlock();
-    std::unique_ptr<Decoder> decoder;
-    try {
-        decoder = Make(*song);
-    } catch (...) {
-    }
+    std::unique_ptr<Decoder> decoder = TryMake(*song, why);
     guard.lock();
     // The entry stays: only Forget, on this thread, removes it.
     entry.state = decoder ? State::Lent : State::Failed;
@@ -282,30 +292,34 @@ void DecoderCache::Prepare(const std::shared_ptr<Song>& song) {
         }
         it->second.state = State::Running;
     }
-    std::unique_ptr<Decoder> decoder;
+    std::string why;
+    std::unique_ptr<Decoder> decoder = TryMake(*song, why);
     try {
-        decoder = Make(*song);
-        // Worked out once, while nobody else can use the decoder.
-        if (song->LengthMs() < 0) {
-            song->KeepLength(decoder->LengthMs());
+        if (decoder) {
+            // Worked out once, while nobody else can use the decoder.
+            if (song->LengthMs() < 0) {
+                song->KeepLength(decoder->LengthMs());
+            }
+            decoder->Prime(rate_);
         }
-        decoder->Prime(rate_);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        why = e.what();
         decoder.reset();
     }
     std::vector<std::unique_ptr<Decoder>> letGo;
     std::lock_guard guard(lock_);
-    FinishLocked(*song, std::move(decoder), letGo);
+    FinishLocked(*song, std::move(decoder), std::move(why), letGo);
     TrimLaterLocked();
 }
 
-void DecoderCache::FinishLocked(const Song& song, std::unique_ptr<Decoder> decoder,
+void DecoderCache::FinishLocked(const Song& song, std::unique_ptr<Decoder> decoder, std::string failure,
                                 std::vector<std::unique_ptr<Decoder>>& letGo) {
     const auto it = entries_.find(&song);
     if (it == entries_.end()) {
         letGo.push_back(std::move(decoder));  // freed meanwhile
     } else if (!decoder) {
         it->second.state = State::Failed;
+        it->second.failure = std::move(failure);
     } else if (it->second.wanted) {
         it->second.decoder = std::move(decoder);
         it->second.state = State::Ready;

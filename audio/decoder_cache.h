@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -47,8 +48,8 @@ public:
     // counts as held): those without one are queued, the others' decoders let go.
     void Want(const std::vector<std::shared_ptr<Song>>& songs);
     // The song's decoder, to play it: the one ready, or the one being made, waited for, or else
-    // made here at once. Null if it cannot be made; the next Take tries again.
-    std::unique_ptr<Decoder> Take(const std::shared_ptr<Song>& song);
+    // made here at once. Null if it cannot be made, with `why` said; the next Take tries again.
+    std::unique_ptr<Decoder> Take(const std::shared_ptr<Song>& song, std::string& why);
     // A decoder taken and no longer played: kept while its song is wanted, else let go.
     void GiveBack(const Song& song, std::unique_ptr<Decoder> decoder);
     // A freed song: its decoder is let go, one being made as soon as it is done.
@@ -82,6 +83,7 @@ private:
         State state = State::None;
         bool wanted = false;
         std::unique_ptr<Decoder> decoder;
+        std::string failure;  // why making it failed
     };
     using Task = std::function<void()>;
 
@@ -90,8 +92,11 @@ private:
     bool PostLocked(Task task, bool idle);
     // Puts a newly made decoder (null if making it failed) into the song's entry, or lets it go
     // if the song no longer wants one. Caller holds lock_.
-    void FinishLocked(const Song& song, std::unique_ptr<Decoder> decoder, std::vector<std::unique_ptr<Decoder>>& letGo);
+    void FinishLocked(const Song& song, std::unique_ptr<Decoder> decoder, std::string failure,
+                      std::vector<std::unique_ptr<Decoder>>& letGo);
     void Prepare(const std::shared_ptr<Song>& song);
+    // The decoder, made here; null with `why` said if it cannot be.
+    std::unique_ptr<Decoder> TryMake(const Song& song, std::string& why) const;
     void WorkOutLength(const std::shared_ptr<Song>& song);
     void LengthLaterLocked(const std::shared_ptr<Song>& song);
     void TrimLaterLocked();
@@ -110,7 +115,6 @@ private:
     bool trimQueued_ = false;
     int waiting_ = 0;
     bool quit_ = false;
-    bool noThread_ = false;
     std::chrono::steady_clock::time_point lastAsked_{};
     // Signalled when there is work for the thread, or it is to end.
     std::condition_variable work_;

@@ -1,5 +1,7 @@
 #include "audio/playback.h"
 
+#include <cstdio>
+#include <new>
 #include <vector>
 
 namespace audio {
@@ -83,8 +85,10 @@ bool Playback::Play(FMUSIC_MODULE* handle) {
     if (mixer_->Plays(*song)) {
         return true;
     }
-    std::unique_ptr<Decoder> decoder = cache_.Take(song);
+    std::string why;
+    std::unique_ptr<Decoder> decoder = cache_.Take(song, why);
     if (!decoder) {
+        Report(*song, why);
         return false;
     }
     std::unique_ptr<Voice> voice;
@@ -94,12 +98,14 @@ bool Playback::Play(FMUSIC_MODULE* handle) {
         }
         decoder->Prime(mixer_->SampleRate());
         voice = std::make_unique<Voice>(*song, std::move(decoder), mixer_->SampleRate());
-    } catch (...) {
+    } catch (const std::exception& e) {
         // The song stays out of the mix, and due for a rewind.
         cache_.GiveBack(*song, std::move(decoder));
+        Report(*song, dynamic_cast<const std::bad_alloc*>(&e) ? "not enough memory" : e.what());
         return false;
     }
     mixer_->Add(std::move(voice));
+    unplayable_.erase(song.get());
     return true;
 }
 
@@ -135,6 +141,7 @@ bool Playback::Free(FMUSIC_MODULE* handle) {
         cache_.Dispose(voice->TakeDecoder());
     }
     cache_.Forget(*song);
+    unplayable_.erase(song);
     if (focus_ == song) {
         focus_ = nullptr;
     }
@@ -161,6 +168,12 @@ std::int32_t Playback::LengthMs(FMUSIC_MODULE* handle) {
 std::int32_t Playback::PositionMs(FMUSIC_MODULE* handle) {
     const Song* song = store_.Find(handle);
     return song != nullptr ? mixer_->PositionMs(*song) : 0;
+}
+
+void Playback::Report(const Song& song, const std::string& why) {
+    if (unplayable_.insert(&song).second) {
+        std::fprintf(stderr, "Cannot play %s: %s\n", song.name().c_str(), why.empty() ? "the decoder failed" : why.c_str());
+    }
 }
 
 int Playback::PackedSongs() const {

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_set>
 
 #include "audio/decoder.h"
 #include "audio/decoder_cache.h"
@@ -36,7 +38,8 @@ public:
     // Reads a module file and checks it; null for anything that is not a complete module. A file
     // the decoder is sure to accept gets its decoder later; any other is decoded here, and
     // refused if the decoder refuses it. Should a decoder that was sure to come fail after all
-    // (no memory), the song stays silent: Play returns false, and a later Play tries again.
+    // (no memory), the song stays silent: Play returns false, says once on stderr which song
+    // cannot be played and why, and a later Play tries again.
     FMUSIC_MODULE* Load(const char* path);
     // Each returns false, doing nothing, for a song this playback does not hold (null, freed,
     // foreign). When the decoder fails during Play or Stop, the song is left out of the mix, and
@@ -75,11 +78,14 @@ private:
     void UpdateWanted();
     // Gives the cache back the decoders of songs that left the mix by themselves.
     void CollectEnded();
+    // Says on stderr, once until the song plays again, why it cannot be played.
+    void Report(const Song& song, const std::string& why);
 
     DecoderFaults faults_{nullptr};
     SongStore store_;
     // The song played last; null until the first Play.
     const Song* focus_ = nullptr;
+    std::unordered_set<const Song*> unplayable_;  // reported
     std::shared_ptr<Mixer> mixer_;
     DecoderCache cache_;
 };

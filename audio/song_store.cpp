@@ -11,7 +11,8 @@ std::atomic<std::uintptr_t> nextHandle{1};
 
 }  // namespace
 
-Song::Song(FileBytes bytes) : file_(std::make_shared<const FileBytes>(std::move(bytes))) {}
+Song::Song(FileBytes bytes, std::string name)
+    : name_(std::move(name)), file_(std::make_shared<const FileBytes>(std::move(bytes))) {}
 
 void Song::Pack() noexcept {
     std::shared_ptr<const FileBytes> file;
@@ -43,7 +44,7 @@ std::shared_ptr<Song> SongStore::Read(const char* path) {
     if (!data || IsTruncatedModule(data->bytes())) {
         return nullptr;
     }
-    return std::make_shared<Song>(std::move(*data));
+    return std::make_shared<Song>(std::move(*data), path);
 }
 
 FMUSIC_MODULE* SongStore::Add(std::shared_ptr<Song> song) {

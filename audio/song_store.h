@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "audio/fmodtypes.h"
@@ -21,7 +22,10 @@ namespace audio {
 
 class Song {
 public:
-    explicit Song(FileBytes bytes);
+    Song(FileBytes bytes, std::string name);
+
+    // The path it was loaded from, as given.
+    const std::string& name() const { return name_; }
 
     // The file as it was at load: every decoder of the song is made from it, so a file deleted
     // or replaced afterwards changes nothing. Calls `use` with the bytes as read, or unpacked for
@@ -50,6 +54,7 @@ public:
     void KeepLength(std::int32_t ms) { lengthMs_.store(ms, std::memory_order_release); }
 
 private:
+    const std::string name_;
     mutable std::mutex fileLock_;
     std::shared_ptr<const FileBytes> file_;      // fileLock_; a decoder being made keeps it too
     std::shared_ptr<const PackedBytes> packed_;  // fileLock_

@@ -78,10 +78,21 @@ TEST_F(MixerFaultTest, FailingLoadGivesNoSongOrASilentOne) {
     FMUSIC_MODULE* silent = mixer.Load(path.c_str());
     ASSERT_NE(silent, nullptr);
     ASSERT_TRUE(mixer.WaitForPreparations(kBound));
+    // Each Play tries again; which song cannot be played, and why, is said once.
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(mixer.Play(silent));
+    EXPECT_FALSE(mixer.Play(silent));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Cannot play " + path + ": decoder failure\n");
     EXPECT_FALSE(mixer.IsPlaying(silent));
     EXPECT_TRUE(Silent(Render(3000)));
     EXPECT_TRUE(mixer.Stop(silent));
+    // Once the decoder can be made, the song plays.
+    failing = -1;
+    ASSERT_TRUE(mixer.Play(silent));
+    EXPECT_FALSE(Silent(Render(3000)));
+    EXPECT_TRUE(mixer.Stop(silent));
+    Render(audio::kFadeFrames);
+    failing = static_cast<int>(audio::DecoderCall::Load);
     EXPECT_TRUE(mixer.Free(silent));
 
     failing = -1;
