@@ -1,5 +1,6 @@
-// The library's C interface: one mixer, and the sound device that pulls from it. No exception
-// leaves a call: the caller is C and reads no result but the song handle.
+// The library's C interface: one playback, and the sound device that pulls from its mixer. This
+// is the one edge for exceptions: none leaves a call, as the caller is C and reads no result but
+// the song handle; whatever the playback throws (no memory, no thread) makes the call fail.
 #include "audio/fmod.h"
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 #include <thread>
 
 #include "audio/device.h"
-#include "audio/mixer.h"
+#include "audio/playback.h"
 #include "audio/render.h"
 
 namespace {
@@ -17,12 +18,10 @@ namespace {
 constexpr std::chrono::milliseconds kCloseFadeWait{100};
 
 struct Library {
-    explicit Library(std::int32_t rate) : sharedMixer(std::make_shared<audio::Mixer>(rate)), mixer(*sharedMixer) {}
-    // Shared with the device's supervisor, which may outlive the library when a device does
-    // not answer.
-    std::shared_ptr<audio::Mixer> sharedMixer;
-    audio::Mixer& mixer;
-    // Declared after the mixer, so it is closed before the mixer goes.
+    explicit Library(std::int32_t rate) : playback(rate) {}
+    audio::Playback playback;
+    // Declared after the playback, so it is closed before the songs go. Its supervisor shares
+    // the mixer, and may outlive the library when a device does not answer.
     std::unique_ptr<audio::Device> device;
 };
 
@@ -47,7 +46,7 @@ FMOD_BOOL F_API FSOUND_Init(int32_t mixrate, int32_t /*maxsoftwarechannels*/, ui
         auto started = std::make_unique<Library>(mixrate);
         // Without a device the library still runs: songs load, play and stop, and nobody hears
         // them until a Play finds a device.
-        started->device = std::make_unique<audio::Device>(started->sharedMixer);
+        started->device = std::make_unique<audio::Device>(started->playback.SharedMixer());
         library = std::move(started);
         return library->device->OpenedAtStart() ? 1 : 0;
     } catch (...) {
@@ -57,7 +56,7 @@ FMOD_BOOL F_API FSOUND_Init(int32_t mixrate, int32_t /*maxsoftwarechannels*/, ui
 
 FMUSIC_MODULE* F_API FMUSIC_LoadSong(const char* name) {
     try {
-        return library ? library->mixer.Load(name) : nullptr;
+        return library ? library->playback.Load(name) : nullptr;
     } catch (...) {
         return nullptr;
     }
@@ -65,7 +64,7 @@ FMUSIC_MODULE* F_API FMUSIC_LoadSong(const char* name) {
 
 FMOD_BOOL F_API FMUSIC_PlaySong(FMUSIC_MODULE* mod) {
     try {
-        if (!library || !library->mixer.Play(mod)) {
+        if (!library || !library->playback.Play(mod)) {
             return 0;
         }
         library->device->Wake();
@@ -77,7 +76,7 @@ FMOD_BOOL F_API FMUSIC_PlaySong(FMUSIC_MODULE* mod) {
 
 FMOD_BOOL F_API FMUSIC_StopSong(FMUSIC_MODULE* mod) {
     try {
-        if (!library || !library->mixer.Stop(mod)) {
+        if (!library || !library->playback.Stop(mod)) {
             return 0;
         }
         library->device->Changed();
@@ -89,7 +88,7 @@ FMOD_BOOL F_API FMUSIC_StopSong(FMUSIC_MODULE* mod) {
 
 FMOD_BOOL F_API FMUSIC_FreeSong(FMUSIC_MODULE* mod) {
     try {
-        if (!library || !library->mixer.Free(mod)) {
+        if (!library || !library->playback.Free(mod)) {
             return 0;
         }
         library->device->Changed();
@@ -106,8 +105,8 @@ void F_API FSOUND_Close(void) {
     try {
         // Let a song that was just stopped or freed finish its fade instead of cutting it off,
         // and give the device the time to play the fade's end.
-        if (library->device->IsOpen() && library->mixer.IsFading() &&
-            library->mixer.WaitForFades(kCloseFadeWait)) {
+        if (library->device->IsOpen() && library->playback.mixer().IsFading() &&
+            library->playback.mixer().WaitForFades(kCloseFadeWait)) {
             std::this_thread::sleep_for(library->device->QueuedAfterChange());
         }
     } catch (...) {
@@ -120,26 +119,35 @@ void fmod_render_frames(float* out, int32_t frames) {
     if (out == nullptr || frames <= 0) {
         return;
     }
-    try {
-        if (library) {
-            library->mixer.Render(out, frames);
-            return;
-        }
-    } catch (...) {
+    if (library) {
+        library->playback.mixer().Render(out, frames);
+        return;
     }
     std::fill(out, out + static_cast<std::size_t>(frames) * audio::kOutputChannels, 0.0f);
 }
 
 FMOD_BOOL fmod_wait_for_preparations(int32_t timeout_ms) {
-    return library && library->mixer.WaitForPreparations(std::chrono::milliseconds(std::max(timeout_ms, 0))) ? 1 : 0;
+    try {
+        return library && library->playback.WaitForPreparations(std::chrono::milliseconds(std::max(timeout_ms, 0))) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
 }
 
 FMOD_BOOL fmod_wait_for_packing(int32_t timeout_ms) {
-    return library && library->mixer.WaitForPacking(std::chrono::milliseconds(std::max(timeout_ms, 0))) ? 1 : 0;
+    try {
+        return library && library->playback.WaitForPacking(std::chrono::milliseconds(std::max(timeout_ms, 0))) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
 }
 
 int32_t fmod_prepared_songs(void) {
-    return library ? library->mixer.PreparedSongs() : 0;
+    try {
+        return library ? library->playback.PreparedSongs() : 0;
+    } catch (...) {
+        return 0;
+    }
 }
 
 FMOD_BOOL fmod_device_is_open(void) {
@@ -148,7 +156,7 @@ FMOD_BOOL fmod_device_is_open(void) {
 
 FMOD_BOOL F_API FMUSIC_IsPlaying(FMUSIC_MODULE* mod) {
     try {
-        return library && library->mixer.IsPlaying(mod) ? 1 : 0;
+        return library && library->playback.IsPlaying(mod) ? 1 : 0;
     } catch (...) {
         return 0;
     }
@@ -156,7 +164,7 @@ FMOD_BOOL F_API FMUSIC_IsPlaying(FMUSIC_MODULE* mod) {
 
 int32_t F_API FMUSIC_GetLength(FMUSIC_MODULE* mod) {
     try {
-        return library ? library->mixer.LengthMs(mod) : 0;
+        return library ? library->playback.LengthMs(mod) : 0;
     } catch (...) {
         return 0;
     }
@@ -164,7 +172,7 @@ int32_t F_API FMUSIC_GetLength(FMUSIC_MODULE* mod) {
 
 int32_t F_API FMUSIC_GetTime(FMUSIC_MODULE* mod) {
     try {
-        return library ? library->mixer.PositionMs(mod) : 0;
+        return library ? library->playback.PositionMs(mod) : 0;
     } catch (...) {
         return 0;
     }

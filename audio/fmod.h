@@ -73,15 +73,16 @@ F_EXPORT FMOD_BOOL F_API FMUSIC_IsPlaying(FMUSIC_MODULE* mod);
 
 /*
  * The length of mod in milliseconds: one pass from its beginning to where it goes round again.
- * Works this out by walking through the whole song (a few milliseconds, during which the sound
- * device waits): keep the result rather than asking again. Zero for null or a freed song.
+ * Worked out once, in the background, when the song's decoder is first made, and kept; asked
+ * before that, the call waits while it is worked out (a few milliseconds, during which the sound
+ * device goes on playing). Zero for null or a freed song.
  */
 F_EXPORT int32_t F_API FMUSIC_GetLength(FMUSIC_MODULE* mod);
 
 /*
  * How long mod has played since it was started, in milliseconds, running on as the song goes
- * round again; a little ahead of what is heard, by the decoder's read-ahead. Zero for a stopped
- * song, null or a freed song.
+ * round again; as far as it has been mixed, which is a little ahead of what is heard. Zero for a
+ * stopped song, null or a freed song.
  */
 F_EXPORT int32_t F_API FMUSIC_GetTime(FMUSIC_MODULE* mod);
 

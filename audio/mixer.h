@@ -1,14 +1,12 @@
-// The mixer behind the playback library: the loaded songs and what plays, rendered on demand.
-// Render() is called by the audio device's thread (or by a test); everything else by one
-// controlling thread. No method throws: the library's C callers and the device's callback cannot
-// take an exception, so each method catches at its edge and reports failure (or renders silence).
+// The mixer: the songs that play, the fades of those stopped, and what Retract can take back,
+// rendered on demand by the sound device's thread.
 //
-// A loaded song keeps its file's bytes, packed once the start-up's work is done; its decoder (well over a megabyte of player state each,
-// slow to create on fresh memory) exists only for the songs that may be played next: the song
-// played last (at first, the first song loaded), the songs loaded just before and after it, and
-// any song that plays. A preparation thread creates those decoders in the background and lets the
-// others go; it sleeps while there is no such work. A Play of a song whose decoder is not ready
-// waits for that song alone, creating it itself if the thread has not begun it.
+// Ownership: everything here is protected by the one render lock, lock_. Render and Retract are
+// called by the thread that renders (the sound device's, or a test's); the other methods by the
+// controlling thread, which never does decoder work under the lock: it makes a voice ready
+// (decoder made, rewound, first block read) before adding it, and a voice taken out has its fade already
+// decoded. A voice's decoder belongs to the mixer from Add until the voice comes back
+// from Remove or TakeEnded.
 #pragma once
 
 #include <array>
@@ -17,34 +15,66 @@
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <deque>
-#include <functional>
 #include <mutex>
-#include <thread>
 #include <vector>
 
-#include "audio/fmodtypes.h"
+#include "audio/decoder.h"
 
 namespace audio {
 
-inline constexpr int kOutputChannels = 2;
+class Song;
+
 // Stop and free fade the song out over this many frames (about 6 ms at 44.1 kHz) instead of
 // cutting it, which would click.
 inline constexpr int kFadeFrames = 256;
-// Songs are decoded this many frames at a time.
-inline constexpr int kDecodeBlockFrames = 512;
 // How much of what was rendered Retract can take back (about 370 ms at 44.1 kHz): more than a
 // sound server keeps queued.
 inline constexpr int kRetractFrames = 16384;
 
-struct Song;
-struct Decoder;
-class FileBytes;
+// One song in the mix.
+class Voice {
+public:
+    // Takes the song's first block (read ahead by Decoder::Prime), so that a fade is ready the
+    // moment the voice is in the mix; from then on a fade's worth is always decoded ahead.
+    // Throws what the decoder throws.
+    Voice(const Song& song, std::unique_ptr<Decoder> decoder, std::int32_t rate);
+    const Song& song() const { return song_; }
+    // The decoder back, when the voice has left the mix.
+    std::unique_ptr<Decoder> TakeDecoder() { return std::move(decoder_); }
 
-// The decoder calls a test can make fail, through Mixer::SetDecoderFaultForTesting. Load runs on
-// whichever thread creates the decoder.
-enum class DecoderCall { Load, Read, Seek };
-using DecoderFault = void (*)(DecoderCall call);
+private:
+    friend class Mixer;
+    // Copies the next `frames` frames into out and keeps at least a fade's worth decoded ahead;
+    // fewer than asked once the decoder has given up. Throws what the decoder throws.
+    int Pull(float* out, int frames);
+    // Reads blocks until a fade's worth of frames is ready or the decoder gives up.
+    void TopUp();
+    // Copies what is ready without taking it: the frames a fade starts with.
+    int Peek(float* out, int frames) const;
+    int Ready() const { return kRetractFrames - replayBegin_ + decodedEnd_ - decodedBegin_; }
+    void UpdatePosition();
+
+    const Song& song_;
+    std::unique_ptr<Decoder> decoder_;
+    const std::int32_t rate_;
+    bool exhausted_ = false;
+    // Decoded frames not yet mixed. The decoder is always read in whole blocks: its output differs
+    // in the last bits with the size of each read, and this way the song sounds the same whatever
+    // the device asks for.
+    std::array<float, 2 * kDecodeBlockFrames * kOutputChannels> decoded_{};
+    int decodedBegin_ = 0;
+    int decodedEnd_ = 0;
+    // The frames the voice last added to the mix, a ring ending at `historyEnd_`; and the frames
+    // Retract took back, to be played before the decoded ones, held at the end of `replay_` from
+    // `replayBegin_` on.
+    std::vector<float> history_;
+    int historyEnd_ = 0;
+    int historyFrames_ = 0;
+    std::vector<float> replay_;
+    int replayBegin_ = kRetractFrames;
+    // Milliseconds played as far as mixed.
+    std::int32_t positionMs_ = 0;
+};
 
 class Mixer {
 public:
@@ -55,44 +85,29 @@ public:
 
     std::int32_t SampleRate() const { return sampleRate_; }
 
-    // Reads a module file and checks it; null for anything that is not a complete module. A file
-    // the decoder is sure to accept gets its decoder later (see above); any other is decoded here,
-    // and refused if the decoder refuses it. Should a decoder that was sure to come fail after all
-    // (no memory), the song stays silent: Play returns false.
-    // A handle is a number given out once per process, never an address: a freed song's handle
-    // matches no later song, whatever the allocator reuses, and neither does one from a mixer
-    // that is gone.
-    FMUSIC_MODULE* Load(const char* path) noexcept;
-    // Each returns false, doing nothing, for a song this mixer does not hold (null, freed, foreign).
-    // When the decoder fails (throws) during Play or Stop, the song is left out of the mix, and
-    // the call returns false.
-    bool Play(FMUSIC_MODULE* song) noexcept;
-    bool Stop(FMUSIC_MODULE* song) noexcept;
-    bool Free(FMUSIC_MODULE* song) noexcept;
-    // Frees every song still held.
-    void FreeAll() noexcept;
+    // Room for this many voices, so that Render never allocates. Controlling thread.
+    void Reserve(std::size_t voices);
+    // Puts a voice into the mix. Controlling thread.
+    void Add(std::unique_ptr<Voice> voice);
+    // Takes the song's voice out of the mix, fading it from where the mix is; null if it does
+    // not play. Controlling thread.
+    std::unique_ptr<Voice> Remove(const Song& song);
+    // The voices that left the mix by themselves, their decoder having failed or given up.
+    // Controlling thread.
+    std::vector<std::unique_ptr<Voice>> TakeEnded();
+    bool Plays(const Song& song);
+    // Milliseconds the song has played as far as mixed; 0 when it does not play.
+    std::int32_t PositionMs(const Song& song);
 
-    // Waits until the preparation thread has nothing left to do, or the timeout has passed; true
-    // if it is idle.
-    bool WaitForPreparations(std::chrono::milliseconds timeout) noexcept;
-    // Waits until every loaded song's file is packed, which the preparation thread does once
-    // nothing else has been asked of it for a while; true if so within the timeout.
-    bool WaitForPacking(std::chrono::milliseconds timeout) noexcept;
-    // How many songs hold a decoder now.
-    int PreparedSongs() noexcept;
-    // How many songs hold their file packed.
-    int PackedSongs() noexcept;
-
-    bool IsPlaying(FMUSIC_MODULE* song) noexcept;
     // True while a stopped or freed song is still fading out.
-    bool IsFading() noexcept;
+    bool IsFading();
     // Waits until no fade is left, or the timeout has passed; true if none is left.
-    bool WaitForFades(std::chrono::milliseconds timeout) noexcept;
+    bool WaitForFades(std::chrono::milliseconds timeout);
     // True while any song plays or fades: while there is something to hear. Any thread.
     bool IsAudible() noexcept;
 
     // Mixes `frames` stereo frames of everything that plays into `out` (interleaved, overwritten).
-    // A song whose decoder fails is taken out of the mix and adds silence.
+    // A voice whose decoder fails leaves the mix and adds silence.
     void Render(float* out, int frames) noexcept;
     // Takes back the last `frames` rendered frames, which were never heard: the next Render
     // renders from there again, as if they had never been rendered, but with the commands given
@@ -101,23 +116,7 @@ public:
     // were taken back. Called by the thread that renders.
     int Retract(int frames) noexcept;
 
-    // One pass through the song from its beginning to where it goes round again, and how long it
-    // has played since it was started or rewound, in milliseconds; 0 for a song this mixer does
-    // not hold. Working out the length walks through the whole song, holding the audio thread off
-    // meanwhile: a caller that needs it often keeps it.
-    std::int32_t LengthMs(FMUSIC_MODULE* song) noexcept;
-    std::int32_t PositionMs(FMUSIC_MODULE* song) noexcept;
-
-    // Test seam: `fault` runs just before each decoder call (null: none), and an exception it
-    // throws stands for one thrown by the decoder.
-    void SetDecoderFaultForTesting(DecoderFault fault) noexcept { fault_.store(fault); }
-
 private:
-    struct HeldSong {
-        std::uintptr_t handle;
-        // Shared with a preparation that is queued or running.
-        std::shared_ptr<Song> song;
-    };
     struct Tail {
         std::array<float, kFadeFrames * kOutputChannels> samples{};
         int position = kFadeFrames;  // kFadeFrames: idle
@@ -129,74 +128,23 @@ private:
         std::int64_t mixed = INT64_MAX;
     };
 
-    // The song behind a handle, or null for one this mixer does not hold.
-    Song* Find(FMUSIC_MODULE* handle) const;
     bool IsFadingLocked() const;
-    // Moves a playing song out of the mix into a fading tail. Caller holds lock_.
-    void FadeOutLocked(Song* song) noexcept;
-    static void ShapeFade(Tail& tail) noexcept;
-    void RenderChunkLocked(float* out, int frames) noexcept;
-    // Throws what the decoder throws.
-    void RewindLocked(Song* song);
-    // Copies the song's next frames into out; fewer than asked once the decoder has given up.
-    // Throws what the decoder throws.
-    int PullLocked(Song* song, float* out, int frames);
-    void InjectFault(DecoderCall call) const;
-    // Throws what the decoder throws.
-    std::unique_ptr<Decoder> CreateDecoder(Song& song) const;
-    // Packs the files of the songs waiting for it until there are none or `interrupted` says
-    // so. Preparation thread only; caller holds lock_, released while a file is packed.
-    void PackLocked(std::unique_lock<std::mutex>& guard, const std::function<bool()>& interrupted);
-
-    // Marks which songs should hold a decoder, queues those that lack one and lets the others'
-    // go; StartPreparing() sets the thread to it. Controlling thread only. Throws nothing.
-    void UpdatePreparations();
-    // Makes sure the song holds a decoder: waits if the preparation thread is creating it,
-    // creates it here if not. False if the decoder cannot be created. Caller holds lock_.
-    bool EnsurePreparedLocked(std::unique_lock<std::mutex>& guard, Song* song) noexcept;
-    // Puts a newly created decoder (null if creating it failed) into the song, or lets it go if
-    // the song no longer wants one. Caller holds lock_.
-    void FinishPreparationLocked(Song* song, std::unique_ptr<Decoder> decoder);
-    void Prepare();
-    // Wakes the preparation thread if there is work, starting it the first time. Controlling
-    // thread only.
-    void StartPreparing() noexcept;
-    void StopPreparing() noexcept;
+    void FadeOutLocked(Voice& voice);
+    static void ShapeFade(Tail& tail);
+    void RenderChunkLocked(float* out, int frames);
+    // Moves voice i out of the mix, to the ended ones.
+    void EndLocked(std::size_t i);
 
     const std::int32_t sampleRate_;
 
-    // Controlling thread only. The decoder state inside each song is touched by the audio thread
-    // only while the song is in playing_, and by the other threads only under lock_.
-    std::vector<HeldSong> songs_;
-    // Controlling thread only: the song played last; null until the first Play.
-    Song* focus_ = nullptr;
-
     std::mutex lock_;
-    // Protected by lock_. Capacity is reserved as songs load, so the audio thread never grows it.
-    std::vector<Song*> playing_;
-    // Protected by lock_; each tail's source is sized at construction.
-    std::array<Tail, 4> tails_{};
-    // Signalled by the audio thread when the last fade has been mixed.
+    std::vector<std::unique_ptr<Voice>> playing_;
+    std::vector<std::unique_ptr<Voice>> ended_;
+    std::array<Tail, 4> tails_{};  // each tail's source is sized at construction
+    // Signalled by the rendering thread when the last fade has been mixed.
     std::condition_variable fadesDone_;
-    // Audio thread only (under lock_): one song's frames before they are added to the mix.
+    // One voice's frames before they are added to the mix.
     std::vector<float> scratch_;
-    // Protected by lock_: songs waiting for the preparation thread, and decoders it is to let go
-    // (freeing a decoder takes a while too).
-    std::deque<std::shared_ptr<Song>> preparations_;
-    std::vector<std::unique_ptr<Decoder>> disposals_;
-    bool busy_ = false;  // the thread is at work on something it took from them
-    // Protected by lock_: songs whose files are still to be packed, and whether one is being.
-    std::deque<std::weak_ptr<Song>> packings_;
-    bool packing_ = false;
-    bool quit_ = false;
-    // Signalled when there is work for the thread, or it is to end.
-    std::condition_variable work_;
-    // Signalled by whoever finishes creating a decoder, and by the thread when it has no work.
-    std::condition_variable prepared_;
-    // Controlling thread only: started with the first work, joined at the end.
-    std::thread preparer_;
-    // Set by a test; read by every thread.
-    std::atomic<DecoderFault> fault_{nullptr};
 };
 
 }  // namespace audio

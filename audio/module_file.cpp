@@ -1,6 +1,7 @@
 #include "audio/module_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include <stdexcept>
 
 #include <zstd.h>
+
+#include <sanitizer/asan_interface.h>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -47,99 +50,137 @@ private:
 
 namespace {
 
-// Under AddressSanitizer the bytes live on its heap, where a read past their end is caught.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kCheckedHeap = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kCheckedHeap = true;
-#else
-constexpr bool kCheckedHeap = false;
-#endif
-#else
-constexpr bool kCheckedHeap = false;
-#endif
-
-// Where the songs' bytes live: one region reserved at the first load and handed out in order,
-// backed by huge pages where the system allows. Fresh memory is paid for page by page, and on
-// a virtual machine a 4 KiB page fault costs several times what copying the page does; a few
-// huge pages hold all the songs. Memory given back is returned to the system at once, page by
-// page; once nothing in the region is in use, it is handed out from its start again.
-class BytesRegion {
+// Where the songs' files are read at start-up: slabs of huge pages, handed out in order. Fresh
+// memory is paid for page by page, and on a virtual machine a 4 KiB page fault costs several
+// times what copying the page does; a few huge pages hold all the songs. A slab is sized to what
+// is read into it (never a fixed reserve, which would count against an address-space limit), and
+// is returned to the system whole once nothing in it is in use: the files read at start-up are
+// packed soon after, and then the slab is gone. Any thread.
+//
+// AddressSanitizer is told which bytes are handed out, so a read past a file's end is caught here
+// as on its own heap.
+class StartupSlab {
 public:
-    static BytesRegion& Shared() {
-        static BytesRegion* region = new BytesRegion();  // outlives every song, also at exit
-        return *region;
+    static StartupSlab& Shared() {
+        static StartupSlab* slab = new StartupSlab();  // outlives every song, also at exit
+        return *slab;
     }
 
-    // Null when the region is full or could not be reserved.
+    // Null when no slab can be mapped.
     std::byte* Take(std::size_t size) {
         std::lock_guard guard(lock_);
-        const std::size_t rounded = RoundUp(size);
-        if (base_ == nullptr || rounded > kCapacity - used_) {
-            return nullptr;
+        const std::size_t rounded = RoundUp(size, kPage);
+        if (current_ == nullptr || rounded > current_->size - current_->used) {
+            Segment* fresh = Map(std::max(RoundUp(rounded, kHugePage), kMinSegment));
+            if (fresh == nullptr) {
+                return nullptr;
+            }
+            Retire(current_);
+            current_ = fresh;
         }
-        std::byte* data = base_ + used_;
-        used_ += rounded;
-        ++live_;
+        std::byte* data = current_->base + current_->used;
+        current_->used += rounded;
+        ++current_->live;
+        ASAN_UNPOISON_MEMORY_REGION(data, size);
         return data;
     }
-    bool Holds(const std::byte* data) const { return base_ != nullptr && data >= base_ && data < base_ + kCapacity; }
-    void Give(std::byte* data, std::size_t size) {
+    // True if data was handed out by Take; then it is given back.
+    bool Give(std::byte* data, std::size_t size) {
         std::lock_guard guard(lock_);
-        ::madvise(data, RoundUp(size), MADV_DONTNEED);
-        if (--live_ == 0) {
-            // A huge page is taken whole: the part beyond the last piece goes too.
-            ::madvise(base_, (used_ + kHugePage - 1) & ~(kHugePage - 1), MADV_DONTNEED);
-            used_ = 0;
+        for (Segment*& segment : segments_) {
+            if (segment == nullptr || data < segment->base || data >= segment->base + segment->size) {
+                continue;
+            }
+            ASAN_POISON_MEMORY_REGION(data, size);
+            if (--segment->live == 0) {
+                // The slab still being filled goes too, so that nothing stays mapped once quiet.
+                if (segment == current_) {
+                    current_ = nullptr;
+                }
+                Unmap(segment);
+            }
+            return true;
         }
+        return false;
     }
 
 private:
+    struct Segment {
+        std::byte* base = nullptr;
+        std::size_t size = 0;
+        std::size_t used = 0;
+        std::size_t live = 0;
+        void* mapped = nullptr;
+        std::size_t mappedSize = 0;
+    };
     static constexpr std::size_t kPage = 4096;
     static constexpr std::size_t kHugePage = 2u << 20;
-    static constexpr std::size_t kCapacity = 64u << 20;
+    static constexpr std::size_t kMinSegment = 4u << 20;
+    static constexpr std::size_t kMaxSegments = 16;
 
-    BytesRegion() {
-        // Reserved with room to start on a huge page's boundary.
-        void* reserved = ::mmap(nullptr, kCapacity + kHugePage, PROT_READ | PROT_WRITE,
-                                MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (reserved == MAP_FAILED) {
-            return;
+    static std::size_t RoundUp(std::size_t size, std::size_t unit) { return (size + unit - 1) & ~(unit - 1); }
+
+    // Caller holds lock_.
+    Segment* Map(std::size_t size) {
+        const auto free = std::find(segments_.begin(), segments_.end(), nullptr);
+        if (free == segments_.end()) {
+            return nullptr;
         }
-        const auto at = reinterpret_cast<std::uintptr_t>(reserved);
-        base_ = reinterpret_cast<std::byte*>((at + kHugePage - 1) & ~(std::uintptr_t{kHugePage} - 1));
-        ::madvise(base_, kCapacity, MADV_HUGEPAGE);
+        // Mapped with room to start on a huge page's boundary.
+        void* mapped = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) {
+            return nullptr;
+        }
+        auto* segment = new (std::nothrow) Segment;
+        if (segment == nullptr) {
+            ::munmap(mapped, size + kHugePage);
+            return nullptr;
+        }
+        const auto at = reinterpret_cast<std::uintptr_t>(mapped);
+        segment->base = reinterpret_cast<std::byte*>((at + kHugePage - 1) & ~(std::uintptr_t{kHugePage} - 1));
+        segment->size = size;
+        segment->mapped = mapped;
+        segment->mappedSize = size + kHugePage;
+        ::madvise(segment->base, size, MADV_HUGEPAGE);
+        ASAN_POISON_MEMORY_REGION(segment->base, size);
+        *free = segment;
+        return segment;
     }
-    static std::size_t RoundUp(std::size_t size) { return (size + kPage - 1) & ~(kPage - 1); }
+    // The slab being filled is full: it goes once its last piece is given back.
+    void Retire(Segment* segment) {
+        if (segment != nullptr && segment->live == 0) {
+            Unmap(*std::find(segments_.begin(), segments_.end(), segment));
+        }
+    }
+    void Unmap(Segment*& slot) {
+        ASAN_UNPOISON_MEMORY_REGION(slot->base, slot->size);
+        ::munmap(slot->mapped, slot->mappedSize);
+        delete slot;
+        slot = nullptr;
+    }
 
     std::mutex lock_;
-    std::byte* base_ = nullptr;
-    std::size_t used_ = 0;  // lock_
-    std::size_t live_ = 0;  // lock_
+    std::array<Segment*, kMaxSegments> segments_{};  // lock_
+    Segment* current_ = nullptr;                     // lock_: the slab being filled
 };
 
+std::size_t PageRounded(std::size_t size) {
+    constexpr std::size_t kPage = 4096;
+    return (size + kPage - 1) & ~(kPage - 1);
+}
+
 void Release(std::byte* data, std::size_t size) {
-    if (data == nullptr) {
+    if (data == nullptr || StartupSlab::Shared().Give(data, size)) {
         return;
     }
-    if (kCheckedHeap) {
-        delete[] data;
-    } else if (BytesRegion::Shared().Holds(data)) {
-        BytesRegion::Shared().Give(data, size);
-    } else {
-        ::munmap(data, size);
-    }
+    ASAN_UNPOISON_MEMORY_REGION(data, PageRounded(size));
+    ::munmap(data, size);
 }
 
 }  // namespace
 
-FileBytes::FileBytes(std::size_t size) : size_(size) {
-    if (kCheckedHeap) {
-        data_ = new std::byte[size];
-        return;
-    }
-    if ((data_ = BytesRegion::Shared().Take(size)) != nullptr) {
+FileBytes::FileBytes(std::size_t size, Placement placement) : size_(size) {
+    if (placement == Placement::StartupSlab && (data_ = StartupSlab::Shared().Take(size)) != nullptr) {
         return;
     }
     void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
@@ -147,6 +188,8 @@ FileBytes::FileBytes(std::size_t size) : size_(size) {
         throw std::bad_alloc();
     }
     data_ = static_cast<std::byte*>(mapped);
+    // The rest of the last page is not the file's.
+    ASAN_POISON_MEMORY_REGION(data_ + size, PageRounded(size) - size);
 }
 
 FileBytes::~FileBytes() {
@@ -205,7 +248,7 @@ std::optional<FileBytes> ReadModuleFile(const std::string& path) {
         return std::nullopt;
     }
     const auto size = static_cast<std::size_t>(info.st_size);
-    FileBytes data(size);
+    FileBytes data(size, FileBytes::Placement::StartupSlab);
     std::size_t done = 0;
     while (done < size) {
         const ssize_t got = ::read(file.get(), data.data() + done, size - done);

@@ -18,12 +18,18 @@ inline constexpr std::uint64_t kMaxModuleFileBytes = 64ull << 20;
 // The path as the file system sees it: '\' separates folders as well as '/'.
 std::string NativePath(const char* path);
 
-// A file's bytes, in memory taken in large pieces (huge pages where the system allows): fresh
-// memory touched page by page costs far more than reading the file into it. Any thread.
+// A file's bytes, in memory of their own, mapped whole. Any thread.
 class FileBytes {
 public:
+    enum class Placement {
+        Anywhere,
+        // In the start-up slab (huge pages where the system allows): fresh memory touched page by
+        // page costs far more than reading the file into it. For files read at load, which are
+        // packed soon after; the slab is returned whole once they all are.
+        StartupSlab,
+    };
     // Throws std::bad_alloc when there is no memory for `size` bytes (size > 0).
-    explicit FileBytes(std::size_t size);
+    explicit FileBytes(std::size_t size, Placement placement = Placement::Anywhere);
     ~FileBytes();
     FileBytes(FileBytes&& other) noexcept;
     FileBytes& operator=(FileBytes&& other) noexcept;

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/mixer.h"
+#include "audio/playback.h"
 #include "tests/audio/fixtures.h"
 
 namespace {
@@ -43,7 +43,7 @@ protected:
 
     std::vector<float> Render(int frames) {
         std::vector<float> out(static_cast<std::size_t>(frames) * audio::kOutputChannels, 123.0f);
-        mixer.Render(out.data(), frames);
+        mixer.mixer().Render(out.data(), frames);
         return out;
     }
     static bool Silent(const std::vector<float>& samples) {
@@ -65,7 +65,7 @@ protected:
     fixtures::TempDir dir;
     const std::vector<std::uint8_t> song = fixtures::TinyModule(3);
     const std::string path = dir.Write("song.xm", song);
-    audio::Mixer mixer{kRate};
+    audio::Playback mixer{kRate};
 };
 
 TEST_F(MixerFaultTest, FailingLoadGivesNoSongOrASilentOne) {
@@ -78,10 +78,21 @@ TEST_F(MixerFaultTest, FailingLoadGivesNoSongOrASilentOne) {
     FMUSIC_MODULE* silent = mixer.Load(path.c_str());
     ASSERT_NE(silent, nullptr);
     ASSERT_TRUE(mixer.WaitForPreparations(kBound));
+    // Each Play tries again; which song cannot be played, and why, is said once.
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(mixer.Play(silent));
+    EXPECT_FALSE(mixer.Play(silent));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Cannot play " + path + ": decoder failure\n");
     EXPECT_FALSE(mixer.IsPlaying(silent));
     EXPECT_TRUE(Silent(Render(3000)));
     EXPECT_TRUE(mixer.Stop(silent));
+    // Once the decoder can be made, the song plays.
+    failing = -1;
+    ASSERT_TRUE(mixer.Play(silent));
+    EXPECT_FALSE(Silent(Render(3000)));
+    EXPECT_TRUE(mixer.Stop(silent));
+    Render(audio::kFadeFrames);
+    failing = static_cast<int>(audio::DecoderCall::Load);
     EXPECT_TRUE(mixer.Free(silent));
 
     failing = -1;
@@ -113,13 +124,13 @@ TEST_F(MixerFaultTest, FailingCallsReportFailureAndLeaveTheSongStopped) {
     struct Case {
         const char* name;
         audio::DecoderCall failing;
-        bool (audio::Mixer::*call)(FMUSIC_MODULE*) noexcept;
+        bool (audio::Playback::*call)(FMUSIC_MODULE*);
         bool result;
     } cases[] = {
-        {"stop, rewinding", audio::DecoderCall::Seek, &audio::Mixer::Stop, false},
+        {"stop, rewinding", audio::DecoderCall::Seek, &audio::Playback::Stop, false},
         // Without a fade the song just ends; stopping still succeeds.
-        {"stop, fading", audio::DecoderCall::Read, &audio::Mixer::Stop, true},
-        {"free, fading", audio::DecoderCall::Read, &audio::Mixer::Free, true},
+        {"stop, fading", audio::DecoderCall::Read, &audio::Playback::Stop, true},
+        {"free, fading", audio::DecoderCall::Read, &audio::Playback::Free, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,7 +142,7 @@ TEST_F(MixerFaultTest, FailingCallsReportFailureAndLeaveTheSongStopped) {
         EXPECT_FALSE(mixer.IsPlaying(mod));
         Render(audio::kFadeFrames);
         EXPECT_TRUE(Silent(Render(3000)));
-        if (c.call != &audio::Mixer::Free) {
+        if (c.call != &audio::Playback::Free) {
             ExpectPlaysAfresh(mod);
             ASSERT_TRUE(mixer.Free(mod));
             Render(audio::kFadeFrames);
@@ -196,7 +207,7 @@ protected:
     }
     std::vector<float> Render(int frames) {
         std::vector<float> out(static_cast<std::size_t>(frames) * audio::kOutputChannels, 123.0f);
-        mixer->Render(out.data(), frames);
+        mixer->mixer().Render(out.data(), frames);
         return out;
     }
     void LoadAll(std::vector<FMUSIC_MODULE*>& handles) {
@@ -215,8 +226,8 @@ protected:
             Render(audio::kFadeFrames);
         }
     }
-    std::unique_ptr<audio::Mixer> NewMixer(bool gated) {
-        auto created = std::make_unique<audio::Mixer>(kRate);
+    std::unique_ptr<audio::Playback> NewMixer(bool gated) {
+        auto created = std::make_unique<audio::Playback>(kRate);
         if (gated) {
             created->SetDecoderFaultForTesting(Gate::Hook);
         }
@@ -227,7 +238,7 @@ protected:
     std::vector<std::vector<std::uint8_t>> songs;
     std::vector<std::string> paths;
     Gate gate;
-    std::unique_ptr<audio::Mixer> mixer;
+    std::unique_ptr<audio::Playback> mixer;
 };
 
 TEST_F(MixerPreparationTest, OnlyTheSongsNearTheOneLastPlayedHoldADecoder) {
@@ -298,9 +309,13 @@ TEST_F(MixerPreparationTest, APlayWaitsForItsOwnSongAlone) {
     EXPECT_EQ(Render(5000), referenceSecond.Render(5000));
 
     // The first song's decoder is being made: its Play waits for it, and for nothing else.
+    // Opened only once the Play waits, so that it cannot find the decoder made already.
     std::atomic<bool> opened{false};
     std::thread opener([&] {
-        std::this_thread::sleep_for(50ms);
+        const auto giveUp = std::chrono::steady_clock::now() + kBound;
+        while (mixer->WaitingForDecoders() == 0 && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(1ms);
+        }
         opened = true;
         gate.Open();
     });
@@ -383,7 +398,7 @@ struct RetractCase {
 class MixerRetractTest : public ::testing::TestWithParam<RetractCase> {
 protected:
     struct Run {
-        audio::Mixer mixer{kRate};
+        audio::Playback mixer{kRate};
         FMUSIC_MODULE* first = nullptr;
         FMUSIC_MODULE* other = nullptr;
         std::vector<float> heard;
@@ -397,7 +412,7 @@ protected:
             std::vector<float> out(static_cast<std::size_t>(frames) * audio::kOutputChannels);
             for (int done = 0; done < frames;) {
                 const int piece = std::min(frames - done, 313);
-                mixer.Render(out.data() + static_cast<std::size_t>(done) * audio::kOutputChannels, piece);
+                mixer.mixer().Render(out.data() + static_cast<std::size_t>(done) * audio::kOutputChannels, piece);
                 done += piece;
             }
             return out;
@@ -444,7 +459,7 @@ TEST_P(MixerRetractTest, TakingBackAndRenderingAgainIsTheSameAsGivingTheCommandT
     ASSERT_TRUE(retracted.mixer.Play(retracted.first));
     std::vector<float> got = retracted.Render(c.rendered);
     retracted.Give(c.command);
-    ASSERT_EQ(retracted.mixer.Retract(c.taken), c.taken);
+    ASSERT_EQ(retracted.mixer.mixer().Retract(c.taken), c.taken);
     got.resize(static_cast<std::size_t>(c.rendered - c.taken) * audio::kOutputChannels);
     const std::vector<float> again = retracted.Render(kAfter);
     got.insert(got.end(), again.begin(), again.end());
@@ -453,7 +468,7 @@ TEST_P(MixerRetractTest, TakingBackAndRenderingAgainIsTheSameAsGivingTheCommandT
     for (std::size_t i = 0; i < got.size(); ++i) {
         ASSERT_EQ(got[i], expected[i]) << "sample " << i;
     }
-    EXPECT_EQ(retracted.mixer.IsAudible(), direct.mixer.IsAudible());
+    EXPECT_EQ(retracted.mixer.mixer().IsAudible(), direct.mixer.mixer().IsAudible());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -469,21 +484,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MixerRetract, FadeAlreadyHeardIsNotPlayedAgainAndLimitsHold) {
     fixtures::TempDir dir;
-    audio::Mixer mixer{kRate};
+    audio::Playback mixer{kRate};
     FMUSIC_MODULE* mod = mixer.Load(dir.Write("a.xm", fixtures::TinyModule(3)).c_str());
     ASSERT_TRUE(mixer.Play(mod));
     std::vector<float> out(20000 * audio::kOutputChannels);
-    mixer.Render(out.data(), 5000);
+    mixer.mixer().Render(out.data(), 5000);
     mixer.Stop(mod);
-    mixer.Render(out.data(), 5000);  // the fade and silence after it
-    EXPECT_FALSE(mixer.IsAudible());
+    mixer.mixer().Render(out.data(), 5000);  // the fade and silence after it
+    EXPECT_FALSE(mixer.mixer().IsAudible());
     // Taken back to within the silence after the fade: still silent.
-    EXPECT_EQ(mixer.Retract(1000), 1000);
-    EXPECT_FALSE(mixer.IsAudible());
+    EXPECT_EQ(mixer.mixer().Retract(1000), 1000);
+    EXPECT_FALSE(mixer.mixer().IsAudible());
     // Nothing to take back, and never more than the limit.
-    EXPECT_EQ(mixer.Retract(0), 0);
-    EXPECT_EQ(mixer.Retract(-5), 0);
-    EXPECT_EQ(mixer.Retract(audio::kRetractFrames + 1), audio::kRetractFrames);
+    EXPECT_EQ(mixer.mixer().Retract(0), 0);
+    EXPECT_EQ(mixer.mixer().Retract(-5), 0);
+    EXPECT_EQ(mixer.mixer().Retract(audio::kRetractFrames + 1), audio::kRetractFrames);
 }
 
 }  // namespace
