@@ -57,6 +57,8 @@ address-space-72M 1280x1024x24
 address-space-100M 1280x1024x24
 address-space-200M 1280x1024x24
 descriptors-16 1280x1024x24
+descriptors-12 1280x1024x24
+descriptors-10 1280x1024x24
 END
 TABLES
 
@@ -113,12 +115,24 @@ played_then_term() {
   ends_with 0
 }
 
-# heard_or_said SONG LINES: SONG is heard sample for sample, or stderr has grown past LINES lines.
-heard_or_said() { heard "$1" 20000 || [ "$(wc -l <"$work/stderr")" -gt "$2" ]; }
+# said: what the program wrote to stderr, less SDL's notice of its disk driver (at every opening).
+said() { grep -v '^CRITICAL: ' "$work/stderr"; }
+# heard_or_said SONG LINES: SONG is heard sample for sample, or the program has said more than
+# LINES lines.
+heard_or_said() { heard "$1" 20000 || [ "$(said | wc -l)" -gt "$2" ]; }
 # silent_tail: the end of the capture is silence.
 silent_tail() { [ "$(tail -c 8192 "$work/capture.raw" | tr -d '\0' | wc -c)" = 0 ]; }
+# said_short_of_descriptors WORD...: a line of stderr names one of the WORDs and the lack of
+# descriptors.
+said_short_of_descriptors() {
+  local word
+  for word in "$@"; do
+    said | grep -i -- "$word" | grep -Eqi 'too few|descriptor|open files' && return 0
+  done
+  return 1
+}
 # said_once: no line on stderr is there twice.
-said_once() { [ -z "$(sort "$work/stderr" | uniq -d)" ]; }
+said_once() { [ -z "$(said | sort | uniq -d)" ]; }
 # on_bus: the program's name is on its session bus.
 on_bus() {
   dbus-send --bus="$bus_address" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
@@ -135,6 +149,15 @@ ends_with() {
   if [ -s "$work/calls.log" ]; then
     check "$case_name: every song freed and the library closed" diff -u <(expected_end song) <(calls | tail -n 14)
   fi
+}
+
+# ends_freeing CODE: the program ended by itself with CODE, freeing every song, loaded or not
+# (a null handle), and closing the library.
+ends_freeing() {
+  wait_for_exit 30
+  check "$case_name: exit code $1 ($code)" [ "$code" = "$1" ]
+  check "$case_name: thirteen frees and the library closed" \
+    diff -u <(expected_end null) <(calls | tail -n 14 | sed 's/^FMUSIC_FreeSong .*/FMUSIC_FreeSong null/')
 }
 
 says() { check "$case_name: stderr says \"$1\"" grep -q -- "$1" "$work/stderr"; }
@@ -315,7 +338,7 @@ case $case_name in
         # Songs 1 to 4, each played on a capture of its own: either it is heard sample for sample,
         # or stderr says what did not work.
         for n in 1 2 3 4; do
-          said=$(wc -l <"$work/stderr")
+          lines=$(said | wc -l)
           if [ "$n" = 1 ]; then
             click play
           else
@@ -327,32 +350,33 @@ case $case_name in
           fi
           song=${song_files[n - 1]}
           check "$case_name: song $n ($song) is heard, or stderr says why not" \
-            until_true 30 heard_or_said "$song" "$said"
+            until_true 30 heard_or_said "$song" "$lines"
         done
         kill -TERM "$pid"
-        ends_with 0
+        ends_freeing 0
         check "$case_name: nothing is said twice" said_once
       else
-        ends_with 1
+        ends_freeing 1
         says "memory"
       fi
     fi
     ;;
-  descriptors-16)
-    # Room for the window only: what gets no descriptor (the sound, the bus) is said, once.
+  descriptors-*)
+    # Little room beside the window (the call log takes one descriptor more): what gets no
+    # descriptor (the sound, the songs, the bus) is said, once.
     private_bus
-    limits="-n 16"
+    limits="-n ${case_name#descriptors-}"
     launch DBUS_SESSION_BUS_ADDRESS="$bus_address"
     if wait_for_window; then
       first_frame
       click play
       check "$case_name: Play reaches the library" logged_lines 15
       until_true 10 heard vintu-rost 20000 ||
-        check "$case_name: no sound, and stderr says so" grep -qi 'too few.*sound' "$work/stderr"
+        check "$case_name: no sound, and stderr says so" said_short_of_descriptors sound song
       until_true 10 on_bus ||
-        check "$case_name: not on the bus, and stderr says so" grep -qi 'too few.*bus' "$work/stderr"
+        check "$case_name: not on the bus, and stderr says so" said_short_of_descriptors bus
       kill -TERM "$pid"
-      ends_with 0
+      ends_freeing 0
       check "$case_name: nothing is said twice" said_once
     else
       check "$case_name: the window appears" false
