@@ -303,21 +303,15 @@ case $case_name in
       check "$case_name: the window appears" false
     fi
     ;;
-  broken-stderr-disk-audio-lost-display)
+  broken-stderr-*)
     # stderr is a pipe nobody reads any more: SDL's notice of its disk driver at start, and the
     # message at the end when the display is lost, are writes that fail, not deaths by SIGPIPE.
-    launch_broken_stderr
-    if wait_for_window; then
-      first_frame && click play
-      kill -KILL "$ZOQ_XVFB_PID"
-      ends_with 1
+    # Without the disk driver, only the message at the end is written.
+    if [ "$case_name" = broken-stderr-lost-display ]; then
+      launch_broken_stderr SDL_AUDIODRIVER=dummy
     else
-      check "$case_name: the window appears" false
+      launch_broken_stderr
     fi
-    ;;
-  broken-stderr-lost-display)
-    # As above with a sound driver that says nothing: only the message at the end is written.
-    launch_broken_stderr SDL_AUDIODRIVER=dummy
     if wait_for_window; then
       first_frame && click play
       kill -KILL "$ZOQ_XVFB_PID"
