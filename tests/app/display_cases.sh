@@ -139,7 +139,8 @@ on_bus() {
     org.freedesktop.DBus.ListNames 2>/dev/null | grep -q org.mpris.MediaPlayer2.zoq_sonavell
 }
 
-# A sanitizer's runtime reserves far more address space than any limit here.
+# A sanitizer's runtime reserves far more address space than any limit here, and needs
+# descriptors of its own (its checks of memory open a pipe; its reports go to stderr).
 sanitized() { [[ $preload == *san* ]]; }
 
 # ends_with CODE WHAT: the program ended by itself with CODE, having freed every song it loaded.
@@ -323,39 +324,45 @@ case $case_name in
   address-space-*)
     if sanitized; then
       echo "# $case_name: skipped, a sanitizer's runtime needs more address space than that"
+      summary
+      exit
+    fi
+    megabytes=${case_name#address-space-}
+    limits="-v $((${megabytes%M} * 1024))"
+    launch
+    if wait_for_window; then
+      first_frame
+      # Songs 1 to 4, each played on a capture of its own: either it is heard sample for sample,
+      # or stderr says what did not work.
+      for n in 1 2 3 4; do
+        lines=$(said | wc -l)
+        if [ "$n" = 1 ]; then
+          click play
+        else
+          click stop
+          # The old song's end has reached the capture: the new one starts on a silent one.
+          until_true 20 silent_tail
+          : >"$work/capture.raw"
+          click forward
+        fi
+        song=${song_files[n - 1]}
+        check "$case_name: song $n ($song) is heard, or stderr says why not" \
+          until_true 30 heard_or_said "$song" "$lines"
+      done
+      kill -TERM "$pid"
+      ends_freeing 0
+      check "$case_name: nothing is said twice" said_once
     else
-      megabytes=${case_name#address-space-}
-      limits="-v $((${megabytes%M} * 1024))"
-      launch
-      if wait_for_window; then
-        first_frame
-        # Songs 1 to 4, each played on a capture of its own: either it is heard sample for sample,
-        # or stderr says what did not work.
-        for n in 1 2 3 4; do
-          lines=$(said | wc -l)
-          if [ "$n" = 1 ]; then
-            click play
-          else
-            click stop
-            # The old song's end has reached the capture: the new one starts on a silent one.
-            until_true 20 silent_tail
-            : >"$work/capture.raw"
-            click forward
-          fi
-          song=${song_files[n - 1]}
-          check "$case_name: song $n ($song) is heard, or stderr says why not" \
-            until_true 30 heard_or_said "$song" "$lines"
-        done
-        kill -TERM "$pid"
-        ends_freeing 0
-        check "$case_name: nothing is said twice" said_once
-      else
-        ends_freeing 1
-        says "memory"
-      fi
+      ends_freeing 1
+      says "memory"
     fi
     ;;
   descriptors-*)
+    if sanitized; then
+      echo "# $case_name: skipped, a sanitizer's runtime needs descriptors of its own"
+      summary
+      exit
+    fi
     # Little room beside the window (the call log takes one descriptor more): what gets no
     # descriptor (the sound, the songs, the bus) is said, once.
     private_bus
