@@ -1,5 +1,10 @@
 // ZOQ Sonavell #1: start-up and shutdown in a fixed order. Each scope acquires one thing and its
 // end releases it, so shutdown is start-up read backwards.
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -13,11 +18,33 @@
 
 namespace {
 
-// Before any library's initialisation: a termination signal from the first moment on is held
-// until the program watches for it, instead of killing it.
-void BlockEndSignalsEarly(int, char**, char**) { ui::BlockEndSignals(); }
-__attribute__((section(".preinit_array"), used)) void (*const blockEndSignalsEarly)(int, char**, char**) =
-    BlockEndSignalsEarly;
+// Started with standard input, output or error closed, the next descriptor opened would take its
+// number, and a stray write meant for the terminal would land in a socket's stream.
+void MakeStandardDescriptorsValid() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) {
+            continue;
+        }
+        // The lowest free number: this one, as those below it are open.
+        const int opened = open("/dev/null", O_RDWR);
+        if (opened > STDERR_FILENO) {
+            close(opened);
+            return;
+        }
+    }
+}
+
+// Before any library's initialisation, so before anything opens a descriptor: descriptors 0 to 2
+// are open; a write to a pipe or socket whose reader has gone is an error the writer sees (stderr
+// piped to a program that ended, the X server gone), not a death; and a termination signal from
+// the first moment on is held until the program watches for it, instead of killing it.
+void PrepareProcessEarly(int, char**, char**) {
+    MakeStandardDescriptorsValid();
+    signal(SIGPIPE, SIG_IGN);
+    ui::BlockEndSignals();
+}
+__attribute__((section(".preinit_array"), used)) void (*const prepareProcessEarly)(int, char**, char**) =
+    PrepareProcessEarly;
 
 // The song titles live for the whole run and are released after the window is gone.
 struct SongTitlesLifetime {

@@ -22,6 +22,17 @@ summary() {
   [ "$failed" = 0 ]
 }
 
+# until_true SECONDS COMMAND...: runs COMMAND ten times a second until it succeeds; fails if it
+# never does within SECONDS.
+until_true() {
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.1
+  done
+}
+
 # wait_for_window: sets wid to the program's visible window; fails if none appears in time.
 wait_for_window() {
   wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^ZOQ Sonavell #1$' 2>/dev/null | head -n 1)

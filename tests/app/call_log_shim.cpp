@@ -8,6 +8,7 @@
 // once that call has returned, as in a process that has run out of memory or of threads.
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -33,26 +34,33 @@ Function Next(const char* name) {
 
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The log stays open from the first call on, so that a program short of descriptors (started
+// under a low ulimit -n) still has its calls logged; each line is one write.
 void Log(const char* format, ...) {
-    const char* path = std::getenv("ZOQ_CALL_LOG");
-    if (path == nullptr) {
+    static const int fd = [] {
+        const char* path = std::getenv("ZOQ_CALL_LOG");
+        return path == nullptr ? -1 : open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    }();
+    if (fd < 0) {
         return;
     }
-    FILE* file = std::fopen(path, "a");
-    if (file == nullptr) {
-        return;
-    }
+    char line[1024];
     va_list args;
     va_start(args, format);
-    std::vfprintf(file, format, args);
+    int length = std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
+    if (length < 0) {
+        return;
+    }
+    length = std::min<int>(length, sizeof line - 1);
 #if defined(__i386__) || defined(__x86_64__)
-    std::fprintf(file, " | x87=%04" PRIX16 " mxcsr_masks=%04" PRIX32 "\n", audio::ReadX87ControlWord(),
-                 audio::ReadMxcsr() & 0x1F80u);
+    length += std::snprintf(line + length, sizeof line - length, " | x87=%04" PRIX16 " mxcsr_masks=%04" PRIX32 "\n",
+                            audio::ReadX87ControlWord(), audio::ReadMxcsr() & 0x1F80u);
 #else
-    std::fprintf(file, "\n");
+    length += std::snprintf(line + length, sizeof line - length, "\n");
 #endif
-    std::fclose(file);
+    length = std::min<int>(length, sizeof line - 1);
+    (void)!write(fd, line, static_cast<std::size_t>(length));
 }
 
 std::atomic<bool> threadsRefused{false};

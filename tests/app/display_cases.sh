@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# What the program does when its display misbehaves, one row of the table each, every row on its
-# own Xvfb with a window manager: it ends with the exit code given (every song freed, the library
-# closed) or, for the screens, shows its whole window inside the screen.
-#   display_cases.sh BUILD_DIR
+# What the program does when its display misbehaves or its start is hostile, one row of the table
+# each, every row on its own Xvfb with a window manager: it ends with the exit code given (every
+# song freed, the library closed) or, for the screens, shows its whole window inside the screen.
+# The second table holds the limits a process can be started under (address space, descriptors):
+# either everything works or stderr says what did not.
+#   display_cases.sh BUILD_DIR [display|limits]
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
 if [ "${1:-}" != --case ]; then
   build=$1
+  table=${2:-display}
   bad=0
   total=0
   # case screen
@@ -17,7 +20,14 @@ if [ "${1:-}" != --case ]; then
       echo "not ok - case $name"
       bad=$((bad + 1))
     }
-  done <<'CASES'
+  done < <(sed -n "/^CASES $table\$/,/^END\$/{/^CASES\|^END/d;p}" "$0")
+  echo "$((total - bad)) of $total cases passed"
+  [ "$bad" = 0 ] && [ "$total" -gt 0 ]
+  exit
+fi
+
+: <<'TABLES'
+CASES display
 stopped-wm 1280x1024x24
 signal-at-10ms-TERM 1280x1024x24
 signal-at-10ms-INT 1280x1024x24
@@ -33,24 +43,105 @@ silent-server-at-connect 1280x1024x24
 screen-1280x1024 1280x1024x24
 screen-1024x768 1024x768x24
 screen-800x600 800x600x24
-CASES
-  echo "$((total - bad)) of $total cases passed"
-  [ "$bad" = 0 ]
-  exit
-fi
+x-refuses-sdl-twice 1280x1024x24
+hung-session-bus 1280x1024x24
+closed-std-descriptors 1280x1024x24
+broken-stderr-disk-audio-lost-display 1280x1024x24
+broken-stderr-lost-display 1280x1024x24
+END
+CASES limits
+address-space-60M 1280x1024x24
+address-space-64M 1280x1024x24
+address-space-68M 1280x1024x24
+address-space-72M 1280x1024x24
+address-space-100M 1280x1024x24
+address-space-200M 1280x1024x24
+descriptors-16 1280x1024x24
+descriptors-12 1280x1024x24
+descriptors-10 1280x1024x24
+END
+TABLES
 
 shift
 # shellcheck source=e2e_lib.sh
 . "$here/e2e_lib.sh" "$1"
 case_name=$2
 
-# launch ENV_ARGS...: starts the program through env with the arguments given, without waiting.
+# run_program ENV_ARGS...: runs the program in place of this shell, through env with the arguments
+# given, under the limits in $limits (ulimit's arguments), if any.
+limits=
+run_program() {
+  # shellcheck disable=SC2086
+  [ -z "$limits" ] || ulimit $limits || exit 99
+  cd "$build" && exec env --default-signal=INT ZOQ_CALL_LOG="$work/calls.log" LD_PRELOAD="$preload" \
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/capture.raw" "$@" "$bin"
+}
+
+# launch ENV_ARGS...: starts the program, stderr to a file, without waiting.
 launch() {
-  rm -f "$work/calls.log" "$work/stderr"
-  (cd "$build" && exec env --default-signal=INT ZOQ_CALL_LOG="$work/calls.log" LD_PRELOAD="$preload" \
-      SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/capture.raw" "$@" "$bin") 2>"$work/stderr" &
+  rm -f "$work/calls.log" "$work/stderr" "$work/capture.raw"
+  run_program "$@" 2>"$work/stderr" &
   pid=$!
 }
+
+# launch_broken_stderr ENV_ARGS...: starts it with stderr a pipe whose reader has gone.
+launch_broken_stderr() {
+  rm -f "$work/calls.log" "$work/stderr" "$work/capture.raw" "$work/pipe"
+  mkfifo "$work/pipe"
+  local reader writer
+  exec {reader}<>"$work/pipe"
+  exec {writer}>"$work/pipe"
+  exec {reader}<&-
+  run_program "$@" 2>&"$writer" &
+  pid=$!
+  exec {writer}>&-
+}
+
+# launch_closed ENV_ARGS...: starts it with descriptors 0, 1 and 2 closed.
+launch_closed() {
+  rm -f "$work/calls.log" "$work/stderr" "$work/capture.raw"
+  run_program "$@" <&- >&- 2>&- &
+  pid=$!
+}
+
+# std_descriptors: where descriptors 0, 1 and 2 of the program lead, on one line.
+std_descriptors() { readlink "/proc/$pid/fd/0" "/proc/$pid/fd/1" "/proc/$pid/fd/2" | paste -sd " "; }
+
+# played_then_term: Play is handled, SIGTERM ends the program in order with exit code 0.
+played_then_term() {
+  click play
+  check "$case_name: Play reaches the library" logged_lines 15
+  kill -TERM "$pid"
+  ends_with 0
+}
+
+# said: what the program wrote to stderr, less SDL's notice of its disk driver (at every opening).
+said() { grep -v '^CRITICAL: ' "$work/stderr"; }
+# heard_or_said SONG LINES: SONG is heard sample for sample, or the program has said more than
+# LINES lines.
+heard_or_said() { heard "$1" 20000 || [ "$(said | wc -l)" -gt "$2" ]; }
+# silent_tail: the end of the capture is silence.
+silent_tail() { [ "$(tail -c 8192 "$work/capture.raw" | tr -d '\0' | wc -c)" = 0 ]; }
+# said_short_of_descriptors WORD...: a line of stderr names one of the WORDs and the lack of
+# descriptors.
+said_short_of_descriptors() {
+  local word
+  for word in "$@"; do
+    said | grep -i -- "$word" | grep -Eqi 'too few|descriptor|open files' && return 0
+  done
+  return 1
+}
+# said_once: no line on stderr is there twice.
+said_once() { [ -z "$(said | sort | uniq -d)" ]; }
+# on_bus: the program's name is on its session bus.
+on_bus() {
+  dbus-send --bus="$bus_address" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.ListNames 2>/dev/null | grep -q org.mpris.MediaPlayer2.zoq_sonavell
+}
+
+# A sanitizer's runtime reserves far more address space than any limit here, and needs
+# descriptors of its own (its checks of memory open a pipe; its reports go to stderr).
+sanitized() { [[ $preload == *san* ]]; }
 
 # ends_with CODE WHAT: the program ended by itself with CODE, having freed every song it loaded.
 ends_with() {
@@ -59,6 +150,15 @@ ends_with() {
   if [ -s "$work/calls.log" ]; then
     check "$case_name: every song freed and the library closed" diff -u <(expected_end song) <(calls | tail -n 14)
   fi
+}
+
+# ends_freeing CODE: the program ended by itself with CODE, freeing every song, loaded or not
+# (a null handle), and closing the library.
+ends_freeing() {
+  wait_for_exit 30
+  check "$case_name: exit code $1 ($code)" [ "$code" = "$1" ]
+  check "$case_name: thirteen frees and the library closed" \
+    diff -u <(expected_end null) <(calls | tail -n 14 | sed 's/^FMUSIC_FreeSong .*/FMUSIC_FreeSong null/')
 }
 
 says() { check "$case_name: stderr says \"$1\"" grep -q -- "$1" "$work/stderr"; }
@@ -108,27 +208,27 @@ case $case_name in
     ;;
   ignored-term-lost-display)
     launch --ignore-signal=TERM
-    wait_for_window && sleep 0.3 && click play
+    wait_for_window && first_frame && click play
     kill -KILL "$ZOQ_XVFB_PID"
     ends_with 1
     says "connection to the display was lost"
     ;;
   ignored-term-then-term)
     launch --ignore-signal=TERM
-    wait_for_window && sleep 0.3 && click play
+    wait_for_window && first_frame && click play
     kill -TERM "$pid"
     ends_with 0
     ;;
   blocked-term-lost-display)
     launch --block-signal=TERM
-    wait_for_window && sleep 0.3 && click play
+    wait_for_window && first_frame && click play
     kill -KILL "$ZOQ_XVFB_PID"
     ends_with 1
     says "connection to the display was lost"
     ;;
   blocked-term-then-term)
     launch --block-signal=TERM
-    wait_for_window && sleep 0.3 && click play
+    wait_for_window && first_frame && click play
     kill -TERM "$pid"
     ends_with 0
     ;;
@@ -162,6 +262,126 @@ case $case_name in
     kill -TERM "$pid"
     ends_with 0
     kill -CONT "$ZOQ_XVFB_PID"
+    ;;
+  x-refuses-sdl-twice)
+    # The server takes the program's first connection and refuses the next two, as a server busy
+    # with other clients may: the video set-up is tried again, and the window comes.
+    launch LD_PRELOAD="$preload $build/tests/app/libx_refusal_shim.so" ZOQ_REFUSE_X_OPENS=2
+    if wait_for_window; then
+      first_frame
+      played_then_term
+    else
+      check "$case_name: the window appears" false
+      ends_with 1
+    fi
+    ;;
+  hung-session-bus)
+    # The session bus takes connections and never answers, as a desktop's bus may at log-in: the
+    # window still comes, and the program still works and ends in order.
+    private_bus
+    kill -STOP "$bus_pid"
+    started=$(date +%s.%N)
+    launch DBUS_SESSION_BUS_ADDRESS="$bus_address"
+    if wait_for_window; then
+      echo "# $case_name: the window came after $(awk -v a="$(date +%s.%N)" -v b="$started" 'BEGIN { printf "%.2f", a - b }') s"
+      first_frame
+      played_then_term
+    else
+      check "$case_name: the window appears" false
+    fi
+    kill -CONT "$bus_pid"
+    ;;
+  closed-std-descriptors)
+    # Started with standard input, output and error closed, on a session bus: the three stay on
+    # /dev/null, no socket takes their numbers.
+    private_bus
+    launch_closed DBUS_SESSION_BUS_ADDRESS="$bus_address"
+    if wait_for_window; then
+      check "$case_name: descriptors 0 to 2 lead to /dev/null" [ "$(std_descriptors)" = "/dev/null /dev/null /dev/null" ]
+      first_frame
+      played_then_term
+    else
+      check "$case_name: the window appears" false
+    fi
+    ;;
+  broken-stderr-*)
+    # stderr is a pipe nobody reads any more: SDL's notice of its disk driver at start, and the
+    # message at the end when the display is lost, are writes that fail, not deaths by SIGPIPE.
+    # Without the disk driver, only the message at the end is written.
+    if [ "$case_name" = broken-stderr-lost-display ]; then
+      launch_broken_stderr SDL_AUDIODRIVER=dummy
+    else
+      launch_broken_stderr
+    fi
+    if wait_for_window; then
+      first_frame && click play
+      kill -KILL "$ZOQ_XVFB_PID"
+      ends_with 1
+    else
+      check "$case_name: the window appears" false
+    fi
+    ;;
+  address-space-*)
+    if sanitized; then
+      echo "# $case_name: skipped, a sanitizer's runtime needs more address space than that"
+      summary
+      exit
+    fi
+    megabytes=${case_name#address-space-}
+    limits="-v $((${megabytes%M} * 1024))"
+    launch
+    if wait_for_window; then
+      first_frame
+      # Songs 1 to 4, each played on a capture of its own: either it is heard sample for sample,
+      # or stderr says what did not work.
+      for n in 1 2 3 4; do
+        lines=$(said | wc -l)
+        if [ "$n" = 1 ]; then
+          click play
+        else
+          click stop
+          # The old song's end has reached the capture: the new one starts on a silent one.
+          until_true 20 silent_tail
+          : >"$work/capture.raw"
+          click forward
+        fi
+        song=${song_files[n - 1]}
+        check "$case_name: song $n ($song) is heard, or stderr says why not" \
+          until_true 30 heard_or_said "$song" "$lines"
+      done
+      kill -TERM "$pid"
+      ends_freeing 0
+      check "$case_name: nothing is said twice" said_once
+    else
+      ends_freeing 1
+      says "memory"
+    fi
+    ;;
+  descriptors-*)
+    if sanitized; then
+      echo "# $case_name: skipped, a sanitizer's runtime needs descriptors of its own"
+      summary
+      exit
+    fi
+    # Little room beside the window (the call log takes one descriptor more): what gets no
+    # descriptor (the sound, the songs, the bus) is said, once.
+    private_bus
+    limits="-n ${case_name#descriptors-}"
+    launch DBUS_SESSION_BUS_ADDRESS="$bus_address"
+    if wait_for_window; then
+      first_frame
+      click play
+      check "$case_name: Play reaches the library" logged_lines 15
+      until_true 10 heard vintu-rost 20000 ||
+        check "$case_name: no sound, and stderr says so" said_short_of_descriptors sound song
+      until_true 10 on_bus ||
+        check "$case_name: not on the bus, and stderr says so" said_short_of_descriptors bus
+      kill -TERM "$pid"
+      ends_freeing 0
+      check "$case_name: nothing is said twice" said_once
+    else
+      check "$case_name: the window appears" false
+    fi
     ;;
   screen-*)
     size=${case_name#screen-}

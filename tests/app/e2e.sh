@@ -37,6 +37,7 @@ fi
 # --- SIGTERM -----------------------------------------------------------------------------------
 if start "$build"; then
   click play
+  logged_lines 15
   kill -TERM "$pid"
   finish
   check "SIGTERM ends the program with exit code 0" [ "$code" = 0 ]
@@ -102,7 +103,7 @@ fi
 # --- play is heard -----------------------------------------------------------------------------
 if start "$build"; then
   click play
-  sleep 1
+  until_true 30 heard vintu-rost 30000
   close_window
   check "play then close: exit code 0" [ "$code" = 0 ]
   check "play plays song 1" calls_are "$(expected_start; echo 'FMUSIC_PlaySong song1'; expected_end song)"
@@ -114,7 +115,7 @@ fi
 if start "$build"; then
   "$probe" shot "$wid" "$work/before.ppm"
   click forward
-  sleep 1
+  until_true 30 heard vintu-kraka 30000
   "$probe" shot "$wid" "$work/after.ppm"
   close_window
   check "forward stops song 1 and plays song 2" \
@@ -145,7 +146,7 @@ mkdir -p "$copy" && cp -r "$songs" "$copy/data"
 if start "$copy"; then
   rm -r "$copy/data"
   click play
-  sleep 1
+  until_true 30 heard vintu-rost 30000
   close_window
   check "with data/ deleted after start, play still plays song 1" \
     calls_are "$(expected_start; echo 'FMUSIC_PlaySong song1'; expected_end song)"
@@ -157,7 +158,7 @@ if start "$copy"; then
   # Overwritten in place, the same files with other contents: song 2 becomes song 13.
   for f in "$copy"/data/*.xm; do cat "$songs/vintu-brasa.xm" >"$f"; done
   click forward
-  sleep 1
+  until_true 30 heard vintu-kraka 30000
   close_window
   check "with every song file overwritten after start, forward still plays song 2 sample for sample" \
     "$matches" "$work/capture.raw" "$songs/vintu-kraka.xm" 30000
@@ -165,20 +166,26 @@ fi
 
 # --- the mouse rules ---------------------------------------------------------------------------------
 if start "$build"; then
-  # A double click advances one song; a triple click two.
-  xdotool mousemove --window "$wid" ${button[forward]} click --repeat 2 --delay 60 1; sleep 0.8
-  xdotool mousemove --window "$wid" ${button[forward]} click --repeat 3 --delay 60 1; sleep 0.8
+  # A double click advances one song; a triple click two. Between them a click on Stop, away from
+  # Forward, so that the triple click starts afresh however late the program handles it.
+  xdotool mousemove --window "$wid" ${button[forward]} click --repeat 2 --delay 60 1
+  logged_lines 16
+  click stop
+  logged_lines 17
+  xdotool mousemove --window "$wid" ${button[forward]} click --repeat 3 --delay 60 1
+  logged_lines 21
   # Press on Play, release on Stop: nothing. Right click on Play: nothing. Press off a button,
-  # release on it: nothing.
-  xdotool mousemove --window "$wid" ${button[play]} mousedown 1 mousemove --window "$wid" ${button[stop]} mouseup 1; sleep 0.8
-  xdotool mousemove --window "$wid" ${button[play]} click 3; sleep 0.8
-  xdotool mousemove --window "$wid" 100 20 mousedown 1 mousemove --window "$wid" ${button[play]} mouseup 1; sleep 0.8
+  # release on it: nothing. Each press is far from the one before it, so none counts as a
+  # double click.
+  xdotool mousemove --window "$wid" ${button[play]} mousedown 1 mousemove --window "$wid" ${button[stop]} mouseup 1
+  xdotool mousemove --window "$wid" ${button[play]} click 3
+  xdotool mousemove --window "$wid" 100 20 mousedown 1 mousemove --window "$wid" ${button[play]} mouseup 1
   # Leaving the button and coming back before the release still clicks.
   xdotool mousemove --window "$wid" ${button[stop]} mousedown 1 mousemove --window "$wid" 100 20 \
-    mousemove --window "$wid" ${button[stop]} mouseup 1; sleep 0.8
+    mousemove --window "$wid" ${button[stop]} mouseup 1
   close_window
   expected=$(expected_start
-    printf '%s\n' 'FMUSIC_StopSong song1' 'FMUSIC_PlaySong song2' \
+    printf '%s\n' 'FMUSIC_StopSong song1' 'FMUSIC_PlaySong song2' 'FMUSIC_StopSong song2' \
       'FMUSIC_StopSong song2' 'FMUSIC_PlaySong song3' 'FMUSIC_StopSong song3' 'FMUSIC_PlaySong song4' \
       'FMUSIC_StopSong song4'
     expected_end song)

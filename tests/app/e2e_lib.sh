@@ -15,8 +15,13 @@ preload="$(ldd "$bin" | awk '/lib(asan|tsan)\.so/ { print $3 }') $shim"
 
 work=$(mktemp -d)
 pid=
+bus_pid=
 cleanup() {
   [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+  if [ -n "$bus_pid" ]; then
+    kill -CONT "$bus_pid" 2>/dev/null
+    kill "$bus_pid" 2>/dev/null
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -40,8 +45,24 @@ start() {
     pid=
     return 1
   fi
-  # Let the first frame reach the screen.
-  sleep 0.3
+  first_frame || check "the first frame reaches the screen" false
+}
+
+# first_frame: waits until window $wid shows what the program painted.
+first_frame() { until_true 20 "$probe" painted "$wid"; }
+
+# logged_lines N: waits until the program has made at least N playback library calls.
+logged_lines() { until_true 20 bash -c '[ "$(wc -l <"$1" 2>/dev/null || echo 0)" -ge "$2" ]' _ "$work/calls.log" "$1"; }
+
+# heard SONG FRAMES: the sound device has received at least FRAMES frames of SONG (a file name in
+# data/ without .xm) sample for sample, from its first sound on.
+heard() { "$matches" "$work/capture.raw" "$songs/$1.xm" "$2" >/dev/null 2>&1; }
+
+# private_bus: starts a session bus of the test's own, its address in bus_address, its process
+# id in bus_pid (ended at exit).
+private_bus() {
+  bus_address="unix:path=$work/bus"
+  bus_pid=$(dbus-daemon --session --fork --nopidfile --address="$bus_address" --print-pid)
 }
 
 # finish: waits for the program to end and sets code to its exit code.
@@ -54,11 +75,14 @@ close_window() {
 
 calls() { sed 's/ | .*//' "$work/calls.log"; }
 
+# The songs' files in data/, in the program's order, without .xm.
+song_files=('vintu-rost' 'vintu-kraka' 'drm&qef_-_late_train' 'vintu-snigel' 'dorrum-echo' 'vintu-lada'
+  'dorrum-harbour' 'vintu-vinter1' 'vtu&qef_-_frostige_tannen' 'dorrum-fjord' 'vintu-karusell'
+  'dorrum-nightrun' 'vintu-brasa')
+
 expected_start() {
   echo "FSOUND_Init 44100 32 0"
-  for f in 'vintu-rost' 'vintu-kraka' 'drm&qef_-_late_train' 'vintu-snigel' 'dorrum-echo' 'vintu-lada' \
-           'dorrum-harbour' 'vintu-vinter1' 'vtu&qef_-_frostige_tannen' 'dorrum-fjord' 'vintu-karusell' \
-           'dorrum-nightrun' 'vintu-brasa'; do
+  for f in "${song_files[@]}"; do
     printf 'FMUSIC_LoadSong data\\%s.xm\n' "$f"
   done
 }

@@ -2,6 +2,7 @@
 //   x11_probe shot WINDOW FILE.ppm   the window's client area as a binary PPM
 //   x11_probe close WINDOW           asks the window to close, as its close button does
 //   x11_probe actions WINDOW         the window manager's allowed actions, one per line
+//   x11_probe painted WINDOW         exits 0 once the client area shows more than one colour
 //   x11_probe geometry WINDOW        "client W H" and "outer X Y" (frame's top-left on screen)
 //   x11_probe differ A.ppm B.ppm X Y W H   how many pixels of the rectangle differ
 #include <X11/Xatom.h>
@@ -61,6 +62,27 @@ int Shot(Display* display, Window window, const char* path) {
     std::fclose(out);
     XDestroyImage(image);
     return 0;
+}
+
+// A window not painted yet shows one colour all over (the server's background, or nothing).
+int Painted(Display* display, Window window) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) == 0) {
+        return 1;
+    }
+    XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return 1;
+    }
+    const unsigned long first = XGetPixel(image, 0, 0);
+    bool several = false;
+    for (int y = 0; y < attributes.height && !several; ++y) {
+        for (int x = 0; x < attributes.width && !several; ++x) {
+            several = XGetPixel(image, x, y) != first;
+        }
+    }
+    XDestroyImage(image);
+    return several ? 0 : 1;
 }
 
 int Close(Display* display, Window window) {
@@ -149,7 +171,7 @@ int main(int argc, char** argv) {
         return Differ(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7]));
     }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: x11_probe shot|close|actions|geometry WINDOW [FILE]\n");
+        std::fprintf(stderr, "usage: x11_probe shot|painted|close|actions|geometry WINDOW [FILE]\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -162,6 +184,8 @@ int main(int argc, char** argv) {
     int result = 2;
     if (command == "shot" && argc == 4) {
         result = Shot(display, window, argv[3]);
+    } else if (command == "painted") {
+        result = Painted(display, window);
     } else if (command == "close") {
         result = Close(display, window);
     } else if (command == "actions") {

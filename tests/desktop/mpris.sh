@@ -20,17 +20,6 @@ start_bus() {
   bus_pid=$(head -n 1 "$work/bus.pid")
 }
 
-# until_true SECONDS COMMAND...: runs COMMAND ten times a second until it succeeds; fails if it
-# never does within SECONDS.
-until_true() {
-  local end=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ "$SECONDS" -lt "$end" ] || return 1
-    sleep 0.1
-  done
-}
-
 listed() { playerctl -l 2>/dev/null | grep -qx "$1"; }
 pc() { playerctl -p zoq_sonavell "$@" 2>/dev/null; }
 # call METHOD [BUS_NAME]: a method of the player's Player interface, waiting for its answer.

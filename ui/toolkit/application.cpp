@@ -61,55 +61,14 @@ int OnXError(Display* display, XErrorEvent* error) {
     return 0;
 }
 
-// Why a connection to the X server named by DISPLAY cannot be made; empty once it can.
-std::string WhyNoX11Connection() {
-    int screen = 0;
-    errno = 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, &screen);
-    const int error = xcb_connection_has_error(connection);
-    const int savedErrno = errno;
-    xcb_disconnect(connection);
-    switch (error) {
-        case 0:
-            return {};
-        case XCB_CONN_CLOSED_PARSE_ERR:
-            return "the display name is not valid";
-        case XCB_CONN_CLOSED_INVALID_SCREEN:
-            return "there is no such screen";
-        case XCB_CONN_CLOSED_MEM_INSUFFICIENT:
-            return "not enough memory";
-        case XCB_CONN_CLOSED_EXT_NOTSUPPORTED:
-            return "an extension is not supported";
-        case XCB_CONN_ERROR:
-            if (savedErrno != 0) {
-                return std::string("the server cannot be reached (") + std::strerror(savedErrno) +
-                       ") or refused the connection";
-            }
-            return "the server refused the connection (no authorization, or too many clients)";
-        default:
-            return "the connection failed (xcb error " + std::to_string(error) + ")";
-    }
+// From the first connection to the X server on, the program's own.
+void InstallXErrorHandlers() {
+    XSetIOErrorHandler(OnXConnectionBroken);
+    XSetErrorHandler(OnXError);
 }
+#else
+void InstallXErrorHandlers() {}
 #endif
-
-#if defined(SDL_VIDEO_DRIVER_X11)
-// SDL may pick another visual than the screen's own (on an 8-bit screen a DirectColor one, whose
-// colour map nobody installs without a window manager, so the window shows wrong colours). The
-// screen's default visual is what the desktop shows right.
-void UseTheScreensOwnVisual() {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        return;
-    }
-    const VisualID id = XVisualIDFromVisual(DefaultVisual(display, DefaultScreen(display)));
-    XCloseDisplay(display);
-    SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(id).c_str());
-}
-#endif
-
-bool Shows(const char* driver) {
-    return driver != nullptr && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
-}
 
 }  // namespace
 
@@ -125,45 +84,14 @@ Application::Application() {
     // on two neighbouring buttons are two clicks.
     SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
 
-    const char* chosen = std::getenv("SDL_VIDEODRIVER");
-    const char* displayName = std::getenv("DISPLAY");
-    const std::string named = displayName != nullptr && *displayName != '\0'
-                                  ? std::string("the display \"") + displayName + "\""
-                                  : std::string("the display ($DISPLAY is not set)");
-#if defined(SDL_VIDEO_DRIVER_X11)
-    if ((chosen == nullptr || std::strcmp(chosen, "x11") == 0) && displayName != nullptr && *displayName != '\0') {
-        // Where DISPLAY names an X server, that is the display: SDL must not fall back to another.
-        // A server that is starting up or briefly overloaded may refuse at first.
-        std::string why = WhyNoX11Connection();
-        for (int attempt = 0; attempt < 10 && !why.empty(); ++attempt) {
-            SDL_Delay(100);
-            why = WhyNoX11Connection();
-        }
-        if (!why.empty()) {
-            throw NoDisplayError("Cannot open " + named + ": " + why);
-        }
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-        UseTheScreensOwnVisual();
-        XSetIOErrorHandler(OnXConnectionBroken);
-        XSetErrorHandler(OnXError);
-    }
-#endif
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        throw NoDisplayError("Cannot open " + named + ": " + SDL_GetError());
-    }
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!Shows(driver)) {
-        const std::string name = driver != nullptr ? driver : "none";
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        throw NoDisplayError("Cannot open " + named + ": the video driver \"" + name + "\" shows nothing");
-    }
+    const std::string driver = OpenVideo(InstallXErrorHandlers);
     // SDL's audio threads announce devices coming and going; each would wake the loop through
     // the X server, also while the window goes away. The program has no use for them.
     SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
     SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
     wakeEvent_ = SDL_RegisterEvents(1);
 #if defined(SDL_VIDEO_DRIVER_X11)
-    if (std::strcmp(driver, "x11") == 0) {
+    if (driver == "x11") {
         wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     }
 #endif

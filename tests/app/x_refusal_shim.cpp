@@ -1,0 +1,18 @@
+// Preloaded into the program: the first ZOQ_REFUSE_X_OPENS calls of XOpenDisplay fail, as an X
+// server busy with other clients now and then refuses a connection.
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdlib>
+
+extern "C" Display* XOpenDisplay(const char* name) {
+    static std::atomic<long> refused{0};
+    const char* count = std::getenv("ZOQ_REFUSE_X_OPENS");
+    if (count != nullptr && refused.fetch_add(1) < std::atol(count)) {
+        return nullptr;
+    }
+    using Open = Display* (*)(const char*);
+    static const Open next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "XOpenDisplay"));
+    return next(name);
+}
