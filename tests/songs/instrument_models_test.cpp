@@ -263,4 +263,42 @@ TEST(InstrumentKits, TheTwoKitsSoundApart) {
     EXPECT_GT(soft_snare.frames.size(), dry_snare.frames.size());
 }
 
+// Sign changes per second of frames [from_s, to_s) of a sample stored at rate: twice the pitch of
+// a tone, and a measure of where a band of noise sits.
+double crossings_per_second(const xm::Sample& s, double rate, double from_s, double to_s) {
+    const auto from = static_cast<std::size_t>(from_s * rate), to = std::min(s.frames.size(), static_cast<std::size_t>(to_s * rate));
+    int changes = 0;
+    for (std::size_t i = from + 1; i < to; ++i) changes += (s.frames[i - 1] < 0) != (s.frames[i] < 0);
+    return to > from ? changes * rate / static_cast<double>(to - from) : 0;
+}
+
+TEST(DrawnKits, EachDrumFollowsItsFields) {
+    const Take take{.rate = 22050};
+    DrumKit clean;
+    clean.dirt = 0;
+    clean.room = 0;
+    // A kick settles at its end pitch, and its decay sets its length.
+    for (const double end_hz : {45.0, 70.0, 95.0}) {
+        DrumKit kit = clean;
+        kit.kick = {.start_hz = 180, .end_hz = end_hz, .drop_s = 0.01, .decay_s = 0.3, .click = 0};
+        const xm::Sample kick = drum("kick", Drum::Kick, kit, take).samples.at(0);
+        EXPECT_NEAR(crossings_per_second(kick, take.rate, 0.1, 0.3) / 2, end_hz, end_hz * 0.1) << end_hz;
+        kit.kick.decay_s = 0.1;
+        EXPECT_LT(drum("kick", Drum::Kick, kit, take).samples.at(0).frames.size(), kick.frames.size() / 2) << end_hz;
+    }
+    // A snare's tail is noise in a band where tail_hz puts it, not flat white noise.
+    std::vector<double> tails;
+    for (const double tail_hz : {1200.0, 3000.0, 7000.0}) {
+        DrumKit kit = clean;
+        kit.snare = {.body_level = 0, .tail_hz = tail_hz, .tail_width = 1.5, .tail_decay_s = 0.2, .crack = 0};
+        tails.push_back(crossings_per_second(drum("snare", Drum::Snare, kit, take).samples.at(0), take.rate, 0.02, 0.3));
+    }
+    EXPECT_LT(tails[0] * 1.5, tails[1]);
+    EXPECT_LT(tails[1] * 1.5, tails[2]);
+    // Its body is tuned: with the tail silent, the shell rings at body_hz.
+    DrumKit shell = clean;
+    shell.snare = {.body_hz = 240, .body_overtone = 1, .body_decay_s = 0.2, .tail_level = 0, .crack = 0};
+    EXPECT_NEAR(crossings_per_second(drum("snare", Drum::Snare, shell, take).samples.at(0), take.rate, 0.01, 0.2) / 2, 240, 24);
+}
+
 }  // namespace

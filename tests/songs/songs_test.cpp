@@ -473,7 +473,7 @@ TEST(Arrangement, ChordTokensNameBorrowedAndAlteredChords) {
 
 TEST(Arrangement, PlaysNotesPlacedSwungAndInTheirKey) {
     songs::Arrangement a({.file_name = "t.xm", .title = "t", .tonic = 0, .mode = songs::Mode::Major, .speed = 6}, 4);
-    const int tone = a.add(synth::tonal("tone", synth::tone_sample("tone", {}), synth::adsr(0, 4, 40), 0x100), 40, true);
+    const int tone = a.add(synth::instrument("tone", synth::tone_sample("tone", {}), synth::adsr(0, 4, 40), 0x100), 40, true);
     const int drum = a.add(synth::knock("knock", 400, 0.02, 0.1, 1), 40, false);
     const int other = a.add(synth::knock("other", 300, 0.02, 0.1, 2), 40, false);
     a.place(0, 40);
@@ -526,6 +526,104 @@ TEST(Arrangement, PlaysNotesPlacedSwungAndInTheirKey) {
 }
 
 TEST(Composer, RefusesASongPastTheLast) { EXPECT_THROW(songs::compose(songs::kSongCount), std::out_of_range); }
+
+TEST(Arrangement, WrittenTunesPlayExactlyAsWritten) {
+    // D minor: scale steps count from D, and nothing is moved to fit the chord (C major here).
+    songs::Arrangement a({.file_name = "t.xm", .title = "t", .tonic = 2, .mode = songs::Mode::Minor}, 2);
+    const int lead = a.add(synth::instrument("tone", synth::tone_sample("tone", {}), synth::adsr(0, 4, 40), 0x100), 40, true);
+    const songs::Section s = a.section(3, "7");
+    a.tune(s, 0, lead, "4E5 2D5 2C#5 8r | 4:3 4_ 4~:5, 4:b7! | 2:1' 2:2v20 12:4?*", {.tail_slide = 0});
+    struct Expected {
+        int row, note, instrument, volume, effect;
+    };
+    const Expected cases[] = {
+        {0, 65, lead, 0, 0},         // E5
+        {4, 63, lead, 0, 0},         // D5
+        {6, 62, lead, 0, 0},         // C#5
+        {8, xm::kKeyOff, 0, 0, 0},   // the rest releases it
+        {16, 54, lead, 0, 0},        // the third of D minor, F4
+        {20, 0, 0, 0, 0},            // tied: nothing struck
+        {24, 46, 0, 0, xm::fx::kTonePorta},  // slid down into the fifth below, A3
+        {28, 60, lead, 0x10 + 50, 0},  // the seventh (C) lowered a semitone, B4, accented
+        {32, 63, lead, 0, 0},        // the tonic an octave up, D5
+        {34, 53, lead, 0x10 + 20, 0},  // E4 at volume 20
+        {36, 56, lead, 0x10 + 26, 0},  // G4, soft
+    };
+    for (const Expected& e : cases) {
+        const xm::Cell& c = a.cell(e.row, 0);
+        EXPECT_EQ(e.note, c.note) << "row " << e.row;
+        EXPECT_EQ(e.instrument, c.instrument) << "row " << e.row;
+        EXPECT_EQ(e.volume, c.volume) << "row " << e.row;
+        EXPECT_EQ(e.effect, c.effect) << "row " << e.row;
+    }
+    // The marked note shakes on its last row only.
+    EXPECT_EQ(xm::fx::kVibrato, a.cell(47, 0).effect);
+    EXPECT_NE(xm::fx::kVibrato, a.cell(46, 0).effect);
+    EXPECT_EQ(49, a.note_named("C4"));
+    EXPECT_EQ(71, a.note_named("Bb5"));
+
+    const std::pair<const char*, songs::TuneStyle> bad[] = {
+        {"4E5 |", {}},             // a bar line inside a bar
+        {"32E5 32E5", {}},         // past the end of the section
+        {"4H5", {}},               // no such note
+        {"4:8", {}},               // no such scale step
+        {"4_ 4E5", {}},            // a tie after nothing
+        {"4E5x", {}},              // an unknown mark
+        {"4E5", {.bar = 3}},       // starts past the section
+        {"4E5", {.row = -2}},      // before the song
+        {"4C9", {}},               // above the tracker's range
+    };
+    for (const auto& [text, style] : bad) EXPECT_THROW(a.tune(s, 1, lead, text, style), std::invalid_argument) << text;
+}
+
+TEST(Arrangement, TuningMovesThePitchedInstrumentsTogether) {
+    auto build = [](double cents) {
+        songs::Arrangement a({.file_name = "t.xm", .title = "t", .tonic = 0, .mode = songs::Mode::Major, .tuning_cents = cents}, 3);
+        const int tone = a.add(synth::instrument("tone", synth::tone_sample("tone", {}), synth::adsr(0, 4, 40), 0x100), 40, true);
+        const int drum = a.add(synth::knock("knock", 400, 0.02, 0.1, 1), 40, false);
+        const songs::Section s = a.section(4, "1");
+        a.bass(s, 0, tone, "R...", 3);
+        a.echo(s, 0, 1, 2, 50, 200);
+        a.drums(s, 2, drum, "..x.");
+        return a.build();
+    };
+    auto pitch = [](const xm::Instrument& ins) { return ins.samples.at(0).relative_note * 128 + ins.samples.at(0).finetune; };
+    const xm::Module plain = build(0);
+    for (const double cents : {-30.0, -7.0, 12.0, 30.0}) {
+        const xm::Module tuned = build(cents);
+        ASSERT_EQ(plain.instruments.size(), tuned.instruments.size());
+        // The tone and its echo's copy move by the cents (to the finetune's 1/128 semitone); the drum stays.
+        for (std::size_t i : {0u, 2u})
+            EXPECT_EQ(std::lround(cents * 1.28), pitch(tuned.instruments[i]) - pitch(plain.instruments[i])) << cents << " " << i;
+        EXPECT_EQ(pitch(plain.instruments[1]), pitch(tuned.instruments[1])) << cents;
+        for (const xm::Instrument& ins : tuned.instruments)
+            for (const xm::Sample& smp : ins.samples) EXPECT_LE(std::abs(smp.finetune), 64) << cents;
+    }
+    EXPECT_THROW(build(31), std::invalid_argument);
+}
+
+TEST(Arrangement, StereoPicturesPlaceEveryChannel) {
+    auto homes = [](auto picture) {
+        songs::Arrangement a({.file_name = "t.xm", .title = "t", .tonic = 0, .mode = songs::Mode::Major}, 6);
+        std::vector<int> drums;
+        for (int ch = 0; ch < 6; ++ch) drums.push_back(a.add(synth::knock("k" + std::to_string(ch), 300 + 50 * ch, 0.02, 0.1, 1), 40, false));
+        const songs::Section s = a.section(2, "1");
+        for (int ch = 0; ch < 6; ++ch) a.drums(s, ch, drums[ch], "x...");
+        picture(a);
+        const xm::Module m = a.build();
+        std::vector<int> pan;
+        for (int ch = 0; ch < 6; ++ch) pan.push_back(m.instruments.at(drums[ch] - 1).samples.at(0).panning);
+        return pan;
+    };
+    EXPECT_EQ((std::vector<int>{0, 255, 255, 0, 0, 255}), homes([](songs::Arrangement& a) { songs::amiga_stereo(a); }));
+    EXPECT_EQ((std::vector<int>{28, 228, 128, 28, 28, 228}), homes([](songs::Arrangement& a) { songs::amiga_stereo(a, 100, {2}); }));
+    const std::vector<int> narrow = homes([](songs::Arrangement& a) { songs::narrow_stereo(a, 30, {0}); });
+    EXPECT_EQ(128, narrow[0]);
+    EXPECT_EQ(5u, std::set<int>(narrow.begin() + 1, narrow.end()).size()) << "each channel a place of its own";
+    for (int ch = 1; ch < 6; ++ch) EXPECT_LE(std::abs(narrow[ch] - 128), 30) << ch;
+    EXPECT_LT(narrow[1], 128);
+    EXPECT_GT(narrow[2], 128);  // neighbours on opposite sides
+}
 
 TEST_F(Songs, TheSetUsesAtLeastSixEffects) {
     std::set<int> effects;
@@ -692,6 +790,56 @@ TEST_F(Songs, EverySongHasAFullPaletteAndFewSoundEffects) {
         for (const std::string& name : song.measured.sound_effects) effects += "\n  " + song.file + ": " + name;
     const measures::SetMeasures set = measures::measure_set(measured(all()));
     EXPECT_LE(set.songs_with_sound_effects, targets::kMaxSongsWithSoundEffects) << "songs with literal sound effects" << effects;
+}
+
+// --- Written as music: what gave the set away as a program's (the lead, the harmony, the
+// forms, the kits), read from the pattern data. ---
+
+TEST_F(Songs, LeadsMoveMostlyByStepsWithinAnOctaveAndAHalf) {
+    const auto leaps = [](const measures::SongMeasures& m) { return m.lead.leaps; };
+    const auto octaves = [](const measures::SongMeasures& m) { return m.lead.octave_jumps; };
+    const auto range = [](const measures::SongMeasures& m) { return m.lead.range_semitones; };
+    EXPECT_LE(median(figures(all(), leaps)), targets::kMaxLeadLeaps) << "median share of lead steps over 4 semitones" << per_song(all(), leaps);
+    EXPECT_LT(median(figures(all(), octaves)), targets::kMaxLeadOctaveJumps) << "median share of octave jumps" << per_song(all(), octaves);
+    EXPECT_LE(median(figures(all(), range)), targets::kMaxLeadRange) << "median lead range, semitones" << per_song(all(), range);
+    for (const SongData& song : all()) {
+        SCOPED_TRACE(song.file);
+        EXPECT_LE(song.measured.lead.leaps, targets::kMaxLeadLeapsEach);
+        EXPECT_LE(song.measured.lead.octave_jumps, targets::kMaxLeadOctaveJumpsEach);
+        EXPECT_LE(song.measured.lead.range_semitones, targets::kMaxLeadRangeEach);
+    }
+}
+
+TEST_F(Songs, HarmonyGoesSomewhere) {
+    const measures::SetMeasures set = measures::measure_set(measured(all()));
+    const auto chords = [](const measures::SongMeasures& m) { return m.harmony.chords.size(); };
+    const auto outside = [](const measures::SongMeasures& m) { return m.harmony.chords_outside_key; };
+    for (const SongData& song : all())
+        EXPECT_GE(song.measured.harmony.progressions, targets::kMinProgressionsEach)
+            << song.file << ": sections with a chord progression of their own";
+    EXPECT_GE(set.songs_with_six_chords, targets::kMinSongsWithSixChords)
+        << "songs with " << targets::kMinChords << " chords or more; chords per song:" << per_song(all(), chords);
+    EXPECT_GE(set.songs_outside_key, targets::kMinSongsOutsideKey)
+        << "songs that modulate or borrow; chords outside the key per song:" << per_song(all(), outside);
+}
+
+TEST_F(Songs, EachSongHasAFormAndAnOpeningAndEndingOfItsOwn) {
+    const measures::SetMeasures set = measures::measure_set(measured(all()));
+    std::string forms;
+    for (const SongData& song : all()) forms += "\n  " + song.file + " " + song.measured.form;
+    EXPECT_LE(set.most_songs_sharing_a_form, targets::kMaxSongsSharingASectionPlan) << "songs sharing one section plan" << forms;
+    const auto opens = [](const measures::SongMeasures& m) { return m.parts.opens_without_bass_and_kick; };
+    const auto ends = [](const measures::SongMeasures& m) { return m.parts.ends_without_bass; };
+    EXPECT_LE(set.songs_opening_without_bass_and_kick, targets::kMaxSongsOpeningWithoutBassAndKick)
+        << "songs whose first two bars have neither bass nor kick" << per_song(all(), opens);
+    EXPECT_LE(set.songs_ending_without_bass, targets::kMaxSongsEndingWithoutBass)
+        << "songs whose last four bars have no bass" << per_song(all(), ends);
+}
+
+TEST_F(Songs, CymbalsFallWhereThePhraseWantsThem) {
+    for (const SongData& song : all())
+        EXPECT_LE(song.measured.parts.downbeat_crashes, targets::kMaxDownbeatCrashesEach)
+            << song.file << ": share of bars opening on a crash or a burst of noise";
 }
 
 }  // namespace

@@ -16,7 +16,9 @@ using namespace notation;
 Arrangement::Arrangement(SongPlan plan, int channels)
     : plan_(std::move(plan)), channels_(channels), default_pan_(static_cast<std::size_t>(std::max(channels, 0)), -1),
       wander_(static_cast<std::size_t>(std::max(channels, 0))),
-      vibrato_(static_cast<std::size_t>(std::max(channels, 0)), 0) {}
+      vibrato_(static_cast<std::size_t>(std::max(channels, 0)), 0) {
+    name_from_table(plan_);
+}
 
 namespace {
 
@@ -38,6 +40,18 @@ int store_at_own_peak(xm::Instrument& instrument, int volume, bool pitched) {
     for (xm::Sample& s : instrument.samples)
         for (std::int16_t& f : s.frames) f = static_cast<std::int16_t>(std::lround(f * scale));
     return raised;
+}
+
+// Moves every sample of an instrument by cents, through its finetune and relative note.
+void retune(xm::Instrument& instrument, double cents) {
+    const int steps = static_cast<int>(std::lround(cents * 128 / 100));
+    if (!steps) return;
+    for (xm::Sample& s : instrument.samples) {
+        const int total = s.relative_note * 128 + s.finetune + steps;
+        const int relative = floor_div(total + 64, 128);
+        s.relative_note = static_cast<std::int8_t>(std::clamp(relative, -96, 95));
+        s.finetune = static_cast<std::int8_t>(std::clamp(total - relative * 128, -128, 127));
+    }
 }
 
 }  // namespace
@@ -300,6 +314,8 @@ xm::Module Arrangement::build() {
     m.speed = static_cast<std::uint16_t>(plan_.speed);
     m.bpm = static_cast<std::uint16_t>(plan_.bpm);
     m.instruments = instruments_;
+    if (std::abs(plan_.tuning_cents) > 30) throw std::invalid_argument("a song's tuning lies within 30 cents of A440");
+    for (int number : plan_.pitched_instruments) retune(m.instruments.at(number - 1), plan_.tuning_cents);
     const std::vector<int> home = home_panning();
     for (std::size_t i = 0; i < home.size(); ++i)
         if (home[i] >= 0)

@@ -47,6 +47,17 @@ enum Variation : unsigned {
     kPickup = 64,  // every second bar comes in an eighth early, over the bar line
 };
 
+// How a written-out tune is played (Arrangement::tune).
+struct TuneStyle {
+    int octave = 4;  // the octave of scale steps written without octave marks
+    int bar = 0;  // the bar of the section the tune starts on
+    int row = 0;  // rows after (or, negative, before) that bar line: -2 comes in an eighth early
+    int slide = 0x0C;  // speed of the tone portamento of ~ slides (3xx)
+    int tail_slide = -1;  // volume slide (A0x) fading notes of two beats or more; -1 the artist's habit, 0 none
+    int accent_percent = 125;  // the volume of a note marked ! against the instrument's own
+    int soft_percent = 66;  // and of a note marked ?
+};
+
 // A chord of the song: a scale degree (0-based), maybe lowered a semitone (borrowed from the
 // minor), its quality and whether it carries its seventh.
 struct Chord {
@@ -63,6 +74,7 @@ public:
 
     const SongPlan& plan() const { return plan_; }
     int rows_per_bar() const { return plan_.beats_per_bar * kRowsPerBeat; }
+    int channels() const { return channels_; }
     int bars() const { return static_cast<int>(chords_.size()) / 2; }
 
     // Scales the volumes given to add(), to bring the song to the loudness of the others.
@@ -159,6 +171,25 @@ public:
     // The tracker's own arpeggio: the chord's root with the effect cycling third and fifth.
     // x strike, . keep cycling, - release.
     void chip_chord(const Section& s, int channel, int instrument, int octave, std::string_view pattern);
+    // A tune written out note for note, played exactly as written: no note is moved to fit a chord
+    // and nothing is varied by rule. Tokens, separated by spaces:
+    //   <rows><pitch>[marks]  a note lasting rows rows. pitch is a note name with its octave
+    //                         ("E5", "F#4", "Bb3"; C4 is the tracker's C-4, cell note 49) or, after a
+    //                         colon, a step of the song's scale in style.octave: ":1" its tonic, ":5,"
+    //                         the fifth an octave down, ":3'" the third an octave up, ":b7" / ":#4" a
+    //                         step lowered or raised a semitone. A ~ before the pitch slides into the
+    //                         note from the one sounding (tone portamento) instead of striking it.
+    //                         Marks: ! accent, ? soft, vNN volume NN (0..64), * vibrato at its end.
+    //   <rows>r               a rest: the note before is released.
+    //   <rows>_               a tie: the note before sounds on for rows more.
+    //   |                     a bar line: the notes before it must fill whole bars, or it throws.
+    // e.g. "4E5 2D5 2C5 8r | 4:3 4:2 4~:1 4_". Throws std::invalid_argument for a token it cannot
+    // read or a tune that runs past the end of the section. A section under modulate() plays the
+    // tune shifted with every pitched part.
+    void tune(const Section& s, int channel, int instrument, std::string_view notes, const TuneStyle& style = {});
+    // The cell note of a note name ("C4" is 49).
+    int note_named(std::string_view name) const;
+
     // A melody: plan holds one motif index per bar ('.' a silent bar), repeated over the section.
     void melody(const Section& s, int channel, int instrument, const Melody& m, std::string_view plan,
                 unsigned variation = kPlain);
@@ -189,6 +220,8 @@ public:
 private:
     SongPlan plan_;
     int channels_;
+    // The cell note of the pitch at token[i] (a note name or a scale step in octave), i moved past it.
+    int pitch_of(std::string_view token, std::size_t& i, int octave) const;
     std::vector<Chord> chords_;  // per half bar
     std::vector<int> default_pan_;  // per channel, -1 for the sample's own
     std::vector<std::vector<int>> bar_pan_;  // per bar and channel, -1 for the default
@@ -246,6 +279,16 @@ ComposedSong finish(Arrangement& a);
 
 // Chord voices spread across the field: they sway width either side of the centre.
 void spread(Arrangement& a, const std::vector<int>& channels, int width = 88);
+
+// Stereo pictures for the whole song; place() afterwards moves single channels.
+//
+// The Amiga's: channels alternate left, right, right, left (0 and 3 left, 1 and 2 right, and so
+// on in fours), width from the centre (128 is hard left and right). centred channels stay in the
+// middle (a bass, a kick).
+void amiga_stereo(Arrangement& a, int width = 128, const std::vector<int>& centred = {});
+// A narrow picture: the channels spread evenly, in their order, within width either side of the
+// centre; centred channels stay in the middle.
+void narrow_stereo(Arrangement& a, int width = 32, const std::vector<int>& centred = {});
 
 // A hit on the first row of every four bars, for looped beds (wind, fire) that play on by themselves.
 inline const std::string kEveryFourBars = "x" + std::string(63, '.');

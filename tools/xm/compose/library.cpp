@@ -24,18 +24,32 @@ synth::Take InstrumentLibrary::take(std::uint32_t seed, int home_note) const {
 
 xm::Instrument InstrumentLibrary::pad(const std::string& name, double brightness, double tilt, double detune, int attack,
                    std::uint32_t seed, bool odd) const {
-    synth::PadSpec p = named(name, "choir") ? synth::choir_pad() : synth::warm_pad();
-    p.brightness = std::clamp(brightness / 10.0 + (odd ? 0.1 : 0.0) - 0.1 * (tilt - 1), 0.15, 0.95);
-    p.detune_cents = 6 + 22 * detune;
-    p.attack_s = std::clamp(attack * 0.02, 0.05, 1.5);
+    return pad({.name = name, .brightness = brightness, .tilt = tilt, .detune = detune, .attack = attack, .seed = seed, .odd = odd});
+}
+
+xm::Instrument InstrumentLibrary::pad(const PadRecipe& r) const {
+    synth::PadSpec p = named(r.name, "choir") ? synth::choir_pad() : synth::warm_pad();
+    p.brightness = std::clamp(r.brightness / 10.0 + (r.odd ? 0.1 : 0.0) - 0.1 * (r.tilt - 1), 0.15, 0.95);
+    p.detune_cents = 6 + 22 * r.detune;
+    p.attack_s = std::clamp(r.attack * 0.02, 0.05, 1.5);
     p.sweep = style_.pad_sweep;
-    xm::Instrument ins = synth::pad(name, p, take(seed, 49));
-    ins.panning_envelope = synth::sway(180 + static_cast<int>(seed % 7) * 20, 12);
+    xm::Instrument ins = synth::pad(r.name, p, take(r.seed, 49));
+    ins.panning_envelope = synth::sway(180 + static_cast<int>(r.seed % 7) * 20, 12);
     return ins;
 }
 
 xm::Instrument InstrumentLibrary::bass(const std::string& name, double brightness, double attack_brightness, double tilt, bool odd,
                     int decay, int sustain, std::uint32_t seed) const {
+    return bass({.name = name, .brightness = brightness, .attack_brightness = attack_brightness, .tilt = tilt, .odd = odd,
+                 .decay = decay, .sustain = sustain, .seed = seed});
+}
+
+xm::Instrument InstrumentLibrary::bass(const BassRecipe& r) const {
+    const std::string& name = r.name;
+    const double brightness = r.brightness, attack_brightness = r.attack_brightness, tilt = r.tilt;
+    const bool odd = r.odd;
+    const int decay = r.decay, sustain = r.sustain;
+    const std::uint32_t seed = r.seed;
     if (named(name, "strings")) {
         // Short bowed notes, a section playing together.
         synth::BowSpec b = synth::section_bow();
@@ -52,13 +66,21 @@ xm::Instrument InstrumentLibrary::bass(const std::string& name, double brightnes
     b.cutoff = std::clamp(brightness / 12.0 + 0.05 * (attack_brightness - brightness) / 4, 0.12, 0.8);
     b.square = odd ? 0.7 : b.square;
     b.drive = std::clamp(b.drive * tilt, 0.1, 0.8);
-    (void)decay;
-    (void)sustain;
     return synth::bass(name, b, take(seed, 25));
 }
 
 xm::Instrument InstrumentLibrary::lead(const std::string& name, double brightness, double tilt, bool odd, double breath, int attack,
                     xm::AutoVibrato vibrato, std::uint32_t seed) const {
+    return lead({.name = name, .brightness = brightness, .tilt = tilt, .odd = odd, .breath = breath, .attack = attack,
+                 .vibrato = vibrato, .seed = seed});
+}
+
+xm::Instrument InstrumentLibrary::lead(const LeadRecipe& r) const {
+    const std::string& name = r.name;
+    const double brightness = r.brightness, tilt = r.tilt, breath = r.breath;
+    const bool odd = r.odd;
+    const int attack = r.attack;
+    const std::uint32_t seed = r.seed;
     if (named(name, "fiddle") || named(name, "cello")) {
         synth::BowSpec b = synth::fiddle_bow();
         b.bow_noise = std::max(b.bow_noise, breath);
@@ -81,46 +103,66 @@ xm::Instrument InstrumentLibrary::lead(const std::string& name, double brightnes
     w.attack_s = std::clamp(attack * 0.02, 0.01, 0.3);
     w.vibrato_cents = style_.lead_vibrato_cents;
     xm::Instrument ins = synth::blown(name, w, take(seed, 49));
-    if (synthetic) ins.vibrato = vibrato;
+    if (synthetic) ins.vibrato = r.vibrato;
     return ins;
 }
 
 xm::Instrument InstrumentLibrary::organ(const std::string& name, std::vector<double> drawbars, xm::AutoVibrato vibrato, std::uint32_t seed) const {
+    return organ({.name = name, .drawbars = std::move(drawbars), .vibrato = vibrato, .seed = seed});
+}
+
+xm::Instrument InstrumentLibrary::organ(const OrganRecipe& r) const {
+    const std::vector<double>& drawbars = r.drawbars;
     synth::OrganSpec o = synth::organ_drawbars();
     // Harmonics 1, 2, 3, 4, 5, 6 and 8 are the drawbars 8', 4', 2 2/3', 2', 1 3/5', 1 1/3' and 1'.
     auto at = [&](std::size_t h) { return h <= drawbars.size() ? drawbars[h - 1] : 0.0; };
     const double bars[9] = {0, 0, at(1), at(2), at(3), at(4), at(5), at(6), at(8)};
     std::copy(std::begin(bars), std::end(bars), std::begin(o.drawbars));
-    o.rotor_hz = vibrato.depth > 4 ? 6.5 : 0.8;
-    return synth::organ(name, o, take(seed, 49));
+    o.rotor_hz = r.vibrato.depth > 4 ? 6.5 : 0.8;
+    return synth::organ(r.name, o, take(r.seed, 49));
 }
 
 xm::Instrument InstrumentLibrary::pluck(const std::string& name, double seconds, double damping, double brightness, std::uint32_t seed) const {
-    synth::PluckSpec p = named(name, "banjo") ? synth::banjo_pluck() : named(name, "harp") ? synth::harp_pluck() : synth::guitar_pluck();
-    p.seconds = std::clamp(seconds * 1.3, 0.4, 1.6);
-    p.decay_s = std::clamp(seconds * (1.6 - damping), 0.3, 2.5);
-    p.brightness = std::clamp(brightness, 0.2, 1.0);
-    return synth::plucked(name, p, take(seed, 49));
+    return pluck({.name = name, .seconds = seconds, .damping = damping, .brightness = brightness, .seed = seed});
 }
 
-xm::Instrument InstrumentLibrary::bell(const std::string& name, std::vector<double> body, double strike, int length, std::uint32_t seed) const {
+xm::Instrument InstrumentLibrary::pluck(const PluckRecipe& r) const {
+    synth::PluckSpec p = named(r.name, "banjo") ? synth::banjo_pluck() : named(r.name, "harp") ? synth::harp_pluck() : synth::guitar_pluck();
+    p.seconds = std::clamp(r.seconds * 1.3, 0.4, 1.6);
+    p.decay_s = std::clamp(r.seconds * (1.6 - r.damping), 0.3, 2.5);
+    p.brightness = std::clamp(r.brightness, 0.2, 1.0);
+    return synth::plucked(r.name, p, take(r.seed, 49));
+}
+
+xm::Instrument InstrumentLibrary::bell(const std::string& name, std::vector<double>, double strike, int length, std::uint32_t seed) const {
+    return bell({.name = name, .strike = strike, .length = length, .seed = seed});
+}
+
+xm::Instrument InstrumentLibrary::bell(const BellRecipe& r) const {
+    const std::string& name = r.name;
     synth::StrikeSpec s = named(name, "glock")   ? synth::glockenspiel_strike()
                           : named(name, "box")   ? synth::music_box_strike()
                           : named(name, "bells") ? synth::bell_strike()
                           : named(name, "bell")  ? synth::bell_strike()
                                                  : synth::marimba_strike();
-    s.hardness = std::clamp(strike, 0.1, 1.0);
-    s.seconds = std::clamp(length * 0.02, 0.5, 2.4);
+    s.hardness = std::clamp(r.strike, 0.1, 1.0);
+    s.seconds = std::clamp(r.length * 0.02, 0.5, 2.4);
     s.decay_s = s.seconds * 0.8;
-    (void)body;
-    return synth::struck(name, s, take(seed, 61));
+    return synth::struck(name, s, take(r.seed, 61));
+}
+
+synth::DrumKit InstrumentLibrary::kit() const { return synth::drum_kit(style_.kit); }
+
+xm::Instrument InstrumentLibrary::drum(const std::string& name, synth::Drum which, const synth::DrumKit& kit,
+                                       std::uint32_t seed) const {
+    return synth::drum(name, which, kit, take(seed, 49));
 }
 
 xm::Instrument InstrumentLibrary::drum(const std::string& name, synth::Drum which, std::uint32_t seed) const {
     // Each song tunes the kit's length a little.
     synth::KitSpec kit = style_.kit;
     kit.length *= 0.85 + 0.06 * static_cast<double>(seed % 5);
-    return synth::drum(name, which, kit, take(seed, 49));
+    return drum(name, which, synth::drum_kit(kit), seed);
 }
 
 void InstrumentLibrary::habits(Arrangement& a, std::vector<std::string> message) const {

@@ -192,4 +192,35 @@ void spread(Arrangement& a, const std::vector<int>& channels, int width) {
     for (int ch : channels) a.wander(ch, 128 - width, 128 + width, 24);
 }
 
+namespace {
+
+bool listed(const std::vector<int>& channels, int channel) {
+    return std::find(channels.begin(), channels.end(), channel) != channels.end();
+}
+
+}  // namespace
+
+void amiga_stereo(Arrangement& a, int width, const std::vector<int>& centred) {
+    width = std::clamp(width, 0, 128);
+    for (int ch = 0; ch < a.channels(); ++ch) {
+        const bool left = ch % 4 == 0 || ch % 4 == 3;
+        a.place(ch, listed(centred, ch) ? 128 : left ? 128 - width : std::min(255, 128 + width));
+    }
+}
+
+void narrow_stereo(Arrangement& a, int width, const std::vector<int>& centred) {
+    width = std::clamp(width, 0, 128);
+    std::vector<int> spread_out;
+    for (int ch = 0; ch < a.channels(); ++ch)
+        if (listed(centred, ch)) a.place(ch, 128);
+        else spread_out.push_back(ch);
+    const int n = static_cast<int>(spread_out.size());
+    for (int k = 0; k < n; ++k) {
+        // Neighbours land on opposite sides, so parts written side by side do not bunch up.
+        const int rank = k % 2 == 0 ? k / 2 : n - 1 - k / 2;
+        const int at = n == 1 ? 128 : 128 - width + (2 * width * rank) / (n - 1);
+        a.place(spread_out[static_cast<std::size_t>(k)], std::min(at, 255));
+    }
+}
+
 }  // namespace songs

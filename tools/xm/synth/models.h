@@ -231,7 +231,83 @@ enum class Drum {
     HighTom,
     Crash,
 };
+// A kit drawn drum by drum, so that every song plays drums of its own.
+//
+// A kick: a sine whose pitch drops from start_hz to end_hz, and the beater's click.
+struct KickDrum {
+    double start_hz = 150;
+    double end_hz = 51;
+    double drop_s = 0.035;  // time constant of the drop: short is a tight thud, long a boom
+    double decay_s = 0.24;  // of the body
+    double click = 0.4;  // level of the beater's click
+    double click_hz = 3000;  // its colour (centre of a band of noise)
+};
+// A snare (or a rim shot): a tuned shell of two modes and a tail of wires, noise shaped by a band
+// filter (never flat white), and the stick's crack.
+struct SnareDrum {
+    double body_hz = 200;  // the shell's note
+    double body_overtone = 1.59;  // its second mode, over body_hz
+    double body_decay_s = 0.06;
+    double body_level = 0.8;
+    double tail_hz = 4000;  // centre of the wires' band of noise: low is dark and papery, high hissing
+    double tail_width = 0.6;  // the band's Q: low wide, high narrow and ringing
+    double tail_decay_s = 0.15;
+    double tail_level = 1.6;
+    double crack = 0.35;  // the stick's bright click at the start (noise above 5 kHz)
+};
+// A clap: a flam of short bursts of band-filtered noise (hands), a tail, and an optional tuned
+// body under it.
+struct ClapDrum {
+    int claps = 4;
+    double gap_s = 0.007;  // between bursts, plus up to gap_jitter_s at random
+    double gap_jitter_s = 0.006;
+    double hands_hz = 1600;  // centre of the hands' band
+    double hands_width = 1.4;  // its Q
+    double tail_s = 0.14;
+    double body_hz = 0;  // 0: no body
+    double body_decay_s = 0.03;
+    double body_level = 0.5;
+};
+// Hats and cymbals: noise through six metal resonances, and a sizzle above them.
+struct MetalDrum {
+    double decay_s = 0.03;
+    double pitch = 1;  // scales the resonances (3.1 to 9.8 kHz at 1)
+    double ring = 4;  // the resonances' Q: higher is more metallic
+    double metal = 0.9;  // level of the resonances
+    double sizzle = 0.5;  // level of the noise above sizzle_hz
+    double sizzle_hz = 8000;
+};
+// A tom: a sine that bends down into its note, a second mode, and the stick.
+struct TomDrum {
+    double hz = 120;
+    double bend = 0.35;  // how far above its note it starts (a share)
+    double decay_s = 0.2;
+    double stick_hz = 2300;
+};
+// A shaker: a swell of grains and the stop.
+struct ShakerDrum {
+    double length_s = 0.11;
+    double beads_hz = 6500;
+};
+struct DrumKit {
+    KickDrum kick;
+    SnareDrum snare;
+    SnareDrum rim{.body_hz = 600, .body_decay_s = 0.008, .body_level = 1.2, .tail_decay_s = 0.012, .tail_level = 0.4};
+    ClapDrum clap;
+    MetalDrum closed_hat;
+    MetalDrum open_hat{.decay_s = 0.22};
+    MetalDrum crash{.decay_s = 0.8, .pitch = 0.8};
+    TomDrum low_tom{.hz = 95};
+    TomDrum high_tom{.hz = 160};
+    ShakerDrum shaker;
+    double dirt = 0.3;  // 0 clean .. 1 crunchy: drive, grit and coarse bits
+    double room = 0.2;  // a short room ring after each hit
+};
+// The kit a few parameters describe, drum by drum.
+DrumKit drum_kit(const KitSpec& kit);
+
 // One drum of the kit: unlooped, with a percussive envelope left to the sample itself.
+xm::Instrument drum(const std::string& name, Drum which, const DrumKit& kit, const Take& take);
 xm::Instrument drum(const std::string& name, Drum which, const KitSpec& kit, const Take& take);
 
 // --- Several takes in one instrument ---
