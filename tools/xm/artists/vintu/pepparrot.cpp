@@ -9,7 +9,7 @@ namespace songs::vintu {
 // again with its ends rewritten, the chorus, a middle eight that climbs from A minor, the chorus
 // twice, and a cold stop on the band's unison hits.
 ComposedSong pepparrot() {
-    Arrangement a({.file_name = "vintu-vinter1.xm", .title = "vintu - pepparrot", .tonic = 4, .mode = Mode::Phrygian,
+    Arrangement a({.tonic = 4, .mode = Mode::Phrygian,
                    .speed = 5, .bpm = 116, .tuning_cents = 21},
                   10);
     a.gain = 1.8;

@@ -9,7 +9,7 @@ namespace songs::vintu {
 // the drums in half time, a break where the hollow lead takes the verse, the chorus twice, and a
 // cadence with the whole band that slows onto a held D minor.
 ComposedSong rostiga_racken() {
-    Arrangement a({.file_name = "vintu-rost.xm", .title = "vintu - rostiga räcken", .tonic = 2, .mode = Mode::Minor,
+    Arrangement a({.tonic = 2, .mode = Mode::Minor,
                    .speed = 6, .bpm = 118, .tuning_cents = -17},
                   12);
     a.gain = 1.7;

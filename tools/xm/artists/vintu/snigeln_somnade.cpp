@@ -9,7 +9,7 @@ namespace songs::vintu {
 // the borrowed A flat minor; the lullaby and its answer once more; and sleep: the bass gone,
 // slowing and fading.
 ComposedSong snigeln_somnade() {
-    Arrangement a({.file_name = "vintu-snigel.xm", .title = "vintu - snigeln somnade...", .tonic = 3, .mode = Mode::Major,
+    Arrangement a({.tonic = 3, .mode = Mode::Major,
                    .speed = 8, .bpm = 96, .tuning_cents = -26},
                   10);
     a.gain = 3.0;

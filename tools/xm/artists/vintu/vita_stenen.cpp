@@ -8,7 +8,7 @@ namespace songs::vintu {
 // bridge that drifts to E flat, the chorus, a third verse, the chorus twice, and the verse's
 // first line once more over a held F chord.
 ComposedSong vita_stenen() {
-    Arrangement a({.file_name = "vintu-kraka.xm", .title = "vintu - vita stenen", .tonic = 5, .mode = Mode::Lydian,
+    Arrangement a({.tonic = 5, .mode = Mode::Lydian,
                    .speed = 6, .bpm = 92, .tuning_cents = 8},
                   12);
     a.gain = 2.3;
