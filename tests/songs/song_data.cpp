@@ -87,6 +87,21 @@ const XmSample* sample_for(const XmModule& module, int instrument, int note) {
     return s < ins.samples.size() ? &ins.samples[s] : nullptr;
 }
 
+// Calls cell(played index, channel, cell, instrument) for every cell of the song as it plays,
+// the instrument being the channel's last one (0 before any).
+template <typename F>
+void each_cell(const XmModule& module, const std::vector<PlayedRow>& played, F cell) {
+    std::vector<int> current(static_cast<std::size_t>(module.channels), 0);
+    for (std::size_t i = 0; i < played.size(); ++i) {
+        const XmPattern& pattern = module.patterns[static_cast<std::size_t>(played[i].pattern)];
+        for (int ch = 0; ch < module.channels; ++ch) {
+            const XmCell& c = pattern.cells[static_cast<std::size_t>(played[i].row * module.channels + ch)];
+            if (c.instrument) current[static_cast<std::size_t>(ch)] = c.instrument;
+            cell(i, ch, c, current[static_cast<std::size_t>(ch)]);
+        }
+    }
+}
+
 // A note as it sounds on a channel: the instrument carried over from the channel's last one.
 struct Struck {
     std::size_t played_row = 0;
@@ -97,18 +112,11 @@ struct Struck {
 
 std::vector<Struck> struck_notes(const XmModule& module, const std::vector<PlayedRow>& played) {
     std::vector<Struck> notes;
-    std::vector<int> current(static_cast<std::size_t>(module.channels), 0);
-    for (std::size_t i = 0; i < played.size(); ++i) {
-        const XmPattern& p = module.patterns[static_cast<std::size_t>(played[i].pattern)];
-        for (int ch = 0; ch < module.channels; ++ch) {
-            const XmCell& c = p.cells[static_cast<std::size_t>(played[i].row * module.channels + ch)];
-            if (c.instrument) current[static_cast<std::size_t>(ch)] = c.instrument;
-            if (!is_note(c.note)) continue;
-            const int instrument = current[static_cast<std::size_t>(ch)];
-            const XmSample* s = sample_for(module, instrument, c.note);
-            notes.push_back({i, ch, instrument, c.note + (s ? s->relative_note : 0)});
-        }
-    }
+    each_cell(module, played, [&](std::size_t i, int ch, const XmCell& c, int instrument) {
+        if (!is_note(c.note)) return;
+        const XmSample* s = sample_for(module, instrument, c.note);
+        notes.push_back({i, ch, instrument, c.note + (s ? s->relative_note : 0)});
+    });
     return notes;
 }
 
@@ -394,18 +402,11 @@ struct PartNotes {
 };
 std::map<int, PartNotes> notes_by_part(const XmModule& module, const std::vector<PlayedRow>& played) {
     std::map<int, PartNotes> parts;
-    std::vector<int> current(static_cast<std::size_t>(module.channels), 0);
-    for (const PlayedRow& p : played) {
-        const XmPattern& pattern = module.patterns[static_cast<std::size_t>(p.pattern)];
-        for (int ch = 0; ch < module.channels; ++ch) {
-            const XmCell& c = pattern.cells[static_cast<std::size_t>(p.row * module.channels + ch)];
-            if (c.instrument) current[static_cast<std::size_t>(ch)] = c.instrument;
-            if (!is_note(c.note) || !current[static_cast<std::size_t>(ch)]) continue;
-            PartNotes& part = parts[current[static_cast<std::size_t>(ch)]];
-            part.distinct.insert(c.note);
-            part.notes.push_back(c.note);
-        }
-    }
+    each_cell(module, played, [&](std::size_t, int, const XmCell& c, int instrument) {
+        if (!is_note(c.note) || !instrument) return;
+        parts[instrument].distinct.insert(c.note);
+        parts[instrument].notes.push_back(c.note);
+    });
     return parts;
 }
 
@@ -430,21 +431,23 @@ std::set<int> chord_parts(const XmModule& module, const std::vector<PlayedRow>& 
     std::set<int> chosen;
     if (const int bass = bass_of(parts)) chosen.insert(bass);
     std::map<int, int> together;
-    std::vector<int> current(static_cast<std::size_t>(module.channels), 0);
-    for (const PlayedRow& p : played) {
-        const XmPattern& pattern = module.patterns[static_cast<std::size_t>(p.pattern)];
-        std::map<int, int> struck;
-        for (int ch = 0; ch < module.channels; ++ch) {
-            const XmCell& c = pattern.cells[static_cast<std::size_t>(p.row * module.channels + ch)];
-            const auto k = static_cast<std::size_t>(ch);
-            if (c.instrument) current[k] = c.instrument;
-            if (!current[k]) continue;
-            if (is_note(c.note)) ++struck[current[k]];
-            if (c.effect == 0 && c.param != 0) chosen.insert(current[k]);
-        }
+    std::map<int, int> struck;  // on the row being read
+    std::size_t row = 0;
+    auto tally = [&] {
         for (const auto& [instrument, n] : struck)
             if (n >= 2 && ++together[instrument] == 8) chosen.insert(instrument);
-    }
+        struck.clear();
+    };
+    each_cell(module, played, [&](std::size_t i, int, const XmCell& c, int instrument) {
+        if (i != row) {
+            tally();
+            row = i;
+        }
+        if (!instrument) return;
+        if (is_note(c.note)) ++struck[instrument];
+        if (c.effect == 0 && c.param != 0) chosen.insert(instrument);
+    });
+    tally();
     std::erase_if(chosen, [&](int i) { return !parts.count(i) || !harmonic(parts.at(i)); });
     return chosen;
 }
@@ -731,62 +734,56 @@ SongMeasures measure_data(const XmModule& module) {
     int volume_column = 0, panning = 0, vibrato = 0, slides = 0;
     std::set<int> volume_values, vibrato_settings;
     std::set<int> sounding;
-    std::vector<int> current(static_cast<std::size_t>(module.channels), 0);
-    for (const PlayedRow& p : played) {
-        const XmPattern& pattern = module.patterns[static_cast<std::size_t>(p.pattern)];
-        for (int ch = 0; ch < module.channels; ++ch) {
-            const XmCell& c = pattern.cells[static_cast<std::size_t>(p.row * module.channels + ch)];
-            if (c.instrument) current[static_cast<std::size_t>(ch)] = c.instrument;
-            if (is_note(c.note)) {
-                ++m.notes;
-                if (c.volume) {
-                    ++volume_column;
-                    volume_values.insert(c.volume);
-                }
-                const XmSample* s = sample_for(module, current[static_cast<std::size_t>(ch)], c.note);
-                if (s && !s->frames.empty()) sounding.insert(current[static_cast<std::size_t>(ch)]);
+    each_cell(module, played, [&](std::size_t, int, const XmCell& c, int instrument) {
+        if (is_note(c.note)) {
+            ++m.notes;
+            if (c.volume) {
+                ++volume_column;
+                volume_values.insert(c.volume);
             }
-            const int v = c.volume >> 4;
-            if (v >= 0x6 && v <= 0x9) ++slides;
-            if (v == 0xA || v == 0xB) {
-                ++vibrato;
-                vibrato_settings.insert(c.volume);
-            }
-            if (v >= 0xC && v <= 0xE) ++panning;
-            if (v == 0xF) ++m.portamentos;
-            const int x = c.param >> 4, y = c.param & 0x0F;
-            switch (c.effect) {
-                case 0x0: if (c.param) ++m.arpeggios; break;
-                case 0x1: case 0x2: case 0x3: ++m.portamentos; break;
-                case 0x4: ++vibrato; vibrato_settings.insert(0x400 + c.param); break;
-                case 0x5: ++m.portamentos; ++slides; break;
-                case 0x6: ++vibrato; ++slides; vibrato_settings.insert(0x600 + c.param); break;
-                case 0x8: ++panning; break;
-                case 0x9: ++m.sample_offsets; break;
-                case 0xA: ++slides; break;
-                case 0xB: ++m.pattern_breaks; break;
-                case 0xD: ++m.pattern_breaks; break;
-                case 0xE:
-                    if (x == 0x1 || x == 0x2) ++m.portamentos;
-                    if (x == 0xA || x == 0xB) ++slides;
-                    break;
-                case 0xF:
-                    if (c.param == 0) break;
-                    if (c.param < 0x20 && c.param != speed) {
-                        speed = c.param;
-                        ++m.tempo_changes;
-                    } else if (c.param >= 0x20 && c.param != bpm) {
-                        bpm = c.param;
-                        ++m.tempo_changes;
-                    }
-                    break;
-                case 0x19: ++panning; break;
-                case 0x21: if (x == 0x1 || x == 0x2) ++m.portamentos; break;
-                default: break;
-            }
-            (void)y;
+            const XmSample* s = sample_for(module, instrument, c.note);
+            if (s && !s->frames.empty()) sounding.insert(instrument);
         }
-    }
+        const int v = c.volume >> 4;
+        if (v >= 0x6 && v <= 0x9) ++slides;
+        if (v == 0xA || v == 0xB) {
+            ++vibrato;
+            vibrato_settings.insert(c.volume);
+        }
+        if (v >= 0xC && v <= 0xE) ++panning;
+        if (v == 0xF) ++m.portamentos;
+        const int x = c.param >> 4, y = c.param & 0x0F;
+        switch (c.effect) {
+            case 0x0: if (c.param) ++m.arpeggios; break;
+            case 0x1: case 0x2: case 0x3: ++m.portamentos; break;
+            case 0x4: ++vibrato; vibrato_settings.insert(0x400 + c.param); break;
+            case 0x5: ++m.portamentos; ++slides; break;
+            case 0x6: ++vibrato; ++slides; vibrato_settings.insert(0x600 + c.param); break;
+            case 0x8: ++panning; break;
+            case 0x9: ++m.sample_offsets; break;
+            case 0xA: ++slides; break;
+            case 0xB: ++m.pattern_breaks; break;
+            case 0xD: ++m.pattern_breaks; break;
+            case 0xE:
+                if (x == 0x1 || x == 0x2) ++m.portamentos;
+                if (x == 0xA || x == 0xB) ++slides;
+                break;
+            case 0xF:
+                if (c.param == 0) break;
+                if (c.param < 0x20 && c.param != speed) {
+                    speed = c.param;
+                    ++m.tempo_changes;
+                } else if (c.param >= 0x20 && c.param != bpm) {
+                    bpm = c.param;
+                    ++m.tempo_changes;
+                }
+                break;
+            case 0x19: ++panning; break;
+            case 0x21: if (x == 0x1 || x == 0x2) ++m.portamentos; break;
+            default: break;
+        }
+        (void)y;
+    });
     const double per_100 = m.notes > 0 ? 100.0 / m.notes : 0;
     m.volume_column_share = m.notes > 0 ? static_cast<double>(volume_column) / m.notes : 0;
     m.volume_values = static_cast<int>(volume_values.size());
@@ -851,6 +848,7 @@ std::optional<SongMeasures> measure_song(std::span<const std::uint8_t> module_by
     for (std::size_t i = 0; i < mono.size(); ++i) mono[i] = 0.5f * (render.stereo[2 * i] + render.stereo[2 * i + 1]);
     m.high_tonal = high_tonal_line_share(mono, kRenderRate);
     m.balance = balance(render.stereo, kRenderRate);
+    m.body_db = body_loudness_db(render.stereo);
     m.audio_repetition = audio_repetition(chroma(render.stereo, kRenderRate));
     return m;
 }

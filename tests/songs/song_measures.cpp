@@ -253,6 +253,15 @@ Balance balance(std::span<const float> stereo, double sample_rate) {
     return result;
 }
 
+double body_loudness_db(std::span<const float> stereo) {
+    const std::size_t frames = stereo.size() / 2;
+    const std::size_t first = frames / 10, last = frames - frames / 10;
+    double sum = 0;
+    for (std::size_t i = 2 * first; i < 2 * last; ++i) sum += static_cast<double>(stereo[i]) * stereo[i];
+    if (last <= first || sum <= 0) return -120;
+    return std::max(-120.0, 10 * std::log10(sum / (2.0 * static_cast<double>(last - first))));
+}
+
 std::vector<Chroma> chroma(std::span<const float> stereo, double sample_rate) {
     std::vector<Chroma> frames;
     if (sample_rate <= 0) return frames;

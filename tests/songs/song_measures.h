@@ -62,6 +62,10 @@ struct Balance {
 };
 Balance balance(std::span<const float> stereo, double sample_rate);
 
+// The loudness of a song's body, dBFS RMS over the samples of both channels between 10 % and
+// 90 % of its length, leaving out intro and ending. Silence or an empty buffer gives -120.
+double body_loudness_db(std::span<const float> stereo);
+
 // Pitch-class energy per 100 ms (12 values per frame, C first), from the magnitude spectrum of
 // the mixed-down signal (Hann windows of 8192 frames centred on each 100 ms, 55 Hz to 5 kHz);
 // frames of silence are all zero.
@@ -197,6 +201,7 @@ struct SongMeasures {
     Parts parts;
     // Mix
     Balance balance;
+    double body_db = -120;  // body_loudness_db
     // Form and length
     std::string form;
     double seconds = 0;

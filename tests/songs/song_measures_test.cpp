@@ -172,6 +172,21 @@ TEST(Chroma, PutsATonesEnergyInItsPitchClass) {
     for (float v : frames[19]) EXPECT_EQ(0.0f, v);
 }
 
+TEST(BodyLoudness, LeavesOutTheIntroAndTheEnding) {
+    // 1000 frames: a loud first and last tenth, and a body of a square wave at 0.1 on the left and
+    // 0.3 on the right: mean power (0.01 + 0.09) / 2, -13.0 dBFS.
+    std::vector<float> stereo;
+    for (int i = 0; i < 1000; ++i) {
+        const bool body = i >= 100 && i < 900;
+        const float sign = i % 2 ? 1.0f : -1.0f;
+        stereo.push_back(sign * (body ? 0.1f : 0.9f));
+        stereo.push_back(sign * (body ? 0.3f : 0.9f));
+    }
+    EXPECT_NEAR(10 * std::log10(0.05), measures::body_loudness_db(stereo), 1e-4);
+    EXPECT_EQ(-120, measures::body_loudness_db(std::vector<float>(200, 0.0f)));
+    EXPECT_EQ(-120, measures::body_loudness_db({}));
+}
+
 TEST(Balance, OctaveBandsAndCrestOfKnownSignals) {
     const std::size_t n = 44100 * 4;
     auto stereo = [&](const std::function<double(std::size_t)>& f) {

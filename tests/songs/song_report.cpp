@@ -151,7 +151,8 @@ int main(int argc, char** argv) {
                 {{"63 Hz", "%.1f", [](const SongMeasures& m) { return m.balance.band_63_db; }, "<= -5.5", at_most(kMaxBand63)},
                  {"4 kHz", "%.1f", [](const SongMeasures& m) { return m.balance.band_4k_db; }, ">= -18", at_least(kMinBand4k)},
                  {"8 kHz", "%.1f", [](const SongMeasures& m) { return m.balance.band_8k_db; }, ">= -20", at_least(kMinBand8k)},
-                 {"crest", "%.1f", [](const SongMeasures& m) { return m.balance.crest_db; }, ">= 16", at_least(kMinCrest)}});
+                 {"crest", "%.1f", [](const SongMeasures& m) { return m.balance.crest_db; }, ">= 16", at_least(kMinCrest)},
+                 {"body dBFS", "%.1f", [](const SongMeasures& m) { return m.body_db; }, "", {}}});
 
     print_table("4. Forms and length", songs,
                 {{"seconds", "%.0f", [](const SongMeasures& m) { return m.seconds; }, ">= 170", at_least(kMinMedianSeconds)},
@@ -252,6 +253,16 @@ int main(int argc, char** argv) {
     print_set_line("6. every song has an even channel count", set.even_channels ? 1 : 0, "1", set.even_channels);
     print_set_line("7. songs with literal sound effects", set.songs_with_sound_effects, "<= 6",
                    set.songs_with_sound_effects <= kMaxSongsWithSoundEffects);
+    double quietest = 0, loudest = -120;
+    int out_of_bounds = 0;
+    for (const SongMeasures& m : measured) {
+        quietest = std::min(quietest, m.body_db);
+        loudest = std::max(loudest, m.body_db);
+        out_of_bounds += m.body_db < kMinBodyDb || m.body_db > kMaxBodyDb;
+    }
+    print_set_line("3. songs whose body is outside -20..-15 dBFS RMS", out_of_bounds, "0", out_of_bounds == 0);
+    print_set_line("3. loudest body less the quietest, dB", static_cast<int>(loudest - quietest), ">= 3",
+                   loudest - quietest >= kMinBodySpreadDb);
     print_set_line("8. songs past a cap on lead leaps, octave jumps or range", over_caps, "0", over_caps == 0);
     print_set_line("8. songs with fewer than two chord progressions", few_progressions, "0", few_progressions == 0);
     print_set_line("8. songs with six chords or more", set.songs_with_six_chords, ">= 9", set.songs_with_six_chords >= kMinSongsWithSixChords);

@@ -65,6 +65,12 @@ inline constexpr int kMaxSongsOpeningWithoutBassAndKick = 4;
 inline constexpr int kMaxSongsEndingWithoutBass = 4;
 inline constexpr double kMaxDownbeatCrashesEach = 0.3;  // share of bars opening on a crash
 
+// Thirteen mixes: each song's body at a loudness of its own, within these bounds (dBFS RMS), and
+// the set spread across them by at least this much (loudest body less the quietest).
+inline constexpr double kMinBodyDb = -20;
+inline constexpr double kMaxBodyDb = -15;
+inline constexpr double kMinBodySpreadDb = 3;
+
 }  // namespace targets
 
 #endif

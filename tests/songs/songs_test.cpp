@@ -28,28 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Expected {
-    const char* file;
-    const char* module_name;  // the title folded to ASCII, 20 bytes at most
-};
-
-// File names and titles of the music disk's song table, in its order.
-constexpr Expected kExpected[songs::kSongCount] = {
-    {"vintu-rost.xm", "vintu - rostiga rack"},
-    {"vintu-kraka.xm", "vintu - vita stenen"},
-    {"drm&qef_-_late_train.xm", "dorrum/kessifon - la"},
-    {"vintu-snigel.xm", "vintu - snigeln somn"},
-    {"dorrum-echo.xm", "dorrum - miss echo"},
-    {"vintu-lada.xm", "vintu - bruna ladan"},
-    {"dorrum-harbour.xm", "dorrum - harbour gat"},
-    {"vintu-vinter1.xm", "vintu - pepparrot"},
-    {"vtu&qef_-_frostige_tannen.xm", "vtu/qef - frostige t"},
-    {"dorrum-fjord.xm", "dorrum - fjord"},
-    {"vintu-karusell.xm", "vintu - karusell"},
-    {"dorrum-nightrun.xm", "dorrum - nightrun"},
-    {"vintu-brasa.xm", "vintu - tomtar vid b"},
-};
-
 std::vector<std::uint8_t> read_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -243,7 +221,7 @@ protected:
         songs_ = new std::vector<SongData>();
         for (std::size_t i = 0; i < songs::kSongCount; ++i) {
             SongData song;
-            song.file = kExpected[i].file;
+            song.file = songs::file_name_of(i);
             song.bytes = read_bytes(*first_run_ / song.file);
             song.plan = songs::compose(i).plan;
             if (!song.bytes.empty()) {
@@ -272,15 +250,24 @@ fs::path* Songs::second_run_ = nullptr;
 std::vector<SongData>* Songs::songs_ = nullptr;
 
 TEST_F(Songs, ComposerWritesThirteenFilesUnderTheirNames) {
+    // The disk's song table names them: the file the player loads, and the title whose ASCII
+    // fold is the module's name.
     std::set<std::string> written;
     for (const auto& entry : fs::directory_iterator(*first_run_)) written.insert(entry.path().filename().string());
     std::set<std::string> expected;
-    for (const Expected& e : kExpected) expected.insert(e.file);
-    EXPECT_EQ(expected, written);
     for (std::size_t i = 0; i < songs::kSongCount; ++i) {
-        EXPECT_EQ(kExpected[i].file, all()[i].plan.file_name);
-        EXPECT_EQ(kExpected[i].module_name, all()[i].title) << all()[i].file;
+        EXPECT_EQ(std::string("data\\") + songs::file_name_of(i), disk::kSongs[i].path);
+        expected.insert(songs::file_name_of(i));
     }
+    EXPECT_EQ(expected, written);
+    EXPECT_EQ(13u, written.size());
+    for (std::size_t i = 0; i < songs::kSongCount; ++i) {
+        EXPECT_EQ(songs::file_name_of(i), all()[i].plan.file_name);
+        EXPECT_EQ(songs::module_name(songs::title_of(i)), all()[i].title) << all()[i].file;
+    }
+    // Windows-1252 titles reach the composer in UTF-8.
+    EXPECT_EQ("vintu - rostiga r\xc3\xa4" "cken", songs::title_of(0));
+    EXPECT_THROW(songs::title_of(songs::kSongCount), std::out_of_range);
 }
 
 TEST_F(Songs, TwoRunsWriteTheSameBytes) {
@@ -834,6 +821,19 @@ TEST_F(Songs, EachSongHasAFormAndAnOpeningAndEndingOfItsOwn) {
         << "songs whose first two bars have neither bass nor kick" << per_song(all(), opens);
     EXPECT_LE(set.songs_ending_without_bass, targets::kMaxSongsEndingWithoutBass)
         << "songs whose last four bars have no bass" << per_song(all(), ends);
+}
+
+TEST_F(Songs, EachSongIsMixedToALoudnessOfItsOwn) {
+    if (!kMeasureAudio) GTEST_SKIP() << "audio figures are measured in the normal build";
+    const auto body = [](const measures::SongMeasures& m) { return m.body_db; };
+    double quietest = 0, loudest = -120;
+    for (const SongData& song : all()) {
+        EXPECT_GE(song.measured.body_db, targets::kMinBodyDb) << song.file;
+        EXPECT_LE(song.measured.body_db, targets::kMaxBodyDb) << song.file;
+        quietest = std::min(quietest, song.measured.body_db);
+        loudest = std::max(loudest, song.measured.body_db);
+    }
+    EXPECT_GE(loudest - quietest, targets::kMinBodySpreadDb) << "body loudness, dBFS RMS" << per_song(all(), body);
 }
 
 TEST_F(Songs, CymbalsFallWhereThePhraseWantsThem) {

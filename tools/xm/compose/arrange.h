@@ -77,7 +77,8 @@ public:
     int channels() const { return channels_; }
     int bars() const { return static_cast<int>(chords_.size()) / 2; }
 
-    // Scales the volumes given to add(), to bring the song to the loudness of the others.
+    // Scales the volumes given to add(): the song's own loudness, its body between -20 and -15
+    // dBFS RMS (song_report prints it). Set it before the instruments are added.
     double gain = 1.0;
 
     // Adds an instrument with its sample volume (0..64, times gain); returns its cell number.
