@@ -3,91 +3,148 @@
 
 namespace songs::vintu {
 
-// Horseradish: hot and quick, phrygian, with tracker arpeggios and a biting square lead.
-// Form: intro, then three rounds of verse and the same hot chorus, the third round's verse a chip solo, with
-// a cool-down between the rounds; the last round plays the chorus three times.
+// Horseradish: hot and quick, phrygian, tracker arpeggios under a biting square lead.
+// Form: no intro, the band comes in on the hook. Verse (a phrase and its answer over the E-F rock
+// of the mode), chorus (C, D minor, E minor and a borrowed E major that pulls home), the verse
+// again with its ends rewritten, the chorus, a middle eight that climbs from A minor, the chorus
+// twice, and a cold stop on the band's unison hits.
 ComposedSong pepparrot() {
-    Arrangement a({.file_name = "vintu-vinter1.xm", .title = "vintu - pepparrot", .tonic = 4, .mode = Mode::Phrygian,
-                   .speed = 5, .bpm = 116},
+    Arrangement a({.tonic = 4, .mode = Mode::Phrygian,
+                   .speed = 5, .bpm = 116, .tuning_cents = 21},
                   10);
-    a.gain = 1.09;
-    enum { Kick, Clap, Hat, Block, Bass, Chip, Lead, Echo, Stab, Solo };
-    const int kick = a.add(library().drum("tight kick", synth::Drum::Kick, 922), 58, false);
-    const int clap = a.add(library().drum("clap", synth::Drum::Clap, 81), 42, false);
-    const int hat = a.add(library().drum("hat", synth::Drum::ClosedHat, 82), 22, false);
-    const int blk = a.add(synth::knock("woodblock", 880, 0.02, 0.2, 83), 26, false);
-    const int bs = a.add(library().bass("pluck bass", 6, 16, 1.0, true, 10, 16, 84), 36, true);
-    const int chip = a.add(library().organ("chip", {1, 0, 0.33, 0, 0.2, 0, 0.14, 0, 0.11}, {}, 85), 20, true);
-    const int ld = a.add(library().lead("square", 10, 1.0, true, 0, 1, {1, 0, 3, 36}, 86), 30, true);
-    const int stab = a.add(library().pluck("stab", 0.3, 0.8, 1.0, 87), 26, true);
-    const int crash = a.add(library().drum("crash", synth::Drum::Crash, 88), 20, false);
-    a.place(Hat, 196);
-    a.place(Block, 48);
-    a.place(Chip, 56);
-    a.wander(Stab, 150, 232, 4);
-    a.place(Solo, 60);
-    // The square stands left of centre; its echoes answer from the right, in the chorus from far left.
-    a.place(Lead, 96);
+    a.gain = 1.8;
+    enum { Kick, Clap, Hat, Block, Bass, Chip, Lead, Echo, Stab, Crash };
+    // A small, tight kit: a short kick that barely drops, three quick hands and a tick of a hat.
+    synth::DrumKit kit = library().kit();
+    kit.kick = {.start_hz = 210, .end_hz = 96, .drop_s = 0.016, .decay_s = 0.11, .click = 0.6, .click_hz = 4200};
+    kit.clap = {.claps = 3, .gap_s = 0.006, .gap_jitter_s = 0.003, .hands_hz = 1900, .hands_width = 1.8, .tail_s = 0.11,
+                .body_hz = 240, .body_decay_s = 0.02, .body_level = 0.35};
+    kit.closed_hat = {.decay_s = 0.022, .pitch = 1.2, .ring = 6, .metal = 1.0, .sizzle = 0.4, .sizzle_hz = 9000};
+    kit.crash = {.decay_s = 0.6, .pitch = 0.95, .ring = 3, .metal = 0.8, .sizzle = 0.7, .sizzle_hz = 7000};
+    kit.open_hat = {.decay_s = 0.16, .pitch = 1.1, .ring = 6, .metal = 1.0, .sizzle = 0.5, .sizzle_hz = 9000};
+    kit.high_tom = {.hz = 210, .bend = 0.3, .decay_s = 0.12, .stick_hz = 3000};
+    kit.dirt = 0.15;
+    kit.room = 0.04;
+    const int kick = a.add(library().drum("tight kick", synth::Drum::Kick, kit, 922), 56, false);
+    const int clap = a.add(library().drum("clap", synth::Drum::Clap, kit, 81), 40, false);
+    const int hat = a.add(library().drum("hat", synth::Drum::ClosedHat, kit, 82), 22, false);
+    const int blk = a.add(synth::knock("woodblock", 880, 0.02, 0.2, 83), 24, false);
+    const int bs = a.add(library().bass({.name = "pluck bass", .brightness = 6, .attack_brightness = 16, .odd = true,
+                                         .decay = 10, .sustain = 16, .seed = 84}),
+                         18, true);
+    const int chip = a.add(library().organ({.name = "chip", .drawbars = {1, 0, 0.33, 0, 0.2, 0, 0.14, 0, 0.11}, .seed = 85}), 12, true);
+    const int ld = a.add(library().lead({.name = "square", .brightness = 10, .tilt = 1.0, .odd = true, .breath = 0, .attack = 1,
+                                         .vibrato = {1, 0, 3, 36}, .seed = 86}),
+                         25, true);
+    const int stab = a.add(library().pluck({.name = "stab", .seconds = 0.3, .damping = 0.8, .brightness = 1.0, .seed = 87}), 20, true);
+    const int crash = a.add(library().drum("crash", synth::Drum::Crash, kit, 88), 20, false);
+    const int open_hat = a.add(library().drum("open hat", synth::Drum::OpenHat, kit, 89), 20, false);
+    const int tom = a.add(library().drum("tom", synth::Drum::HighTom, kit, 90), 34, false);
+    // Tracker-hard: left, right, right, left; the kick and the bass in the middle.
+    amiga_stereo(a, 100, {Kick, Bass});
     a.swing(1, 1);
     library().habits(a, {"hot hot hot!"});
-    // The motif: the tonic twice, the flat second and back, then a leap that changes each time.
-    const Melody tune{{"2@0 2= 2@1 2@0 4r 4@4", "2@0 2= 2@1 2@0 4r 4@3", "2@4 2= 2@5 2@4 4r 4@1", "4@1 4@0 8r",
-                       "2c 2-1 2c 2+1 8r"},
-                      a.note_for(0, 4), a.note_for(11, 4)};
-    Section hot{};
 
-    Section intro = a.section(4, "1 2 1 7");
-    a.chip_chord(intro, Chip, chip, 4, "x.....-.x.....-.");
-    a.drums(intro, Block, blk, "x..x..x...x..x..");
-    a.fill(intro, Clap, clap, "........x.x.xxxx");
+    // The verse: the tonic hammered, the flat second and back; the answer climbs to the fifth.
+    const char* const kVerseCall =
+        "2E5 2E5 2F5 2E5 4D5 4B4 | 2C5 2C5 2D5 2C5 4A4 4F4 | 2G4 2G4 2A4 2B4 4C5 4B4 | 4A4 4G4 8F4 | "
+        "2D5 2D5 2E5 2F5 4E5 4D5 | 2C5 2C5 2D5 2E5 4D5 4C5 | 2A4 2C5 2B4 2A4 4G4 4F4 | 4G4 4F4 8E4";
+    const char* const kVerseAnswer =
+        "2E5 2E5 2F5 2E5 4D5 4B4 | 2C5 2C5 2D5 2C5 4A4 4F4 | 2G4 2G4 2A4 2B4 4C5 4B4 | 4A4 4G4 8F4 | "
+        "2D5 2D5 2E5 2F5 4G5 4F5 | 2E5 2E5 2F5 2G5 4F5 4E5 | 4D5 2C5 2D5 4F5 4C5 | 4B4 4D5 8E5";
+    // The second verse: the same call, its answer written anew.
+    const char* const kVerse2Answer =
+        "2E5 2E5 2F5 2E5 4D5 4B4 | 2C5 2C5 2D5 2C5 4A4 4F4 | 2G4 2G4 2A4 2B4 4C5 4B4 | 4A4 4G4 8F4 | "
+        "2D5 2D5 2E5 2F5 4G5 4F5 | 2E5 2E5 2F5 2G5 4F5 4E5 | 4C5 2A4 2C5 2D5 2C5 4A4 | 4B4 4D5 8E5";
+    // The chorus: "hot, hot, hot" on the fifth of each chord, the verse's hook in the middle, the
+    // top A at the end and down to the borrowed dominant.
+    const char* const kChorus =
+        "2G5 2G5 4G5 4E5 4C5 | 2F5 2F5 4F5 4D5 4A4 | 2E5 2E5 2F5 2E5 4D5 4B4 | 8E5 8r | "
+        "2G5 2G5 4G5 4E5 4C5 | 2F5 2F5 4F5 4D5 4A4 | 2C5 2D5 2F5 2G5 8A5* | 8E5 4D5 4B4";
+    // The middle eight climbs out of A minor and hands back to the chorus.
+    const char* const kMiddle =
+        "4A4 2B4 2C5 8E5 | 4D5 2C5 2B4 8G4 | 4C5 2D5 2C5 4A4 4F4 | 12B4* 4r | "
+        "4A4 2B4 2C5 8E5 | 4D5 2C5 2B4 8G4 | 2A4 2C5 2F5 2E5 4D5 4C5 | 8C5 4D5 4E5";
 
-    for (int pass = 0; pass < 3; ++pass) {
-        Section verse = a.section(8, pass == 2 ? "1 2 1 7 4m 2 5s 5M" : "1 2 1 7");
-        if (pass == 0) a.restart_at(verse);
-        a.release(verse, {Lead, Echo, Stab, Solo});
-        a.drums(verse, Kick, kick, pass ? "x..x..x...x..x..x..x..x...x.xx.." : "x..x..x...x..x..");
-        a.drums(verse, Clap, clap, "....x.......x.......x.......x..x");
-        // The hats open up from round to round: eighths, then sixteenths, then room for the solo.
-        a.drums(verse, Hat, hat, pass == 0 ? "x.c.x.c.x.c.x.ccx.c.x.c.x.c.xcxc" : pass == 1 ? "xcxcxcxcxcxcxcxcxxcxxxcxxcxcxxxc" : "x...x.c.x...x.c.x...x.c.x.c.xcxc");
-        a.drums(verse, Block, blk, pass ? "..x.....x.x.....": "................");
-        a.bass(verse, Bass, bs, "R.RO.R.RF.R.RO.A", 2);
-        a.chip_chord(verse, Chip, chip, 4, "x.....-.x.....-.");
-        if (pass < 2) {
-            a.melody(verse, Lead, ld, tune, "01010123", pass ? kVibrato : kPlain);
-            a.echo(verse, Lead, Echo, 3, 45, 0xE0);
-        } else {
-            // The solo: the chip takes the tune a bar at a time, the square answers in sequence.
-            a.melody(verse, Solo, chip, tune, "0.2.4.3.", kSlides);
-            a.melody(verse, Lead, ld, tune, ".1.1.2.0", kRhythm);
-            a.echo(verse, Lead, Echo, 3, 45, 0xE0);
-        }
+    const char* const kMiddleAgain =
+        "4A4 2B4 2C5 8E5 | 4D5 2C5 2B4 8G4 | 4C5 2D5 2C5 4A4 4F4 | 12B4* 4r | "
+        "4A4 2B4 2C5 8E5 | 4D5 2C5 2B4 8G4 | 2A4 2C5 2F5 2E5 4D5 4C5 | 8B4 4D5 4E5";
+    // The chip's solo over the verse's rock, twice round: the hook turned into running eighths.
+    const char* const kSolo =
+        "2E4 2F4 2E4 2D4 2E4 2F4 2G4 2E4 | 2F4 2E4 2D4 2C4 2D4 2E4 2F4 2D4 | 2E4 2F4 2E4 2D4 2E4 2F4 2G4 2A4 | 4G4 4F4 8E4 | "
+        "2D4 2E4 2F4 2E4 2D4 2C4 2D4 2F4 | 2E4 2D4 2C4 2B3 2C4 2D4 2E4 2C4 | 2F4 2E4 2D4 2C4 2A3 2C4 2D4 2F4 | 8E4 8r | "
+        "2E4 2F4 2E4 2D4 2E4 2F4 2G4 2E4 | 2F4 2E4 2D4 2C4 2D4 2E4 2F4 2D4 | 2E4 2F4 2G4 2A4 2B4 2A4 2G4 2E4 | 4F4 4E4 8D4 | "
+        "2D4 2E4 2F4 2G4 2A4 2G4 2F4 2E4 | 2E4 2D4 2C4 2D4 2E4 2F4 2G4 2E4 | 2F4 2E4 2D4 2C4 2B3 2C4 2D4 2B3 | 8E4 8r";
 
-        if (pass == 0) {
-            hot = a.section(8, "4 2 1 1 4 2 7 7");
-            a.release(hot, {Chip, Solo});
-            a.drums(hot, Kick, kick, "x...x...x...x...");
-            a.drums(hot, Clap, clap, "....x.......x..x");
-            a.drums(hot, Hat, hat, "xxcxxxcxxxcxxxcxxxcxxxcxxxcxxxxx");
-            a.hit(a.row_of(hot), Hat, crash);
-            a.bass(hot, Bass, bs, "R.R.R.R.O.O.R.R.R.RO.R.RO.O.R.AC", 2);
-            a.arpeggio(hot, Stab, stab, 5, "0.-.1.-.2.-.1.-.0.1.2.-.4.3.2.-.");
-            a.melody(hot, Lead, ld, tune, "22232223", kSlides);
-            a.echo(hot, Lead, Echo, 3, 40, 0x20);
-        } else {
-            a.again(hot);
-            if (pass == 2) {
-                a.again(hot);
-                a.again(hot);
-            }
-        }
+    auto verse = [&](const char* tune, bool second) {
+        Section s = a.section(8, "1 2 1 2 7 6 2 1");
+        a.release(s, {Stab, Echo});
+        a.drums(s, Kick, kick, second ? "x..x..x...x..x..x..x..x...x.xx.." : "x..x..x...x..x..");
+        a.drums(s, Clap, clap, "....x.......x.......x.......x..x");
+        a.drums(s, Hat, hat, second ? "xcxcxcxcxcxcxcxcxxcxxxcxxcxcxxxc" : "x.c.x.c.x.c.x.ccx.c.x.c.x.c.xcxc");
+        a.drums(s, Block, blk, second ? "..x.....x.x....." : "..........x.....");
+        a.bass(s, Bass, bs, "R.RO.R.RF.R.RO.A", 2);
+        a.chip_chord(s, Chip, chip, 4, "x.....-.x.....-.");
+        a.tune(s, Lead, ld, tune);
+        return s;
+    };
 
-        Section cool = a.section(4, pass == 1 ? "1 1 2 7" : "1 1 2 2");
-        a.release(cool, {Lead, Echo, Stab, Bass});
-        a.chip_chord(cool, Chip, chip, 4, "x...............");
-        a.drums(cool, Block, blk, pass ? "x..x..x...x.xxx." : "x..x..x...x..x..");
-        a.drums(cool, Hat, hat, "..x...x...x...x.");
-        a.fill(cool, Clap, clap, "x.x.x.x.xxxxrrrr");
-    }
+    const Section verse1 = verse(kVerseCall, false);
+    a.restart_at(verse1);
+    a.hit(a.row_of(verse1), Crash, crash);
+    verse(kVerseAnswer, false);
+
+    const Section chorus = a.section(8, "6 7 1 1 6 7 2 1M7");
+    a.release(chorus, {Chip});
+    a.drums(chorus, Kick, kick, "x...x...x...x...");
+    a.drums(chorus, Clap, clap, "....x.......x..x");
+    a.drums(chorus, Hat, hat, "xxcxxxcxxxcxxxcoxxcxxxcxxxcxxxxo", open_hat);
+    a.hit(a.row_of(chorus), Crash, crash);
+    a.hit(a.row_of(chorus, 4), Crash, crash);
+    a.bass(chorus, Bass, bs, "R.R.R.R.O.O.R.R.R.RO.R.RO.O.R.AC", 2);
+    a.arpeggio(chorus, Stab, stab, 4, "0.-.1.-.2.-.1.-.0.1.2.-.4.3.2.-.");
+    a.tune(chorus, Lead, ld, kChorus);
+
+    a.again(verse1);
+    verse(kVerse2Answer, true);
+    a.again(chorus);
+
+    // The middle eight: half the kick, the clap on three, the stab answering the lead.
+    const Section middle = a.section(16, "4 3 2 1 4 3 2 2 4 3 2 1 4 3 2 2");
+    a.release(middle, {Echo});
+    a.drums(middle, Kick, kick, "x.........x.....");
+    a.drums(middle, Clap, clap, "........x.......");
+    a.drums(middle, Hat, hat, "x.c.x.c.x.c.x.c.");
+    a.drums(middle, Block, blk, "x..x..x...x..x..");
+    a.bass(middle, Bass, bs, "R.....R...F...R.", 2);
+    a.chip_chord(middle, Chip, chip, 4, "x...............");
+    a.arpeggio(middle, Stab, stab, 3, "........0.1.2...");
+    a.tune(middle, Lead, ld, kMiddle);
+    a.tune(middle, Lead, ld, kMiddleAgain, {.bar = 8});
+    a.fill(middle, Clap, clap, "x.x.x.x.....rrrr");
+    a.fill(middle, Crash, tom, "........xxxx....");
+
+    const Section solo = a.section(16, "1 2 1 2 7 6 2 1");
+    a.release(solo, {Lead, Echo, Stab});
+    a.drums(solo, Kick, kick, "x..x..x...x..x..x..x..x...x.xx..");
+    a.drums(solo, Clap, clap, "....x.......x.......x.......x..x");
+    a.drums(solo, Hat, hat, "xcxcxcxcxcxcxcxcxxcxxxcxxcxcxxxc");
+    a.bass(solo, Bass, bs, "R.RO.R.RF.R.RO.A", 2);
+    a.arpeggio(solo, Stab, stab, 3, "0.-.1.-.2.-.1.-.");
+    a.tune(solo, Chip, chip, kSolo, {.tail_slide = 0});
+    a.echo(solo, Chip, Echo, 3, 40, 32);
+
+    a.again(chorus);
+    a.again(chorus);
+
+    // The stop: the band in unison on the off-beats, the last hit on the fourth beat.
+    const Section stop = a.section(2, "1 1M");
+    a.release(stop, {Chip, Stab, Echo});
+    a.drums(stop, Kick, kick, "x..x..x.x.......x..x..x.....x...");
+    a.drums(stop, Clap, clap, "x..x..x.x.......x..x..x.....X...");
+    a.hit(a.row_of(stop, 1) + 12, Crash, crash);
+    a.bass(stop, Bass, bs, "R..R..R.R.......R..R..R.....O...", 2);
+    a.tune(stop, Lead, ld, "3E5 3E5 2F5 4E5 4r | 3E5 3E5 6F5 4E5!");
     return finish(a);
 }
 

@@ -4,120 +4,160 @@
 namespace songs::vintu {
 
 // Rusty railings: a grinding minor groove; the struck rail rings through it.
-// Form: intro, verse, chorus, turn, verse, the same chorus again, a half-time bridge, the chorus three
-// times more and then a tone up, and a turn that slows into the loop.
+// Form: a bar of drums kicks it off; a sixteen-bar verse (the phrase and its answer), the chorus,
+// the verse again with a second voice under it, the chorus, a bridge on the Neapolitan E flat with
+// the drums in half time, a break where the hollow lead takes the verse, the chorus twice, and a
+// cadence with the whole band that slows onto a held D minor.
 ComposedSong rostiga_racken() {
-    Arrangement a({.file_name = "vintu-rost.xm", .title = "vintu - rostiga räcken", .tonic = 2, .mode = Mode::Minor,
-                   .speed = 6, .bpm = 118},
+    Arrangement a({.tonic = 2, .mode = Mode::Minor,
+                   .speed = 6, .bpm = 118, .tuning_cents = -17},
                   12);
-    a.gain = 1.02;
-    enum { Kick, Snare, Hat, Rail, Bass, PadA, PadB, PadC, Lead, Echo, Counter, Double };
-    const int kick = a.add(library().drum("kick", synth::Drum::Kick, 917), 58, false);
-    const int snare = a.add(library().drum("snare", synth::Drum::Snare, 11), 44, false);
-    const int hat = a.add(library().drum("hat", synth::Drum::ClosedHat, 12), 24, false);
-    const int rail = a.add(synth::clang("rail", 310, {1, 2.32, 4.25, 6.63, 9.38}, 0.5, 13), 26, false);
-    const int bs = a.add(library().bass("bass", 4, 14, 1.0, true, 20, 40, 14), 36, true);
-    const int pd = a.add(library().pad("pad", 5, 1.0, 0.5, 24, 15), 18, true);
-    const int ld = a.add(library().lead("lead", 9, 1.0, false, 0, 2, {0, 30, 3, 18}, 16), 34, true);
-    const int crash = a.add(library().drum("crash", synth::Drum::Crash, 17), 22, false);
-    const int gl = a.add(library().lead("hollow lead", 5, 1.2, true, 0, 4, {0, 40, 2, 12}, 18), 22, true);
-    const std::vector<int> pads = {PadA, PadB, PadC}, tonal = {Bass, PadA, PadB, PadC, Lead, Echo, Counter, Double};
-    a.place(Hat, 176);
-    a.place(Rail, 70);
-    spread(a, pads);
-    a.place(Counter, 92);
+    a.gain = 1.7;
+    enum { Kick, Snare, Hat, Rail, Bass, PadA, PadB, PadC, Lead, Echo, Counter, Crash };
+    // A gritty kit: a short thump, a dark papery snare with a hard crack, a loose hat, a floor tom.
+    synth::DrumKit kit = library().kit();
+    kit.kick = {.start_hz = 160, .end_hz = 80, .drop_s = 0.025, .decay_s = 0.12, .click = 0.45, .click_hz = 2600};
+    kit.snare = {.body_hz = 176, .body_overtone = 1.52, .body_decay_s = 0.07, .body_level = 0.9, .tail_hz = 2600,
+                 .tail_width = 0.7, .tail_decay_s = 0.16, .tail_level = 1.5, .crack = 0.55};
+    kit.closed_hat = {.decay_s = 0.04, .pitch = 0.9, .ring = 5, .metal = 0.8, .sizzle = 0.6, .sizzle_hz = 7500};
+    kit.crash = {.decay_s = 0.9, .pitch = 0.75, .ring = 4, .metal = 0.9, .sizzle = 0.6, .sizzle_hz = 6500};
+    kit.open_hat = {.decay_s = 0.26, .pitch = 0.85, .ring = 5, .metal = 0.8, .sizzle = 0.6, .sizzle_hz = 7000};
+    kit.low_tom = {.hz = 88, .bend = 0.4, .decay_s = 0.22, .stick_hz = 2100};
+    kit.dirt = 0.3;
+    kit.room = 0.08;
+    const int kick = a.add(library().drum("kick", synth::Drum::Kick, kit, 917), 54, false);
+    const int snare = a.add(library().drum("snare", synth::Drum::Snare, kit, 11), 44, false);
+    const int hat = a.add(library().drum("hat", synth::Drum::ClosedHat, kit, 12), 22, false);
+    const int rail = a.add(synth::clang("rail", 310, {1, 2.32, 4.25, 6.63, 9.38}, 0.5, 13), 22, false);
+    const int bs = a.add(library().bass({.name = "bass", .brightness = 6, .attack_brightness = 14, .seed = 14}), 18, true);
+    const int pd = a.add(library().pad({.name = "pad", .brightness = 5, .detune = 0.5, .attack = 24, .seed = 15}), 10, true);
+    const int ld = a.add(library().lead({.name = "lead", .brightness = 9, .tilt = 1.0, .breath = 0, .attack = 2,
+                                         .vibrato = {0, 30, 3, 18}, .seed = 16}),
+                         25, true);
+    const int crash = a.add(library().drum("crash", synth::Drum::Crash, kit, 17), 20, false);
+    const int open_hat = a.add(library().drum("open hat", synth::Drum::OpenHat, kit, 19), 20, false);
+    const int tom = a.add(library().drum("floor tom", synth::Drum::LowTom, kit, 20), 40, false);
+    const int gl = a.add(library().lead({.name = "hollow lead", .brightness = 5, .tilt = 1.2, .odd = true, .breath = 0,
+                                         .attack = 4, .vibrato = {0, 40, 2, 12}, .seed = 18}),
+                         19, true);
+    const std::vector<int> pads = {PadA, PadB, PadC}, tonal = {Bass, PadA, PadB, PadC, Lead, Echo, Counter};
+    // Left, right, right, left at half width; the kick, the snare and the bass in the middle.
+    amiga_stereo(a, 72, {Kick, Snare, Bass});
+    spread(a, pads, 60);
     a.swing(1, 1);
     library().habits(a, {"oil your railings"});
-    // The chorus hook: the fifth hammered, a step down and back; answered falling to the third.
-    const Melody tune{{"4c 2+1 2+1 6-2 2r", "2c 2-1 2-1 2+2 8c", "6h 2-1 4-1 4-1", "8c 4~+2 4-1", "4c 4-1 8l",
-                       "2@4 2= 2= 2@3 4@4 4@2", "2@2 2= 2@1 2@2 8@4", "2@4 2= 2@5 2@4 8@2"},
-                      a.note_for(-1, 4), a.note_for(10, 4)};
-    Section first_chorus{};
-    const Melody counter{{"8c 8-1", "4r 4c 8+1", "16l", "8h 4-1 4-1"}, a.note_for(-8, 3), a.note_for(5, 3)};
 
-    Section intro = a.section(4, "1 1 6 6");
-    a.pads(intro, pads, pd, 4, ".");
-    a.shape(intro, pads, 40, 100);
-    a.drums(intro, Rail, rail, "x.......g.....g.");
-    a.drums(intro, Hat, hat, "..x...x...x...x...x...x...x..gxg");
-    a.fill(intro, Snare, snare, "........g.g.hrXr");
+    // The verse: the fifth hammered and down to the root; answered higher, from the top D. The
+    // second verse keeps the call and rewrites the answer, with a second voice under it.
+    const char* const kCall =
+        "4A4 2A4 2G4 4F4 4E4 | 6D4 2E4 4F4 4A4 | 4D5 2D5 2C5 4Bb4 4A4 | 8G4 8r | "
+        "4A4 2A4 2G4 4F4 4E4 | 6D4 2E4 4F4 4A4 | 4Bb4 2Bb4 2A4 4G4 4F4 | 12E4* 4r";
+    const char* const kAnswer =
+        "4A4 2A4 2G4 4F4 4E4 | 6D4 2E4 4F4 4A4 | 4D5 2D5 2C5 4Bb4 4A4 | 8G4 8r | "
+        "4D5 2F5 2E5 4D5 4C5 | 4E5 4D5 8C5 | 4Bb4 2A4 2G4 4F4 4E4 | 12A4* 4r";
+    const char* const kAnswer2 =
+        "4A4 2A4 2G4 4F4 4E4 | 6D4 2E4 4F4 4A4 | 4D5 2D5 2C5 4Bb4 4A4 | 8G4 8r | "
+        "4D5 2F5 2E5 4D5 4C5 | 4E5 4D5 8C5 | 4G4 2A4 2Bb4 4A4 4G4 | 12A4* 4r";
+    const char* const kUnder = "8A3 8G3 | 8F3 8A3 | 8Bb3 8D4 | 8C4 8G3 | 8A3 8F3 | 8A3 8D4 | 8D4 8Bb3 | 16A3";
+    // The chorus: the fifth of each chord sounded three times; the answer rises to G and comes
+    // down through the borrowed C sharp.
+    const char* const kChorus =
+        "4F5 2F5 2F5 4D5 2C5 2D5 | 4E5 2E5 2E5 4C5 2D5 2C5 | 4F5 2E5 2D5 4C5 4D5 | 12C5 4r | "
+        "4F5 2F5 2F5 4D5 2C5 2D5 | 4E5 2E5 2E5 4C5 2D5 2C5 | 4E5 2D5 2C#5 8A4 | 8E5* 4D5 4C#5";
+    // The bridge: long notes over the Neapolitan, the hollow lead below.
+    const char* const kBridge =
+        "8D5 4Bb4 4G4 | 8G4 4Bb4 4C5 | 12A4 4F4 | 8D4 8A4 | 8D5 4Bb4 4G4 | 8G4 4Bb4 4C5 | 8E5 4D5 4C#5 | 12E5* 4r";
+    const char* const kBridgeUnder = "16Bb3 | 16G3 | 8F3 8A3 | 16F3 | 16Bb3 | 16G3 | 8A3 8C#4 | 16E4";
+    // The break: the hollow lead takes the verse's call, the lead rests.
+    const char* const kBreak =
+        "4A4 2A4 2G4 4F4 4E4 | 6D4 2E4 4F4 4A4 | 4D5 2D5 2C5 4Bb4 4A4 | 8G4 8r | "
+        "4A4 2A4 2G4 4F4 4E4 | 6D4 2E4 4F4 4A4 | 4Bb4 2Bb4 2A4 4G4 4F4 | 8E4 4F4 4G4";
 
-    for (int pass = 0; pass < 3; ++pass) {
-        if (pass < 2) {
-            Section verse = a.section(8, pass ? "1 6 3 7 1 6 4m 5M" : "1 6 3 7");
-            if (pass == 0) a.restart_at(verse);
-            a.release(verse, tonal);
-            a.drums(verse, Kick, kick, pass ? "x.....x...x.....x.....x...x...x." : "x.....x...x.....");
-            a.drums(verse, Snare, snare, "....x.......x..p....x.......x.gp");
-            a.drums(verse, Hat, hat, pass ? "x.xhx.xhx.xhx.xhx.xhx.xhx.xhxxxh" : "x.xhx.xhx.xhx.xh");
-            a.drums(verse, Rail, rail, "..........x...........g...x.....");
-            a.bass(verse, Bass, bs, "R..R..O.R.xR..A.R..R..O.F.xR.CA.", 2);
-            a.pads(verse, pads, pd, 4, ".");
-            a.melody(verse, Lead, ld, tune, "01020104", pass ? (kVibrato | kPickup | kRhythm) : kPlain);
-            if (pass) {
-                a.echo(verse, Lead, Echo, 3, 45, 0xC0);
-                a.melody(verse, Counter, gl, counter, "0123");
-            }
-            a.fill(verse, Snare, snare, "....x.......xrXr");
-        } else {
-            // The bridge: half time, the rail and the hollow lead alone over borrowed chords.
-            Section bridge = a.section(8, "b6 b7 1 1 b6 b7 4m 5M");
-            a.release(bridge, tonal);
-            a.drums(bridge, Kick, kick, "x...............x.........x.....");
-            a.drums(bridge, Snare, snare, "........x...............x.....g.");
-            a.drums(bridge, Rail, rail, "x.....g.....x...");
-            a.drums(bridge, Hat, hat, "..h...h...h...h.");
-            a.bass(bridge, Bass, bs, "R.......-.......R.....F.-.....A.", 2);
-            a.pads(bridge, pads, pd, 3, "x...............");
-            a.melody(bridge, Counter, gl, counter, "2130", kVibrato | kSlides);
-            a.melody(bridge, Lead, ld, tune, "..3...4.", kVibrato | kInvert);
-            a.shape(bridge, {Kick, Snare, Hat, Bass, PadA, PadB, PadC}, 60, 110);
-            a.fill(bridge, Snare, snare, "x.x.x.xxrrrrXXXX");
+    // A bar of drums to start.
+    const Section kickoff = a.section(1, "1");
+    a.drums(kickoff, Kick, kick, "x.......x.x.....");
+    a.drums(kickoff, Snare, snare, "....x.......xrXr");
+
+    auto verse = [&](const char* tune, bool second) {
+        Section s = a.section(8, "1 1 6 7 1 1 4 5M");
+        a.release(s, tonal);
+        a.drums(s, Kick, kick, second ? "x.....x...x.....x.....x...x...x." : "x.....x...x.....");
+        a.drums(s, Snare, snare, "....x.......x..p....x.......x.gp");
+        a.drums(s, Hat, hat, second ? "x.xhx.xhx.xhx.xhx.xhx.xhx.xhxxxh" : "x.xhx.xhx.xhx.xh");
+        a.drums(s, Rail, rail, "..........x...........g...x.....");
+        a.bass(s, Bass, bs, "R..R..O.R.xR..A.R..R..O.F.xR.CA.", 2);
+        a.pads(s, pads, pd, 4, ".");
+        a.tune(s, Lead, ld, tune);
+        if (second) {
+            a.tune(s, Counter, gl, kUnder);
         }
+        if (second) a.fill(s, Snare, snare, "....x.......xrXr");
+        return s;
+    };
+    auto chorus_in = [&]() {
+        Section s = a.section(8, "6 7 1 3 6 7 5M 5M");
+        a.release(s, tonal);
+        a.drums(s, Kick, kick, "x...x.....x.x...x...x.....x.x.x.");
+        a.drums(s, Snare, snare, "....X.......X.......X.......X..g");
+        a.drums(s, Hat, hat, "xhxhxhxhxhxhxhoh", open_hat);
+        a.drums(s, Rail, rail, "..x.......x.....");
+        a.hit(a.row_of(s), Crash, crash);
+        a.bass(s, Bass, bs, "R.RO..R.F.R...AC", 2);
+        a.pads(s, pads, pd, 4, ".");
+        a.tune(s, Lead, ld, kChorus);
+        return s;
+    };
 
-        if (pass == 1) {
-            a.again(first_chorus);
-        } else {
-            if (pass == 2) {
-                a.again(first_chorus);
-                a.again(first_chorus);
-                a.again(first_chorus);
-            }
-            Section chorus = a.section(8, pass == 2 ? "4 1 6 5 4 1 2M7 5" : "4 1 6 5");
-            a.release(chorus, tonal);
-            if (pass == 2) a.modulate(chorus, 2);
-            a.drums(chorus, Kick, kick, "x...x.....x.x...x...x.....x.x.x.");
-            a.drums(chorus, Snare, snare, "....X.......X.......X.......X..g");
-            a.drums(chorus, Hat, hat, "xhxhxhxhxhxhxhxh");
-            a.drums(chorus, Rail, rail, pass ? "x.......x......." : "x...............");
-            a.hit(a.row_of(chorus), Hat, crash);
-            a.bass(chorus, Bass, bs, "R.RO..R.F.R...AC", 2);
-            a.pads(chorus, pads, pd, 4, ".");
-            a.melody(chorus, Lead, ld, tune, "56575657", pass == 0 ? kSlides : (kSlides | kVibrato));
-            a.echo(chorus, Lead, Echo, 6, 40, 0x40);
-            if (pass) a.melody(chorus, Counter, gl, counter, pass == 1 ? "0303" : "1212", kSlides);
-            if (pass == 2) {
-                // The last chorus: the hollow lead doubles the lead an octave down, the two spread apart.
-                a.doubled(chorus, Lead, Double, gl, -12, 85, 70);
-            }
-            if (pass == 0) first_chorus = chorus;
-        }
+    const Section call = verse(kCall, false);
+    a.restart_at(call);
+    verse(kAnswer, false);
+    const Section chorus = chorus_in();
+    a.again(call);
+    verse(kAnswer2, true);
+    a.again(chorus);
 
-        Section turn = a.section(4, pass == 1 ? "1 6 7 7" : "6 6 7 7");
-        a.release(turn, tonal);
-        if (pass == 2) a.modulate(turn, 2);
-        a.pads(turn, pads, pd, 4, ".");
-        a.drums(turn, Rail, rail, "x.....x.......g.");
-        a.drums(turn, Hat, hat, pass ? "x.x.x.x.x.x.x.x." : "....x.......x...");
-        a.bass(turn, Bass, bs, pass ? "D..............." : "R.......R...R.A.", 2);
-        if (pass == 2) {
-            a.shape(turn, pads, 100, 30);
-            a.ritardando(turn, 2, 100);
-            a.drums(turn, Kick, kick, "x...............");
-        } else {
-            a.fill(turn, Snare, snare, "x.x.xxxxrrrrXXXX");
-        }
-    }
+    // The bridge: kick and snare in half time, the rail and the hollow lead in the open.
+    const Section bridge = a.section(8, "4 b2 1 1 4 b2 5M 5M");
+    a.release(bridge, tonal);
+    a.drums(bridge, Kick, kick, "x...............x.........x.....");
+    a.drums(bridge, Snare, snare, "................x...............");
+    a.drums(bridge, Rail, rail, "......g.....x...");
+    a.drums(bridge, Hat, hat, "..h...h...h...h.");
+    a.bass(bridge, Bass, bs, "R.......-.......R.....F.-.....A.", 2);
+    a.pads(bridge, pads, pd, 3, "x...............");
+    a.tune(bridge, Lead, ld, kBridge);
+    a.tune(bridge, Counter, gl, kBridgeUnder);
+    a.shape(bridge, {Kick, Snare, Hat, Bass, PadA, PadB, PadC}, 60, 110);
+    a.fill(bridge, Snare, snare, "x.x.x.xx....XXXX");
+    a.fill(bridge, Crash, tom, "........xxxx....");
+
+    const Section brk = a.section(8, "1 1 6 7 1 1 4 5M");
+    a.release(brk, tonal);
+    a.drums(brk, Kick, kick, "x.....x...x.....");
+    a.drums(brk, Snare, snare, "....x.......x..p");
+    a.drums(brk, Rail, rail, "..x.........g.....x.....g...x.g.");
+    a.bass(brk, Bass, bs, "R..R..O.R.xR..A.", 2);
+    a.pads(brk, pads, pd, 4, "x.......x.......");
+    a.tune(brk, Counter, gl, kBreak);
+    a.echo(brk, Counter, Echo, 3, 45, 200);
+    a.fill(brk, Snare, snare, "x.x.....rrrrXXXX");
+    a.fill(brk, Crash, tom, "....x.xx........");
+
+    a.again(chorus);
+    a.again(chorus);
+
+    // The cadence: the band plays the hook once more, slows, and holds the tonic.
+    const Section cadence = a.section(4, "6 7 1 1");
+    a.release(cadence, tonal);
+    a.drums(cadence, Kick, kick, "x.....x...x.....x.....x...x.x.x.x...............................");
+    a.drums(cadence, Snare, snare, "....x.......x.......x.......xxXXX...............................");
+    a.drums(cadence, Hat, hat, "x.xhx.xhx.xhx.xhx.xhx.xhx.xhx.x.................................");
+    a.drums(cadence, Rail, rail, "................................x...............g...............");
+    a.hit(a.row_of(cadence, 2), Crash, crash);
+    a.bass(cadence, Bass, bs, "R..R..O.R.xR..A.R..R..O.F.x.C...R...............................", 2);
+    a.pads(cadence, pads, pd, 4, ".");
+    a.tune(cadence, Lead, ld, "4F5 2F5 2F5 4D5 2C5 2D5 | 4E5 2E5 2E5 4C5 2D5 2E5 | 16D5* | 16_");
+    a.ritardando(cadence, 2, 92);
     return finish(a);
 }
 

@@ -4,87 +4,105 @@
 namespace songs::vintu {
 
 // The snail fell asleep: a slow lullaby; a music box over a soft, swaying bed.
-// Form: intro, verse, middle, the verse again with a counter-melody, the middle with it, that verse
-// once more, and sleep, slowing down.
+// Form: the music box starts straight in on the lullaby with the bass under it; the answer; a
+// middle in C minor; the lullaby again with a hummed voice under it; the middle turned towards
+// the borrowed A flat minor; the lullaby and its answer once more; and sleep: the bass gone,
+// slowing and fading.
 ComposedSong snigeln_somnade() {
-    Arrangement a({.file_name = "vintu-snigel.xm", .title = "vintu - snigeln somnade...", .tonic = 3, .mode = Mode::Major,
-                   .speed = 8, .bpm = 96},
+    Arrangement a({.tonic = 3, .mode = Mode::Major,
+                   .speed = 8, .bpm = 96, .tuning_cents = -26},
                   10);
-    a.gain = 3.25;
+    a.gain = 3.0;
     enum { Kick, Brush, Bass, PadA, PadB, PadC, Box, Harp, Hum, Echo };
-    const int kick = a.add(library().drum("pillow", synth::Drum::Kick, 923), 48, false);
-    const int brush = a.add(synth::snare("brush", {.tone_level = 0.1, .noise_decay_s = 0.25, .brightness = 0.3, .seed = 41}), 30, false);
-    const int bs = a.add(library().bass("soft bass", 1.5, 3, 2.5, false, 40, 36, 42), 46, true);
-    const int pd = a.add(library().pad("warm pad", 3, 2.0, 0.5, 60, 43), 17, true);
-    const int box = a.add(library().bell("music box", {1, 0.0, 0.25, 0.0, 0.1}, 1.0, 70, 47), 32, true);
-    const int hp = a.add(library().pluck("harp", 1.0, 0.2, 0.4, 45), 26, true);
-    const int hum = a.add(library().lead("hum", 2, 2.2, true, 0.2, 12, {0, 60, 2, 10}, 46), 24, true);
+    // A pillow of a kick and brushes: a dark, long, papery tail, no crack.
+    synth::DrumKit kit = library().kit();
+    kit.kick = {.start_hz = 95, .end_hz = 62, .drop_s = 0.06, .decay_s = 0.22, .click = 0.02, .click_hz = 900};
+    kit.snare = {.body_hz = 150, .body_overtone = 1.6, .body_decay_s = 0.03, .body_level = 0.25, .tail_hz = 1700,
+                 .tail_width = 0.5, .tail_decay_s = 0.26, .tail_level = 1.2, .crack = 0.0};
+    kit.shaker = {.length_s = 0.2, .beads_hz = 4200};
+    kit.dirt = 0.05;
+    kit.room = 0.35;
+    const int kick = a.add(library().drum("pillow", synth::Drum::Kick, kit, 923), 44, false);
+    const int brush = a.add(library().drum("brush", synth::Drum::Snare, kit, 41), 28, false);
+    const int bs = a.add(library().bass({.name = "soft bass", .brightness = 1.5, .attack_brightness = 3, .tilt = 2.5,
+                                         .decay = 40, .sustain = 36, .seed = 42}),
+                         40, true);
+    const int pd = a.add(library().pad({.name = "warm pad", .brightness = 3, .tilt = 2.0, .detune = 0.5, .attack = 60, .seed = 43}),
+                         15, true);
+    const int box = a.add(library().bell({.name = "music box", .strike = 1.0, .length = 70, .seed = 47}), 32, true);
+    const int hp = a.add(library().pluck({.name = "harp", .seconds = 1.0, .damping = 0.2, .brightness = 0.4, .seed = 45}), 24, true);
+    const int hum = a.add(library().lead({.name = "hum", .brightness = 2, .tilt = 2.2, .odd = true, .breath = 0.2, .attack = 12,
+                                          .vibrato = {0, 60, 2, 10}, .seed = 46}),
+                          22, true);
+    const int shaker = a.add(library().drum("shaker", synth::Drum::Shaker, kit, 48), 18, false);
+    const int tick = a.add(synth::knock("woodblock", 1240, 0.015, 0.1, 49), 14, false);
     const std::vector<int> pads = {PadA, PadB, PadC};
-    spread(a, pads, 84);
-    a.place(Box, 176);
+    narrow_stereo(a, 64, {Kick, Bass});
     a.wander(Harp, 44, 120, 8);
-    a.place(Hum, 104);
-    a.place(Brush, 150);
     library().habits(a, {"sov gott, lilla snigel"});
-    // The lullaby: the fifth rocked twice, a sigh down to the third; answered, and home.
-    const Melody tune{{"4@4 4= 4@5 4@4", "8@2 4@3 4@2", "4@1 4= 4@2 4@3", "12@2 4r", "4@4 4= 4@7 4@6", "4@2 4@1 8@0"},
-                      a.note_for(4, 5), a.note_for(16, 5)};
-    // The counter-melody of the second half, slow steps against the tune.
-    const Melody counter{{"8@2 8@1", "8@0 4@1 4@2", "8@4 8@3", "16@2"}, a.note_for(0, 4), a.note_for(12, 4)};
-    const Melody hum_line{{"16c", "8c 8+1", "8h 8-1", "16c", "4r 4c 8-1"}, a.note_for(0, 4), a.note_for(12, 4)};
 
-    Section intro = a.section(4, "1 4 1 5s");
-    a.pads(intro, pads, pd, 4, ".");
-    a.shape(intro, pads, 20, 100);
-    a.arpeggio(intro, Harp, hp, 4, "0...1...2...1...");
+    // The lullaby: the fifth rocked, a sigh down; it climbs to the top E flat and comes home.
+    const char* const kLullaby =
+        "4Bb5 4Bb5 4C6 4Bb5 | 8Ab5 4G5 4F5 | 4G5 4G5 4Ab5 4Bb5 | 12F5 4r | "
+        "4G5 4Ab5 4Bb5 4C6 | 8Ab5 4G5 4F5 | 4Bb5 4Ab5 4G5 4F5 | 12Eb5 4r";
+    const char* const kAnswer =
+        "4Bb5 4Bb5 4C6 4Bb5 | 8Ab5 4G5 4F5 | 4G5 4G5 4Ab5 4Bb5 | 12F5 4r | "
+        "4G5 4Ab5 4Bb5 4C6 | 8Eb6 4D6 4C6 | 4Bb5 4G5 4F5 4D5 | 12Eb5 4r";
+    // The middle: stepping down through C minor, climbing back to the B flat that starts the song.
+    const char* const kMiddle =
+        "8G5 4F5 4Eb5 | 8D5 4Eb5 4F5 | 4Eb5 4F5 4G5 4Ab5 | 12G5 4r | "
+        "8G5 4F5 4Eb5 | 8D5 4Eb5 4F5 | 4Eb5 4F5 4G5 4Bb5 | 12Bb5 4r";
+    // Its second time, over the borrowed A flat minor (C flat sounds as B).
+    const char* const kMiddleDark =
+        "8C6 4Bb5 4Ab5 | 8B5 4Bb5 4Ab5 | 8G5 4F5 4Eb5 | 12G5 4r | "
+        "8G5 4F5 4Eb5 | 8D5 4Eb5 4F5 | 4Eb5 4F5 4G5 4Bb5 | 12Bb5 4r";
+    const char* const kHumMiddle = "16Eb4 | 16D4 | 16C4 | 8Bb3 8G3 | 16Eb4 | 16D4 | 16C4 | 8D4 8F4";
+    const char* const kHumDark = "16C4 | 16B3 | 16Bb3 | 16G3 | 16Eb4 | 16D4 | 16C4 | 8D4 8F4";
+    const char* const kHumLullaby = "16G4 | 16Ab4 | 16G4 | 16F4 | 16Eb4 | 16C4 | 8D4 8F4 | 16Eb4";
 
-    Section verse = a.section(8, "1 4 1 5 6 4 5s 1");
-    a.restart_at(verse);
-    a.release(verse, {Hum, Echo});
-    a.pads(verse, pads, pd, 4, ".");
-    a.arpeggio(verse, Harp, hp, 4, "0...2...1...2...");
-    a.bass(verse, Bass, bs, "R.......F.......", 2);
-    a.drums(verse, Kick, kick, "x...............");
-    a.drums(verse, Brush, brush, "........h...............h.....g.");
-    a.melody(verse, Box, box, tune, "01230145");
-    a.echo(verse, Box, Echo, 3, 35, 0x48);
+    auto lullaby = [&](const char* tune, const char* hummed) {
+        Section s = a.section(8, "1 4 1 5 6 4 5 1");
+        a.release(s, {Hum, Echo});
+        a.pads(s, pads, pd, 4, ".");
+        a.arpeggio(s, Harp, hp, 3, "0...2...1...2...");
+        a.bass(s, Bass, bs, "R.......F.......", 2);
+        a.drums(s, Kick, kick, hummed ? "x.......x......." : "x...............");
+        a.drums(s, Brush, brush, "........h...............h.....g.");
+        a.tune(s, Box, box, tune);
+        if (hummed) a.tune(s, Hum, hum, hummed);
+        return s;
+    };
+    auto middle = [&](const char* chords, const char* tune, const char* hummed) {
+        Section s = a.section(8, chords);
+        a.pads(s, pads, pd, 4, ".");
+        a.arpeggio(s, Harp, hp, 3, "0.2.4.2.1.2.4.2.");
+        a.echo(s, Harp, Echo, 3, 40, 200);
+        a.bass(s, Bass, bs, "R.......R...A...", 2);
+        a.drums(s, Kick, kick, "x.o...o.x.o...o.", shaker);
+        a.drums(s, Brush, brush, "....h.......h..g....h.......h...");
+        a.tune(s, Box, box, tune);
+        a.tune(s, Hum, hum, hummed);
+        return s;
+    };
 
-    Section verse2{};
-    for (int pass = 0; pass < 2; ++pass) {
-        Section middle = a.section(8, pass ? "6 4 1 5 2m7 5 1 1" : "6 4 1 5");
-        a.release(middle, {Box, Echo});
-        a.pads(middle, pads, pd, 4, ".");
-        a.arpeggio(middle, Harp, hp, 3, pass ? "0.2.4.2.1.2.4.2.0...2...4...2..." : "0.2.4.2.1.2.4.2.");
-        a.bass(middle, Bass, bs, "R.......R...A...", 2);
-        a.drums(middle, Kick, kick, "x.......x.......");
-        a.drums(middle, Brush, brush, "....h.......h..g....h.......h...");
-        if (pass) a.melody(middle, Hum, hum, counter, "1230", kVibrato);
-        else a.melody(middle, Hum, hum, hum_line, "0123", kVibrato);
-        a.melody(middle, Box, box, tune, "..4..3.4");
-        if (pass) a.echo(middle, Box, Echo, 6, 30, 0xC8);
+    const Section first = lullaby(kLullaby, nullptr);
+    a.restart_at(first);
+    const Section answer = lullaby(kAnswer, nullptr);
+    middle("6 3 4 1 6 3 4 5", kMiddle, kHumMiddle);
+    lullaby(kLullaby, kHumLullaby);
+    middle("4 4m 1 6 6 3 4 5", kMiddleDark, kHumDark);
+    a.again(first);
+    a.again(answer);
 
-        if (pass == 0) {
-            verse2 = a.section(8, "1 4 1 5 6 4 2m 5s");
-            a.release(verse2, {Hum, Echo});
-            a.pads(verse2, pads, pd, 4, ".");
-            a.arpeggio(verse2, Harp, hp, 4, "0...2...1...2...0.2.1...2...1.2.");
-            a.bass(verse2, Bass, bs, "R.......F.....A.", 2);
-            a.drums(verse2, Kick, kick, "x.......x.......");
-            a.drums(verse2, Brush, brush, "....h.......h...");
-            a.melody(verse2, Box, box, tune, "01230145", kSlides);
-            a.melody(verse2, Hum, hum, counter, "0123", kVibrato);
-        }
-    }
-
-    a.again(verse2);
-
-    Section sleep = a.section(8, "4 4 1 1 4 5s 1 1");
+    // Sleep: the bass and the drums gone, the lullaby slowing, the box and the harp fading.
+    const Section sleep = a.section(8, "4 4m 1 1 4 5s 1 1");
     a.ritardando(sleep, 4, a.plan().bpm * 3 / 4);
-    a.release(sleep, {Box, Hum, Bass, Echo});
+    a.release(sleep, {Hum, Bass, Echo});
     a.pads(sleep, pads, pd, 4, ".");
-    a.arpeggio(sleep, Harp, hp, 4, "0...2...1...2...");
-    a.melody(sleep, Box, box, tune, "3.3.");
-    a.shape(sleep, {Harp, Box}, 100, 70);
+    a.arpeggio(sleep, Harp, hp, 3, "0...2...1...2...");
+    a.drums(sleep, Brush, tick, "x.......x.......");
+    a.tune(sleep, Box, box, "4Bb5 4Bb5 4C6 4Bb5 | 8Ab5 4G5 4F5 | 16G5 | 16_ | 4Bb5 4Bb5 4C6 4Bb5 | 8Ab5 4G5 4F5 | 16Eb5 | 16_");
+    a.shape(sleep, {Harp, Box, PadA, PadB, PadC}, 100, 45);
     return finish(a);
 }
 
