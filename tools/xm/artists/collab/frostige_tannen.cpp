@@ -53,9 +53,9 @@ ComposedSong frostige_tannen() {
     a.swing(1, 2);
     library().habits(a, {"qef & vintu in the snow", "god jul!"});
 
-    // The verse: up from the tonic to the fifth and down through E minor to a half close; the
+    // The verse: up a fourth to the tonic and on to the fifth and down through E minor to a half close; the
     // same again, closing at home through the leading note.
-    const std::string verse_head = "2B4 2B4 2C#5 2D5 4F#5 4E5 | 4E5 2E5 2D5 4C#5 4B4 | ";
+    const std::string verse_head = "2F#4 2B4 2C#5 2D5 4F#5 4E5 | 4E5 2E5 2D5 4C#5 4B4 | ";
     const std::string verse_tune = verse_head + "4D5 4C#5 4B4 4D5 | 12C#5* 4r";
     const std::string verse_home_tune = verse_head + "4A#4 2B4 2C#5 4E5 4C#5 | 12B4* 4r";
     // The second verse's answer, written out: it climbs to G, slid into, and runs on.
@@ -92,17 +92,22 @@ ComposedSong frostige_tannen() {
     verse_band(verse_home, false);
     a.tune(verse_home, Flute, fl, verse_home_tune);
 
-    // The chorus, written once and played note for note.
-    Section snow = a.section(8, "3M b7 1 6 3M b7 6 5");
+    // The chorus: the flute's tune with its echo over the band, the glockenspiel chiming.
+    const char* chorus_chords = "3M b7 1 6 3M b7 6 5";
+    auto chorus = [&](const Section& s) {
+        a.pads(s, choir_ch, choir, 4, ".");
+        a.drums(s, Kick, kick, "x.......x.......");
+        a.drums(s, Snare, snare, "....x.......x...");
+        a.drums(s, Sleigh, sleigh, "xhxhxhxhxhxhxhxhx.h.x.h.xhxhxhxh");
+        a.bass(s, Bass, bs, "R...R...F...A...", 2);
+        a.tune(s, Flute, fl, chorus_tune);
+        a.echo(s, Flute, Echo, 6, 35, 0x40);
+        a.tune(s, Glock, glock, chorus_chimes);
+    };
+    // Written once and played note for note.
+    Section snow = a.section(8, chorus_chords);
     a.release(snow, {Echo, Low});
-    a.pads(snow, choir_ch, choir, 4, ".");
-    a.drums(snow, Kick, kick, "x.......x.......");
-    a.drums(snow, Snare, snare, "....x.......x...");
-    a.drums(snow, Sleigh, sleigh, "xhxhxhxhxhxhxhxhx.h.x.h.xhxhxhxh");
-    a.bass(snow, Bass, bs, "R...R...F...A...", 2);
-    a.tune(snow, Flute, fl, chorus_tune);
-    a.echo(snow, Flute, Echo, 6, 35, 0x40);
-    a.tune(snow, Glock, glock, chorus_chimes);
+    chorus(snow);
     a.fill(snow, Snare, snare, "........x.xrrrrr");
 
     // The second verse: its first half note for note, the answer written out anew with the
@@ -131,16 +136,9 @@ ComposedSong frostige_tannen() {
     a.ritardando(still, 2, 70);
 
     // The last chorus: the cello sings a line of its own under the flute.
-    Section last_snow = a.section(8, "3M b7 1 6 3M b7 6 5");
+    Section last_snow = a.section(8, chorus_chords);
     a.release(last_snow, {Echo});
-    a.pads(last_snow, choir_ch, choir, 4, ".");
-    a.drums(last_snow, Kick, kick, "x.......x.......");
-    a.drums(last_snow, Snare, snare, "....x.......x...");
-    a.drums(last_snow, Sleigh, sleigh, "xhxhxhxhxhxhxhxhx.h.x.h.xhxhxhxh");
-    a.bass(last_snow, Bass, bs, "R...R...F...A...", 2);
-    a.tune(last_snow, Flute, fl, chorus_tune);
-    a.echo(last_snow, Flute, Echo, 6, 35, 0x40);
-    a.tune(last_snow, Glock, glock, chorus_chimes);
+    chorus(last_snow);
     a.tune(last_snow, Low, cello, "8D4 8C#4 | 8C#4 8B3 | 8B3 8A3 | 8G3 8A3 | 8D4 8C#4 | 8C#4 8E4 | 8D4 8B3 | 16A#3*");
     a.fill(last_snow, Snare, snare, "........x.x.rrrr");
 
