@@ -292,6 +292,17 @@ LeadLine lead_line(const XmModule& module) {
     }
     lead.notes = static_cast<int>(pitches.size());
     lead.span_semitones = percentile(pitches, 95) - percentile(pitches, 5);
+    lead.range_semitones = *std::max_element(pitches.begin(), pitches.end()) - *std::min_element(pitches.begin(), pitches.end());
+    int leaps = 0, octaves = 0;
+    for (std::size_t k = 1; k < pitches.size(); ++k) {
+        const double step = std::fabs(pitches[k] - pitches[k - 1]);
+        leaps += step > 4;
+        octaves += step >= 12;
+    }
+    if (pitches.size() > 1) {
+        lead.leaps = static_cast<double>(leaps) / static_cast<double>(pitches.size() - 1);
+        lead.octave_jumps = static_cast<double>(octaves) / static_cast<double>(pitches.size() - 1);
+    }
     lead.repeated_notes = pitches.size() > 1 ? static_cast<double>(repeats) / static_cast<double>(pitches.size() - 1) : 0;
 
     // Bars: rows_per_bar rows of a pattern from its start, each the lead's (row in bar, pitch)
@@ -316,11 +327,20 @@ LeadLine lead_line(const XmModule& module) {
     return lead;
 }
 
-std::string form_signature(const XmModule& module) {
-    const std::vector<PlayedRow> played = play_order(module);
-    std::vector<int> order_patterns;  // one per order position, as the song reaches it
+namespace {
+
+// The form's letter of each order position as the song reaches it, with the position.
+struct Lettered {
+    char letter = 0;
+    int order = 0;
+};
+std::vector<Lettered> form_letters(const XmModule& module, const std::vector<PlayedRow>& played) {
+    std::vector<int> order_patterns, orders;  // one per order position, as the song reaches it
     for (std::size_t i = 0; i < played.size(); ++i)
-        if (i == 0 || played[i].order != played[i - 1].order) order_patterns.push_back(played[i].pattern);
+        if (i == 0 || played[i].order != played[i - 1].order) {
+            order_patterns.push_back(played[i].pattern);
+            orders.push_back(played[i].order);
+        }
     // Two patterns are near-copies when their notes agree in 3/5 of the cells where either has one.
     auto near_copy = [&](int a, int b) {
         const XmPattern& pa = module.patterns[static_cast<std::size_t>(a)];
@@ -339,9 +359,10 @@ std::string form_signature(const XmModule& module) {
     // of A or A'), or the next letter.
     std::map<int, char> letter_of;
     std::vector<int> lettered;
-    std::string signature;
+    std::vector<Lettered> letters;
     char next = 'A';
-    for (int pattern : order_patterns) {
+    for (std::size_t k = 0; k < order_patterns.size(); ++k) {
+        const int pattern = order_patterns[k];
         if (!letter_of.count(pattern)) {
             char letter = 0;
             for (int earlier : lettered)
@@ -350,9 +371,314 @@ std::string form_signature(const XmModule& module) {
             if (!letter && next < 'Z') ++next;
             lettered.push_back(pattern);
         }
-        if (signature.empty() || signature.back() != letter_of[pattern]) signature += letter_of[pattern];
+        letters.push_back({letter_of[pattern], orders[k]});
     }
+    return letters;
+}
+
+}  // namespace
+
+std::string form_signature(const XmModule& module) {
+    std::string signature;
+    for (const auto& [letter, order] : form_letters(module, play_order(module)))
+        if (signature.empty() || signature.back() != letter) signature += letter;
     return signature;
+}
+
+namespace {
+
+// Instruments by how many different notes they play, and how many they strike.
+struct PartNotes {
+    std::set<int> distinct;
+    std::vector<double> notes;  // cell notes
+};
+std::map<int, PartNotes> notes_by_part(const XmModule& module, const std::vector<PlayedRow>& played) {
+    std::map<int, PartNotes> parts;
+    std::vector<int> current(static_cast<std::size_t>(module.channels), 0);
+    for (const PlayedRow& p : played) {
+        const XmPattern& pattern = module.patterns[static_cast<std::size_t>(p.pattern)];
+        for (int ch = 0; ch < module.channels; ++ch) {
+            const XmCell& c = pattern.cells[static_cast<std::size_t>(p.row * module.channels + ch)];
+            if (c.instrument) current[static_cast<std::size_t>(ch)] = c.instrument;
+            if (!is_note(c.note) || !current[static_cast<std::size_t>(ch)]) continue;
+            PartNotes& part = parts[current[static_cast<std::size_t>(ch)]];
+            part.distinct.insert(c.note);
+            part.notes.push_back(c.note);
+        }
+    }
+    return parts;
+}
+
+bool harmonic(const PartNotes& part) { return part.distinct.size() >= 3; }
+
+// The bass: the harmonic part of 16 notes or more with the lowest median note, below C-4.
+int bass_of(const std::map<int, PartNotes>& parts) {
+    double lowest = 49;
+    int bass = 0;
+    for (const auto& [instrument, part] : parts) {
+        if (!harmonic(part) || part.notes.size() < 16 || median(part.notes) >= lowest) continue;
+        lowest = median(part.notes);
+        bass = instrument;
+    }
+    return bass;
+}
+
+// The parts that carry the chords: the bass, parts that strike two notes or more at once on
+// eight rows or more (pads, organs, strummed chords) and parts played with the tracker's
+// arpeggio. A melody, its echo and a counter-line are left out: their passing notes are no chord.
+std::set<int> chord_parts(const XmModule& module, const std::vector<PlayedRow>& played, const std::map<int, PartNotes>& parts) {
+    std::set<int> chosen;
+    if (const int bass = bass_of(parts)) chosen.insert(bass);
+    std::map<int, int> together;
+    std::vector<int> current(static_cast<std::size_t>(module.channels), 0);
+    for (const PlayedRow& p : played) {
+        const XmPattern& pattern = module.patterns[static_cast<std::size_t>(p.pattern)];
+        std::map<int, int> struck;
+        for (int ch = 0; ch < module.channels; ++ch) {
+            const XmCell& c = pattern.cells[static_cast<std::size_t>(p.row * module.channels + ch)];
+            const auto k = static_cast<std::size_t>(ch);
+            if (c.instrument) current[k] = c.instrument;
+            if (!current[k]) continue;
+            if (is_note(c.note)) ++struck[current[k]];
+            if (c.effect == 0 && c.param != 0) chosen.insert(current[k]);
+        }
+        for (const auto& [instrument, n] : struck)
+            if (n >= 2 && ++together[instrument] == 8) chosen.insert(instrument);
+    }
+    std::erase_if(chosen, [&](int i) { return !parts.count(i) || !harmonic(parts.at(i)); });
+    return chosen;
+}
+
+constexpr int kTriads[3][3] = {{0, 4, 7}, {0, 3, 7}, {0, 3, 6}};
+// Chords as the parts may voice them, each named by its triad's quality: the triads, and the
+// seventh chords (a pad playing third, fifth and seventh over the bass's root is no diminished
+// chord).
+struct Shape {
+    int quality;
+    std::vector<int> tones;
+};
+const Shape kShapes[] = {
+    {0, {0, 4, 7}}, {1, {0, 3, 7}}, {2, {0, 3, 6}},
+    {0, {0, 4, 7, 10}}, {0, {0, 4, 7, 11}}, {1, {0, 3, 7, 10}}, {2, {0, 3, 6, 10}},
+};
+
+// The pitch-class weights of one half bar as played.
+struct HalfBar {
+    int order = 0;
+    std::array<double, 12> weight{};
+    std::array<double, 12> lowest{};  // rows on which each pitch class is the lowest note
+};
+
+std::vector<HalfBar> half_bars(const XmModule& module, const std::vector<PlayedRow>& played) {
+    const std::map<int, PartNotes> parts = notes_by_part(module, played);
+    const std::set<int> chordal = chord_parts(module, played, parts);
+    const int half = std::max(1, rows_per_bar(module) / 2);
+    // A struck note sounds on for two bars at most: a plucked bass or a struck chord has died
+    // away by then unless it is struck again.
+    const std::size_t longest = static_cast<std::size_t>(4 * half);
+    std::vector<HalfBar> halves;
+    const auto channels = static_cast<std::size_t>(module.channels);
+    std::vector<int> instrument(channels, 0), note(channels, 0), arpeggio(channels, 0);
+    std::vector<std::size_t> struck_at(channels, 0);
+    std::pair<int, int> key{-1, -1};
+    for (std::size_t i = 0; i < played.size(); ++i) {
+        const PlayedRow& p = played[i];
+        const XmPattern& pattern = module.patterns[static_cast<std::size_t>(p.pattern)];
+        for (std::size_t k = 0; k < channels; ++k) {
+            const XmCell& c = pattern.cells[static_cast<std::size_t>(p.row) * channels + k];
+            if (c.instrument) instrument[k] = c.instrument;
+            if (c.note == 97) note[k] = 0;
+            if (is_note(c.note)) {
+                note[k] = chordal.count(instrument[k]) ? c.note : 0;
+                struck_at[k] = i;
+            }
+            if (note[k] && i - struck_at[k] >= longest) note[k] = 0;
+            // The tracker's arpeggio sounds the note and the two above it in turn.
+            arpeggio[k] = c.effect == 0 ? c.param : 0;
+        }
+        if (std::pair{p.order, p.row / half} != key) {
+            key = {p.order, p.row / half};
+            halves.push_back({p.order, {}, {}});
+        }
+        HalfBar& h = halves.back();
+        int lowest = 0;
+        for (std::size_t k = 0; k < channels; ++k) {
+            const int n = note[k];
+            if (!n) continue;
+            const int x = arpeggio[k] >> 4, y = arpeggio[k] & 0x0F;
+            const double share = arpeggio[k] ? 1.0 / 3 : 1.0;
+            h.weight[static_cast<std::size_t>((n - 1) % 12)] += share;
+            if (arpeggio[k]) {
+                h.weight[static_cast<std::size_t>((n - 1 + x) % 12)] += share;
+                h.weight[static_cast<std::size_t>((n - 1 + y) % 12)] += share;
+            }
+            if (!lowest || n < lowest) lowest = n;
+        }
+        if (lowest) {
+            h.weight[static_cast<std::size_t>((lowest - 1) % 12)] += 1;
+            h.lowest[static_cast<std::size_t>((lowest - 1) % 12)] += 1;
+        }
+    }
+    return halves;
+}
+
+// The chord of a half bar, as root * 4 + quality; -1 for none.
+int chord_of(const HalfBar& h) {
+    double total = 0;
+    for (double w : h.weight) total += w;
+    if (total <= 0) return -1;
+    const int bass = static_cast<int>(std::max_element(h.lowest.begin(), h.lowest.end()) - h.lowest.begin());
+    int best = -1;
+    double best_score = -1, best_cover = 0;
+    for (int root = 0; root < 12; ++root) {
+        for (const Shape& shape : kShapes) {
+            double cover = 0;
+            int tones = 0;
+            for (int t : shape.tones) {
+                cover += h.weight[static_cast<std::size_t>((root + t) % 12)];
+                tones += h.weight[static_cast<std::size_t>((root + t) % 12)] > 0;
+            }
+            // A lone note (a bass under a silent band) names no chord; a chord needs its root, and a
+            // seventh chord its seventh.
+            const auto weight_of = [&](int t) { return h.weight[static_cast<std::size_t>((root + t) % 12)]; };
+            if (tones < 2 || weight_of(0) <= 0 || (shape.tones.size() == 4 && weight_of(shape.tones[3]) <= 0)) continue;
+            // Major and minor win a tie; the lowest note leans towards the chord it is the root of.
+            const double score = cover + (root == bass ? 0.1 * total : 0) + (shape.quality < 2 ? 1e-6 : 0);
+            if (score > best_score) {
+                best_score = score;
+                best_cover = cover;
+                best = root * 4 + shape.quality;
+            }
+        }
+    }
+    return best >= 0 && best_cover * 2 >= total ? best : -1;
+}
+
+std::array<int, 3> tones_of(int chord) {
+    const int root = chord / 4, q = chord % 4;
+    return {root, (root + kTriads[q][1]) % 12, (root + kTriads[q][2]) % 12};
+}
+
+}  // namespace
+
+Harmony harmony(const XmModule& module) {
+    Harmony result;
+    const std::vector<PlayedRow> played = play_order(module);
+    const std::vector<HalfBar> halves = half_bars(module, played);
+    std::vector<int> chords;
+    std::map<int, int> count;
+    std::array<double, 12> song{};
+    for (const HalfBar& h : halves) {
+        chords.push_back(chord_of(h));
+        if (chords.back() >= 0) ++count[chords.back()];
+        for (std::size_t pc = 0; pc < 12; ++pc) song[pc] += h.weight[pc];
+    }
+    for (const auto& [chord, n] : count)
+        if (n >= 2) result.chords.push_back(chord);
+
+    // The diatonic scale (a major scale on one of the twelve tonics) holding most of the notes.
+    static constexpr int kMajor[7] = {0, 2, 4, 5, 7, 9, 11};
+    int home = 0;
+    double most = -1;
+    for (int tonic = 0; tonic < 12; ++tonic) {
+        double in = 0;
+        for (int step : kMajor) in += song[static_cast<std::size_t>((tonic + step) % 12)];
+        if (in > most) {
+            most = in;
+            home = tonic;
+        }
+    }
+    auto in_scale = [&](int pc) {
+        for (int step : kMajor)
+            if ((home + step) % 12 == pc) return true;
+        return false;
+    };
+    for (int chord : result.chords) {
+        const std::array<int, 3> tones = tones_of(chord);
+        if (!std::all_of(tones.begin(), tones.end(), in_scale)) ++result.chords_outside_key;
+    }
+
+    // Each letter's progression, from the first pattern of it the song plays.
+    std::set<std::vector<int>> progressions;
+    std::set<char> letters_seen;
+    for (const auto& [letter, order] : form_letters(module, played)) {
+        if (!letters_seen.insert(letter).second) continue;
+        std::vector<int> progression;
+        int first_root = -1;
+        for (std::size_t k = 0; k < halves.size(); ++k) {
+            if (halves[k].order != order || chords[k] < 0) continue;
+            if (first_root < 0) first_root = chords[k] / 4;
+            const int relative = ((chords[k] / 4 - first_root + 12) % 12) * 4 + chords[k] % 4;
+            if (progression.empty() || progression.back() != relative) progression.push_back(relative);
+        }
+        if (!progression.empty()) progressions.insert(progression);
+    }
+    result.progressions = static_cast<int>(progressions.size());
+    return result;
+}
+
+namespace {
+
+// Swings per second of frames [from_s, to_s) of a sample played at rate: crossings of a dead
+// band 5 % of the sample's peak either side of zero, so a tone counts twice its pitch and
+// dither near zero counts nothing.
+double swings_per_second(const XmSample& s, double rate, double from_s, double to_s) {
+    int peak = 0;
+    for (std::int16_t f : s.frames) peak = std::max(peak, std::abs(static_cast<int>(f)));
+    const double band = 0.05 * peak;
+    const auto from = static_cast<std::size_t>(from_s * rate);
+    const auto to = std::min(s.frames.size(), static_cast<std::size_t>(to_s * rate));
+    if (to <= from + 1 || peak == 0) return 0;
+    int side = 0, swings = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        const int now = s.frames[i] > band ? 1 : s.frames[i] < -band ? -1 : side;
+        if (side && now != side) ++swings;
+        side = now;
+    }
+    return swings * rate / static_cast<double>(to - from);
+}
+
+double play_rate(const XmSample& s, int note) {
+    return 8363.0 * std::pow(2.0, (note - 49 + s.relative_note + s.finetune / 128.0) / 12);
+}
+
+}  // namespace
+
+Parts parts(const XmModule& module) {
+    Parts result;
+    const std::vector<PlayedRow> played = play_order(module);
+    const std::map<int, PartNotes> by_part = notes_by_part(module, played);
+    const int bar = rows_per_bar(module);
+    std::set<std::pair<int, int>> bars;
+    for (const PlayedRow& p : played) bars.insert({p.order, p.row / bar});
+    result.bass = bass_of(by_part);
+    std::set<int> crashes;
+    for (const auto& [instrument, part] : by_part) {
+        if (harmonic(part)) continue;
+        const int note = static_cast<int>(median(part.notes));
+        const XmSample* s = sample_for(module, instrument, note);
+        if (!s || s->frames.empty()) continue;
+        const double rate = play_rate(*s, note);
+        if (swings_per_second(*s, rate, 0.01, 0.1) < 300) result.kicks.push_back(instrument);
+        const bool long_noise = (s->loop_type != 0 || static_cast<double>(s->frames.size()) / rate >= 0.5) &&
+                                swings_per_second(*s, rate, 0, 0.1) > 1000;
+        if (long_noise && static_cast<double>(part.notes.size()) <= 3.0 * static_cast<double>(bars.size())) crashes.insert(instrument);
+    }
+    const std::vector<Struck> notes = struck_notes(module, played);
+    auto is_kick = [&](int i) { return std::find(result.kicks.begin(), result.kicks.end(), i) != result.kicks.end(); };
+    result.opens_without_bass_and_kick = true;
+    result.ends_without_bass = true;
+    std::set<std::pair<int, int>> crashed;
+    for (const Struck& n : notes) {
+        if (n.played_row < static_cast<std::size_t>(2 * bar) && ((result.bass && n.instrument == result.bass) || is_kick(n.instrument)))
+            result.opens_without_bass_and_kick = false;
+        if (n.played_row + static_cast<std::size_t>(4 * bar) >= played.size() && result.bass && n.instrument == result.bass)
+            result.ends_without_bass = false;
+        const PlayedRow& p = played[n.played_row];
+        if (p.row % bar == 0 && crashes.count(n.instrument)) crashed.insert({p.order, p.row / bar});
+    }
+    result.downbeat_crashes = bars.empty() ? 0 : static_cast<double>(crashed.size()) / static_cast<double>(bars.size());
+    return result;
 }
 
 bool is_sound_effect_name(const std::string& name) {
@@ -394,6 +720,8 @@ SongMeasures measure_data(const XmModule& module) {
     m.order_reuse = positions.empty() ? 0 : static_cast<double>(reused) / static_cast<double>(positions.size());
     m.lead = lead_line(module);
     m.form = form_signature(module);
+    m.harmony = harmony(module);
+    m.parts = parts(module);
     std::set<int> played_patterns(patterns_heard);
     for (int p : played_patterns)
         if (module.patterns[static_cast<std::size_t>(p)].rows != 64) ++m.odd_length_patterns;
@@ -544,6 +872,10 @@ SetMeasures measure_set(const std::vector<SongMeasures>& songs) {
         if (s.portamentos > 0) ++set.songs_with_portamento;
         if (s.arpeggios > 0) ++set.songs_with_arpeggio;
         if (s.channels % 2 != 0) set.even_channels = false;
+        if (s.parts.opens_without_bass_and_kick) ++set.songs_opening_without_bass_and_kick;
+        if (s.parts.ends_without_bass) ++set.songs_ending_without_bass;
+        if (s.harmony.chords_outside_key > 0) ++set.songs_outside_key;
+        if (s.harmony.chords.size() >= 6) ++set.songs_with_six_chords;
         if (s.artist == "vintu") vintu.insert(s.sample_hashes.begin(), s.sample_hashes.end());
         if (s.artist == "dorrum") dorrum.insert(s.sample_hashes.begin(), s.sample_hashes.end());
     }

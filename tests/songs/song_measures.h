@@ -123,8 +123,51 @@ struct LeadLine {
     // Share of its bars, from the first it plays in to the last, that repeat an earlier bar
     // exactly (the same pitches on the same rows; a bar of rest repeats an earlier rest).
     double repeated_bars = 0;
+    double leaps = 0;  // share of steps between its notes (repeats included) wider than 4 semitones
+    double octave_jumps = 0;  // share of steps of 12 semitones or more
+    double range_semitones = 0;  // its highest note less its lowest
 };
 LeadLine lead_line(const XmModule& module);
+
+// The harmony, read from the notes sounding in each half bar (a note sounds from its row until
+// the channel's next note or release, two bars at most; a tracker arpeggio sounds its three
+// notes in turn) of the parts that carry the chords: the bass (as in
+// Parts), parts that strike two or more notes at once on eight rows or more, and parts played
+// with the tracker's arpeggio; of three or more different notes, as a drum keeps to one or two.
+// A melody's passing notes are no chord. Pitch is the cell note: the composer tunes every sample so
+// that its cell note is its pitch. Each half bar is named by the chord (a major, minor or
+// diminished triad, or a seventh chord, named by its triad) whose tones carry most of its notes'
+// weight, the lowest note weighing double and favouring the chord it is the root of; a half bar
+// whose best triad carries less than half its weight, or sounds one of its tones only, names no
+// chord.
+struct Harmony {
+    // Chords that sound for two half bars or more in the song, as (root pitch class) * 4 +
+    // quality (0 major, 1 minor, 2 diminished).
+    std::vector<int> chords;
+    // Sections with a chord progression of their own: the form's letters (form_signature) whose
+    // first pattern, its half bars' chords with repeats run together and counted from its first
+    // chord's root, differs from every other letter's. A section transposed is the same progression.
+    int progressions = 0;
+    // Chords (of those above) with a tone outside the diatonic scale that holds most of the
+    // song's notes: borrowed chords, secondary dominants, a key change.
+    int chords_outside_key = 0;
+};
+Harmony harmony(const XmModule& module);
+
+// Which parts play when. The bass is the part of three or more different notes and 16 or more
+// notes with the lowest median cell note, if that is below C-4; a kick is a part of one or two
+// notes whose sample, played at its note, swings between 10 and 100 ms at under 150 Hz (counted
+// through a 5 % dead band, so a sampler's grit is not counted). A crash is a part of one or two
+// notes, struck three times a bar or less on average, whose sample is noise (over 1,000 swings a
+// second in its first 100 ms) lasting half a second or more.
+struct Parts {
+    int bass = 0;  // instrument; 0 for none
+    std::vector<int> kicks;
+    bool opens_without_bass_and_kick = false;  // neither strikes in the first two bars played
+    bool ends_without_bass = false;  // the bass strikes nothing in the last four bars played
+    double downbeat_crashes = 0;  // share of the bars played whose first row strikes a crash
+};
+Parts parts(const XmModule& module);
 
 // Rows of a bar: 16 (four beats of four rows) unless the song's patterns do not divide into
 // them but do into bars of 12.
@@ -149,6 +192,9 @@ struct SongMeasures {
     double audio_repetition = 0;
     double order_reuse = 0;  // share of order positions whose pattern was already played
     LeadLine lead;
+    // Written as music
+    Harmony harmony;
+    Parts parts;
     // Mix
     Balance balance;
     // Form and length
@@ -206,6 +252,10 @@ struct SetMeasures {
     int songs_with_portamento = 0;
     int songs_with_arpeggio = 0;
     bool even_channels = true;  // every song
+    int songs_opening_without_bass_and_kick = 0;
+    int songs_ending_without_bass = 0;
+    int songs_outside_key = 0;  // that modulate or borrow a chord
+    int songs_with_six_chords = 0;
 };
 SetMeasures measure_set(const std::vector<SongMeasures>& songs);
 

@@ -346,9 +346,81 @@ TEST(PatternData, LeadLineIsTheHighestPitchedPart) {
     EXPECT_NEAR(8.7, lead.span_semitones, 1e-9);
     EXPECT_NEAR(12.0 / 63, lead.repeated_notes, 1e-9);  // 60-60 and 64-64 in each A
     EXPECT_NEAR(6.0 / 8, lead.repeated_bars, 1e-9);  // all but the first A and the first B
+    // Leaps: the fifth up at the end of each of the six A bars, and back down into the three A
+    // bars that follow an A; no octave; from 59 to 70.
+    EXPECT_NEAR(9.0 / 63, lead.leaps, 1e-9);
+    EXPECT_EQ(0.0, lead.octave_jumps);
+    EXPECT_EQ(11.0, lead.range_semitones);
     // Played once, it has too few notes to be told from a bell struck now and then.
     m.orders = {0};
     EXPECT_EQ(0, measure(m).lead.instrument);
+}
+
+// A song of two four-bar patterns: a verse of C F G C and a chorus of Am F Bb G, chords held on
+// three channels from each downbeat, a bass (in the chorus, silent under B flat so that C major
+// keeps the most notes) striking the root every eighth, a kick
+// in the verse's last two bars and a crash where the caller says.
+xm::Module two_sections(const std::vector<std::uint8_t>& orders, bool crash_every_bar) {
+    xm::Module m = module(2, 64, 6);
+    m.orders = orders;
+    m.instruments.push_back(instrument("bass", sample(2000, 0.5)));
+    xm::Sample low;  // 60 Hz at the 8363 frames a second of C-4, dying away
+    xm::Sample noise;  // a second of noise
+    std::uint32_t seed = 1;
+    for (int i = 0; i < 3000; ++i)
+        low.frames.push_back(static_cast<std::int16_t>(20000 * std::sin(2 * kPi * 60 * i / 8363.0) * std::exp(-i / 1500.0)));
+    for (int i = 0; i < 8363; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        noise.frames.push_back(static_cast<std::int16_t>(static_cast<std::int32_t>(seed >> 16) - 32768));
+    }
+    m.instruments.push_back(instrument("kick", low));
+    m.instruments.push_back(instrument("crash", noise));
+    // Root, third and fifth as pitch classes; the bass plays the root.
+    const int verse[4][3] = {{0, 4, 7}, {5, 9, 0}, {7, 11, 2}, {0, 4, 7}};
+    const int chorus[4][3] = {{9, 0, 4}, {5, 9, 0}, {10, 2, 5}, {7, 11, 2}};
+    for (int p = 0; p < 2; ++p) {
+        for (int bar = 0; bar < 4; ++bar) {
+            const int* chord = (p == 0 ? verse : chorus)[bar];
+            for (int v = 0; v < 3; ++v) {
+                const int note = 49 + chord[v] + (chord[v] < chord[0] ? 12 : 0);
+                m.patterns[p].at(bar * 16, v) = {static_cast<std::uint8_t>(note), 1};
+            }
+            for (int eighth = 0; eighth < 8 && p == 1 && bar != 2; ++eighth)
+                m.patterns[p].at(bar * 16 + eighth * 2, 3) = {static_cast<std::uint8_t>(25 + chord[0]), 2};
+            if (p == 0 && bar >= 2) m.patterns[p].at(bar * 16, 4) = {49, 3};
+            if (crash_every_bar || (p == 1 && bar == 0)) m.patterns[p].at(bar * 16, 5) = {49, 4};
+        }
+    }
+    m.patterns[1].at(63, 3).note = xm::kKeyOff;
+    return m;
+}
+
+TEST(PatternData, HarmonyFormAndParts) {
+    const measures::SongMeasures verse_first = measure(two_sections({0, 1, 0, 1}, false));
+    // C, F, G and Am, and B flat from outside C major; each section its own progression.
+    EXPECT_EQ((std::vector<int>{0 * 4, 5 * 4, 7 * 4, 9 * 4 + 1, 10 * 4}), verse_first.harmony.chords);
+    EXPECT_EQ(1, verse_first.harmony.chords_outside_key);
+    EXPECT_EQ(2, verse_first.harmony.progressions);
+    EXPECT_EQ(2, verse_first.parts.bass);
+    EXPECT_EQ(std::vector<int>{3}, verse_first.parts.kicks);
+    EXPECT_TRUE(verse_first.parts.opens_without_bass_and_kick);
+    EXPECT_FALSE(verse_first.parts.ends_without_bass);
+    EXPECT_DOUBLE_EQ(2.0 / 16, verse_first.parts.downbeat_crashes);
+
+    const measures::SongMeasures chorus_first = measure(two_sections({1, 0}, true));
+    EXPECT_FALSE(chorus_first.parts.opens_without_bass_and_kick);
+    EXPECT_TRUE(chorus_first.parts.ends_without_bass);
+    EXPECT_DOUBLE_EQ(1.0, chorus_first.parts.downbeat_crashes);
+
+    // The chorus played a tone up is the same progression; the verse twice is one.
+    xm::Module moved = two_sections({0, 1, 1}, false);
+    moved.patterns.push_back(moved.patterns[1]);
+    for (int row = 0; row < 64; ++row)
+        for (int ch = 0; ch < 4; ++ch)
+            if (const int n = moved.patterns[2].at(row, ch).note; n >= 1 && n <= 96) moved.patterns[2].at(row, ch).note += 2;
+    moved.orders = {1, 2};
+    EXPECT_EQ(1, measure(moved).harmony.progressions);
+    EXPECT_EQ(1, measure(two_sections({0, 0}, false)).harmony.progressions);
 }
 
 TEST(Samples, LengthsPeaksWidthsAndWhatSounds) {

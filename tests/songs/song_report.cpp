@@ -193,6 +193,37 @@ int main(int argc, char** argv) {
         std::printf("\n");
     }
 
+    print_table("8. Written as music", songs,
+                {{"lead leaps", "%.2f", [](const SongMeasures& m) { return m.lead.leaps; }, "<= 0.30", at_most(kMaxLeadLeaps)},
+                 {"octaves", "%.3f", [](const SongMeasures& m) { return m.lead.octave_jumps; }, "< 0.08",
+                  [](double v) { return v < kMaxLeadOctaveJumps; }},
+                 {"lead range", "%.0f", [](const SongMeasures& m) { return m.lead.range_semitones; }, "<= 19", at_most(kMaxLeadRange)},
+                 {"chords", "%.0f", [](const SongMeasures& m) { return double(m.harmony.chords.size()); }, "", {}},
+                 {"progressions", "%.0f", [](const SongMeasures& m) { return double(m.harmony.progressions); }, "", {}},
+                 {"out of key", "%.0f", [](const SongMeasures& m) { return double(m.harmony.chords_outside_key); }, "", {}},
+                 {"bare start", "%.0f", [](const SongMeasures& m) { return double(m.parts.opens_without_bass_and_kick); }, "", {}},
+                 {"bare end", "%.0f", [](const SongMeasures& m) { return double(m.parts.ends_without_bass); }, "", {}},
+                 {"bar crashes", "%.2f", [](const SongMeasures& m) { return m.parts.downbeat_crashes; }, "", {}}});
+    std::printf("  chords (root, m minor, dim diminished) and caps missed:\n");
+    static const char* const kNames[12] = {"C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B"};
+    static const char* const kQualities[3] = {"", "m", "dim"};
+    int over_caps = 0, few_progressions = 0, crashing = 0;
+    for (const Song& s : songs) {
+        if (!s.m) continue;
+        std::printf("  %-22.22s", s.name.c_str());
+        for (int chord : s.m->harmony.chords) std::printf(" %s%s", kNames[chord / 4], kQualities[chord % 4]);
+        const measures::LeadLine& lead = s.m->lead;
+        if (lead.leaps > kMaxLeadLeapsEach) std::printf("  [leaps > %.2f]", kMaxLeadLeapsEach);
+        if (lead.octave_jumps > kMaxLeadOctaveJumpsEach) std::printf("  [octaves > %.2f]", kMaxLeadOctaveJumpsEach);
+        if (lead.range_semitones > kMaxLeadRangeEach) std::printf("  [range > %.0f]", kMaxLeadRangeEach);
+        if (s.m->harmony.progressions < kMinProgressionsEach) std::printf("  [one progression]");
+        if (s.m->parts.downbeat_crashes > kMaxDownbeatCrashesEach) std::printf("  [crashes > %.2f of bars]", kMaxDownbeatCrashesEach);
+        std::printf("\n");
+        over_caps += lead.leaps > kMaxLeadLeapsEach || lead.octave_jumps > kMaxLeadOctaveJumpsEach || lead.range_semitones > kMaxLeadRangeEach;
+        few_progressions += s.m->harmony.progressions < kMinProgressionsEach;
+        crashing += s.m->parts.downbeat_crashes > kMaxDownbeatCrashesEach;
+    }
+
     const measures::SetMeasures set = measures::measure_set(measured);
     double shortest = 1e9, longest = 0;
     for (const SongMeasures& m : measured) {
@@ -221,6 +252,17 @@ int main(int argc, char** argv) {
     print_set_line("6. every song has an even channel count", set.even_channels ? 1 : 0, "1", set.even_channels);
     print_set_line("7. songs with literal sound effects", set.songs_with_sound_effects, "<= 6",
                    set.songs_with_sound_effects <= kMaxSongsWithSoundEffects);
+    print_set_line("8. songs past a cap on lead leaps, octave jumps or range", over_caps, "0", over_caps == 0);
+    print_set_line("8. songs with fewer than two chord progressions", few_progressions, "0", few_progressions == 0);
+    print_set_line("8. songs with six chords or more", set.songs_with_six_chords, ">= 9", set.songs_with_six_chords >= kMinSongsWithSixChords);
+    print_set_line("8. songs that modulate or borrow chords", set.songs_outside_key, ">= 5", set.songs_outside_key >= kMinSongsOutsideKey);
+    print_set_line("8. most songs sharing one section plan", set.most_songs_sharing_a_form, "<= 1",
+                   set.most_songs_sharing_a_form <= kMaxSongsSharingASectionPlan);
+    print_set_line("8. songs opening without bass and kick", set.songs_opening_without_bass_and_kick, "<= 4",
+                   set.songs_opening_without_bass_and_kick <= kMaxSongsOpeningWithoutBassAndKick);
+    print_set_line("8. songs ending without bass", set.songs_ending_without_bass, "<= 4",
+                   set.songs_ending_without_bass <= kMaxSongsEndingWithoutBass);
+    print_set_line("8. songs with a crash opening over 0.3 of their bars", crashing, "0", crashing == 0);
     std::printf("\n%d target%s missed\n", failures, failures == 1 ? "" : "s");
     return failures == 0 ? 0 : 1;
 }

@@ -48,6 +48,23 @@ inline constexpr double kMinPeakSpreadDb = 2;
 inline constexpr double kMinSoundingInstruments = 11;
 inline constexpr int kMaxSongsWithSoundEffects = 6;  // gone from at least half of the thirteen
 
+// Written as music: a tune you could sing, harmony that goes somewhere, a form and a kit of each
+// song's own (medians, but for the counts and the caps on each song).
+inline constexpr double kMaxLeadLeaps = 0.30;  // steps wider than 4 semitones
+inline constexpr double kMaxLeadLeapsEach = 0.40;
+inline constexpr double kMaxLeadOctaveJumps = 0.08;  // below
+inline constexpr double kMaxLeadOctaveJumpsEach = 0.12;
+inline constexpr double kMaxLeadRange = 19;  // about an octave and a half
+inline constexpr double kMaxLeadRangeEach = 24;
+inline constexpr int kMinProgressionsEach = 2;  // sections with chord progressions of their own
+inline constexpr int kMinChords = 6;
+inline constexpr int kMinSongsWithSixChords = 9;
+inline constexpr int kMinSongsOutsideKey = 5;  // that modulate or borrow chords
+inline constexpr int kMaxSongsSharingASectionPlan = 1;
+inline constexpr int kMaxSongsOpeningWithoutBassAndKick = 4;
+inline constexpr int kMaxSongsEndingWithoutBass = 4;
+inline constexpr double kMaxDownbeatCrashesEach = 0.3;  // share of bars opening on a crash
+
 }  // namespace targets
 
 #endif

@@ -792,4 +792,54 @@ TEST_F(Songs, EverySongHasAFullPaletteAndFewSoundEffects) {
     EXPECT_LE(set.songs_with_sound_effects, targets::kMaxSongsWithSoundEffects) << "songs with literal sound effects" << effects;
 }
 
+// --- Written as music: what gave the set away as a program's (the lead, the harmony, the
+// forms, the kits), read from the pattern data. ---
+
+TEST_F(Songs, LeadsMoveMostlyByStepsWithinAnOctaveAndAHalf) {
+    const auto leaps = [](const measures::SongMeasures& m) { return m.lead.leaps; };
+    const auto octaves = [](const measures::SongMeasures& m) { return m.lead.octave_jumps; };
+    const auto range = [](const measures::SongMeasures& m) { return m.lead.range_semitones; };
+    EXPECT_LE(median(figures(all(), leaps)), targets::kMaxLeadLeaps) << "median share of lead steps over 4 semitones" << per_song(all(), leaps);
+    EXPECT_LT(median(figures(all(), octaves)), targets::kMaxLeadOctaveJumps) << "median share of octave jumps" << per_song(all(), octaves);
+    EXPECT_LE(median(figures(all(), range)), targets::kMaxLeadRange) << "median lead range, semitones" << per_song(all(), range);
+    for (const SongData& song : all()) {
+        SCOPED_TRACE(song.file);
+        EXPECT_LE(song.measured.lead.leaps, targets::kMaxLeadLeapsEach);
+        EXPECT_LE(song.measured.lead.octave_jumps, targets::kMaxLeadOctaveJumpsEach);
+        EXPECT_LE(song.measured.lead.range_semitones, targets::kMaxLeadRangeEach);
+    }
+}
+
+TEST_F(Songs, HarmonyGoesSomewhere) {
+    const measures::SetMeasures set = measures::measure_set(measured(all()));
+    const auto chords = [](const measures::SongMeasures& m) { return m.harmony.chords.size(); };
+    const auto outside = [](const measures::SongMeasures& m) { return m.harmony.chords_outside_key; };
+    for (const SongData& song : all())
+        EXPECT_GE(song.measured.harmony.progressions, targets::kMinProgressionsEach)
+            << song.file << ": sections with a chord progression of their own";
+    EXPECT_GE(set.songs_with_six_chords, targets::kMinSongsWithSixChords)
+        << "songs with " << targets::kMinChords << " chords or more; chords per song:" << per_song(all(), chords);
+    EXPECT_GE(set.songs_outside_key, targets::kMinSongsOutsideKey)
+        << "songs that modulate or borrow; chords outside the key per song:" << per_song(all(), outside);
+}
+
+TEST_F(Songs, EachSongHasAFormAndAnOpeningAndEndingOfItsOwn) {
+    const measures::SetMeasures set = measures::measure_set(measured(all()));
+    std::string forms;
+    for (const SongData& song : all()) forms += "\n  " + song.file + " " + song.measured.form;
+    EXPECT_LE(set.most_songs_sharing_a_form, targets::kMaxSongsSharingASectionPlan) << "songs sharing one section plan" << forms;
+    const auto opens = [](const measures::SongMeasures& m) { return m.parts.opens_without_bass_and_kick; };
+    const auto ends = [](const measures::SongMeasures& m) { return m.parts.ends_without_bass; };
+    EXPECT_LE(set.songs_opening_without_bass_and_kick, targets::kMaxSongsOpeningWithoutBassAndKick)
+        << "songs whose first two bars have neither bass nor kick" << per_song(all(), opens);
+    EXPECT_LE(set.songs_ending_without_bass, targets::kMaxSongsEndingWithoutBass)
+        << "songs whose last four bars have no bass" << per_song(all(), ends);
+}
+
+TEST_F(Songs, CymbalsFallWhereThePhraseWantsThem) {
+    for (const SongData& song : all())
+        EXPECT_LE(song.measured.parts.downbeat_crashes, targets::kMaxDownbeatCrashesEach)
+            << song.file << ": share of bars opening on a crash or a burst of noise";
+}
+
 }  // namespace
