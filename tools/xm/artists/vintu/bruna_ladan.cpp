@@ -133,7 +133,6 @@ ComposedSong bruna_ladan() {
     a.bass(verse_turn, Bass, bs, "R...F...R.T.F.A.", 2);
     a.arpeggio(verse_turn, Banjo, bj, 3, "0.1.2.1.0.1.2.10.1.2.3.2.1.2.1.");
     a.tune(verse_turn, Fiddle, fid, verse_turn_tune);
-    a.echo(verse_turn, Fiddle, Echo, 3, 30, 0xE8);
     a.fill(verse_turn, Snare, snare, "x.x.x.x.xxxxrrXX");
     a.again(chorus);
     a.again(chorus_home);

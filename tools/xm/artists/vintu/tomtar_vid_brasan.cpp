@@ -9,9 +9,9 @@ namespace songs::vintu {
 // narrow picture, the recorders tuned a little sharp as wooden ones are when warm.
 // Form: the guitar alone; the verse on the recorder, two strains of eight bars; the dance (the
 // chorus), two strains on other chords; the verse again, its second strain written out anew with
-// an alto recorder under it; the dance note for note; a quiet story by the fire in F sharp minor
-// with borrowed D minor and G; the last dance, the alto and the guitar along in its second strain;
-// and the fire dying down with the guitar alone.
+// an alto recorder under it; the dance note for note; a quiet story by the fire, told by the
+// alto in F sharp minor with borrowed D minor and G; the last dance, the alto and the guitar
+// along in its second strain; and the fire dying down with the guitar alone.
 ComposedSong tomtar_vid_brasan() {
     Arrangement a({.file_name = "vintu-brasa.xm", .title = "vintu - tomtar vid brasan", .tonic = 9, .mode = Mode::Major,
                    .speed = 6, .bpm = 104, .tuning_cents = 23},
@@ -125,15 +125,14 @@ ComposedSong tomtar_vid_brasan() {
     a.again(dance);
     a.again(dance_high);
 
-    // The story: the drums rest but for the brushes; the recorder low and slow over F sharp
-    // minor, the borrowed D minor and G, and a suspended E.
+    // The story: the drums rest but for the brushes; the alto recorder tells it, low and slow,
+    // over F sharp minor, the borrowed D minor and G, and a suspended E.
     Section story = a.section(8, "6 2 4m 1 b7 4 5s 5");
     a.release(story, {Recorder, Second, Bass, Double});
     a.drums(story, Brushes, brushes, "....x.......x..s");
     a.arpeggio(story, Guitar, gtr, 3, "0...2...1...2...");
     a.pads(story, pads, pd, 4, "x...............");
-    a.tune(story, Recorder, rec, "8C#5 4B4 4A4 | 8D5 4C#5 4B4 | 8F5 4E5 4D5 | 12C#5* 4r | 8D5 4B4 4G4 | 8A4 4B4 4D5 | 8A4 4B4 4D5 | 12E5* 4r");
-    a.tune(story, Second, alto, "16A4 | 16F#4 | 16F4 | 16E4 | 16D4 | 16F#4 | 16E4 | 16G#4");
+    a.tune(story, Second, alto, "8C#5 4B4 4A4 | 8D5 4C#5 4B4 | 8F5 4E5 4D5 | 12C#5* 4r | 8D5 4B4 4G4 | 8A4 4B4 4D5 | 8A4 4B4 4D5 | 12E5* 4r");
     a.fill(story, Rim, rim, "........g.g.x.xx");
 
     // The last dance: its first strain as before, its second with the alto under it and the
