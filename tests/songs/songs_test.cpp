@@ -473,7 +473,7 @@ TEST(Arrangement, ChordTokensNameBorrowedAndAlteredChords) {
 
 TEST(Arrangement, PlaysNotesPlacedSwungAndInTheirKey) {
     songs::Arrangement a({.file_name = "t.xm", .title = "t", .tonic = 0, .mode = songs::Mode::Major, .speed = 6}, 4);
-    const int tone = a.add(synth::tonal("tone", synth::tone_sample("tone", {}), synth::adsr(0, 4, 40), 0x100), 40, true);
+    const int tone = a.add(synth::instrument("tone", synth::tone_sample("tone", {}), synth::adsr(0, 4, 40), 0x100), 40, true);
     const int drum = a.add(synth::knock("knock", 400, 0.02, 0.1, 1), 40, false);
     const int other = a.add(synth::knock("other", 300, 0.02, 0.1, 2), 40, false);
     a.place(0, 40);
@@ -530,7 +530,7 @@ TEST(Composer, RefusesASongPastTheLast) { EXPECT_THROW(songs::compose(songs::kSo
 TEST(Arrangement, WrittenTunesPlayExactlyAsWritten) {
     // D minor: scale steps count from D, and nothing is moved to fit the chord (C major here).
     songs::Arrangement a({.file_name = "t.xm", .title = "t", .tonic = 2, .mode = songs::Mode::Minor}, 2);
-    const int lead = a.add(synth::tonal("tone", synth::tone_sample("tone", {}), synth::adsr(0, 4, 40), 0x100), 40, true);
+    const int lead = a.add(synth::instrument("tone", synth::tone_sample("tone", {}), synth::adsr(0, 4, 40), 0x100), 40, true);
     const songs::Section s = a.section(3, "7");
     a.tune(s, 0, lead, "4E5 2D5 2C#5 8r | 4:3 4_ 4~:5, 4:b7! | 2:1' 2:2v20 12:4?*", {.tail_slide = 0});
     struct Expected {
@@ -579,7 +579,7 @@ TEST(Arrangement, WrittenTunesPlayExactlyAsWritten) {
 TEST(Arrangement, TuningMovesThePitchedInstrumentsTogether) {
     auto build = [](double cents) {
         songs::Arrangement a({.file_name = "t.xm", .title = "t", .tonic = 0, .mode = songs::Mode::Major, .tuning_cents = cents}, 3);
-        const int tone = a.add(synth::tonal("tone", synth::tone_sample("tone", {}), synth::adsr(0, 4, 40), 0x100), 40, true);
+        const int tone = a.add(synth::instrument("tone", synth::tone_sample("tone", {}), synth::adsr(0, 4, 40), 0x100), 40, true);
         const int drum = a.add(synth::knock("knock", 400, 0.02, 0.1, 1), 40, false);
         const songs::Section s = a.section(4, "1");
         a.bass(s, 0, tone, "R...", 3);

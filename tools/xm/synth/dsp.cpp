@@ -203,17 +203,6 @@ xm::Sample finish(const std::string& name, const Wave& wave, const Take& take, d
     return s;
 }
 
-xm::Instrument instrument(const std::string& name, xm::Sample sample, xm::Envelope volume, std::uint16_t fadeout,
-                          xm::AutoVibrato vibrato) {
-    xm::Instrument ins;
-    ins.name = name;
-    ins.samples = {std::move(sample)};
-    ins.volume_envelope = std::move(volume);
-    ins.fadeout = fadeout;
-    ins.vibrato = vibrato;
-    return ins;
-}
-
 xm::Envelope envelope(const std::vector<xm::EnvelopePoint>& points, int sustain) {
     xm::Envelope env;
     env.enabled = true;
@@ -228,6 +217,17 @@ xm::Envelope envelope(const std::vector<xm::EnvelopePoint>& points, int sustain)
 }  // namespace synth::dsp
 
 namespace synth {
+
+xm::Instrument instrument(const std::string& name, xm::Sample sample, xm::Envelope volume, std::uint16_t fadeout,
+                          xm::AutoVibrato vibrato) {
+    xm::Instrument ins;
+    ins.name = name;
+    ins.samples = {std::move(sample)};
+    ins.volume_envelope = std::move(volume);
+    ins.fadeout = fadeout;
+    ins.vibrato = vibrato;
+    return ins;
+}
 
 xm::Instrument multisampled(const std::string& name, const std::function<xm::Instrument(const Take&)>& model,
                             const Take& base, const std::vector<int>& home_notes) {

@@ -88,10 +88,6 @@ void cut_loop(Wave& wave, int& loop_start, int& loop_length, int search, int fad
 xm::Sample finish(const std::string& name, const Wave& wave, const Take& take, double content_hz, int loop_start = 0,
                   int loop_length = 0);
 
-// One sample, its envelope and fadeout, as an instrument.
-xm::Instrument instrument(const std::string& name, xm::Sample sample, xm::Envelope volume, std::uint16_t fadeout,
-                          xm::AutoVibrato vibrato = {});
-
 // A volume envelope given as (tick, level) points, sustained at point `sustain` (-1: none).
 xm::Envelope envelope(const std::vector<xm::EnvelopePoint>& points, int sustain);
 

@@ -111,22 +111,6 @@ double Noise::next() {
     return static_cast<double>(state_ >> 8) / 8388608.0 - 1.0;
 }
 
-xm::Instrument kick(const std::string& name, const KickSpec& k) {
-    Noise noise(k.seed);
-    OnePole click_filter(0.3);
-    std::vector<double> wave(frames_for(std::min(k.decay_s * 5, 0.6)));
-    double phase = 0;
-    for (std::size_t i = 0; i < wave.size(); ++i) {
-        const double t = i / kRate;
-        const double hz = k.end_hz + (k.start_hz - k.end_hz) * std::exp(-t / k.sweep_s);
-        phase += kTwoPi * hz / kRate;
-        double v = std::sin(phase) * std::exp(-t / k.decay_s);
-        v += k.click * click_filter.lowpass(noise.next()) * std::exp(-t / 0.004);
-        wave[i] = std::tanh(k.drive * v) / std::tanh(k.drive);
-    }
-    return one_shot(name, std::move(wave), true);
-}
-
 xm::Instrument snare(const std::string& name, const SnareSpec& s) {
     Noise noise(s.seed);
     OnePole low(0.25 + 0.7 * s.brightness), high(0.08);
@@ -143,26 +127,6 @@ xm::Instrument snare(const std::string& name, const SnareSpec& s) {
         }
         const double n = high.highpass(low.lowpass(noise.next()));
         wave[i] = s.tone_level * tone * std::exp(-t / s.tone_decay_s) + s.noise_level * 2.5 * n * noise_env;
-    }
-    return one_shot(name, std::move(wave), false);
-}
-
-xm::Instrument hat(const std::string& name, const HatSpec& h) {
-    Noise noise(h.seed);
-    static constexpr double kPartials[] = {205.3, 304.4, 369.6, 522.7, 540.0, 800.0};
-    OnePole band(0.9);
-    std::vector<double> wave(frames_for(std::min(h.decay_s * 6, 0.9)));
-    double previous = 0, previous2 = 0;
-    for (std::size_t i = 0; i < wave.size(); ++i) {
-        const double t = i / kRate;
-        double metal = 0;
-        for (double hz : kPartials) metal += std::sin(kTwoPi * hz * 4.3 * h.pitch * t) > 0 ? 1 : -1;
-        const double x = band.lowpass(h.metal * metal / 6 + (1 - h.metal) * noise.next());
-        // Two differences: a steep high-pass that leaves the sizzle.
-        const double d = x - 2 * previous + previous2;
-        previous2 = previous;
-        previous = x;
-        wave[i] = d * std::exp(-t / h.decay_s);
     }
     return one_shot(name, std::move(wave), false);
 }
@@ -193,33 +157,6 @@ xm::Instrument clang(const std::string& name, double hz, const std::vector<doubl
         wave[i] = v + 0.3 * noise.next() * std::exp(-t / 0.003);
     }
     return one_shot(name, std::move(wave), false);
-}
-
-xm::Instrument crackle(const std::string& name, double density, std::uint32_t seed) {
-    // Half the rate of the other samples (a fire has little above 8 kHz), and a loop of 4.7 s that
-    // does not divide into beats, so its repeat drifts against the music. Pops come in small
-    // bursts with quiet stretches between, big and small, as wood settles.
-    constexpr int kHalfRate = kSampleRate / 2;
-    Noise noise(seed);
-    const int loop = static_cast<int>(4.7 * kHalfRate), fade = static_cast<int>(0.05 * kHalfRate);
-    std::vector<double> wave(loop + fade);
-    OnePole hiss(0.25), body(0.5);
-    double pop = 0, pop_decay = 0, burst = 0;
-    for (double& v : wave) {
-        burst = std::max(0.0, burst - 1.0 / kHalfRate);
-        if ((noise.next() + 1) / 2 < 0.4 / kHalfRate) burst = 0.3;  // a burst every 2.5 s or so
-        const double rate = density * (burst > 0 ? 2.5 : 0.5);
-        if ((noise.next() + 1) / 2 < rate / kHalfRate) {
-            const double size = (noise.next() + 1) / 2;
-            pop = (noise.next() > 0 ? 1 : -1) * (0.15 + 0.85 * size * size * size);
-            pop_decay = 0.55 + 0.4 * (noise.next() + 1) / 2;
-        }
-        v = body.lowpass(pop * noise.next()) * 1.6 + 0.02 * hiss.lowpass(noise.next());
-        pop *= pop_decay;
-    }
-    xm::Instrument ins = looped_bed(name, seamless_loop(wave, loop, fade), false);
-    ins.samples[0].relative_note = 12;
-    return ins;
 }
 
 xm::Instrument jingle(const std::string& name, double hz, int bells, double decay_s, std::uint32_t seed) {
@@ -329,63 +266,6 @@ xm::Sample tone_sample(const std::string& name, const ToneSpec& spec) {
     return s;
 }
 
-xm::Sample pluck_sample(const std::string& name, double seconds, double damping, double brightness,
-                        std::uint32_t seed) {
-    Noise noise(seed);
-    const int delay = kPeriod;
-    OnePole excite(0.1 + 0.85 * brightness);
-    std::vector<double> wave(frames_for(seconds));
-    const double loss = 1 - 0.0005 - 0.01 * damping * damping;
-    for (int i = 0; i < static_cast<int>(wave.size()); ++i) {
-        if (i < delay) {
-            wave[i] = excite.lowpass(noise.next());
-        } else {
-            const double older = i > delay ? wave[i - delay - 1] : 0;
-            wave[i] = loss * 0.5 * (wave[i - delay] + older);
-        }
-    }
-    block_dc(wave);
-    fade_out_tail(wave, frames_for(0.05));
-    xm::Sample s = make_sample(name, std::move(wave), true);
-    s.finetune = 9;  // the averaging filter lengthens the period by half a frame (7 cents flat)
-    return s;
-}
-
-xm::Sample bell_sample(const std::string& name, const std::vector<double>& body, double strike, std::uint32_t seed) {
-    Noise noise(seed);
-    static constexpr double kStrikeRatios[] = {2.76, 5.40, 8.93, 13.34};
-    const int attack = kPeriod * 48;
-    // The body rings on in a loop of 96 cycles, each partial beating slowly against a copy one
-    // cycle per loop sharp or flat, as a real bar or bell does, so a long note does not freeze.
-    const int loop_cycles = 96, loop = kPeriod * loop_cycles;
-    std::vector<double> wave(attack + loop);
-    std::vector<double> phases;
-    for (int k = 0; k < 4; ++k) phases.push_back(kTwoPi * (noise.next() + 1) / 2);
-    std::vector<double> beat_phases;
-    for (std::size_t h = 0; h < body.size(); ++h) beat_phases.push_back(kTwoPi * (noise.next() + 1) / 2);
-    for (int i = 0; i < attack + loop; ++i) {
-        double v = 0;
-        for (std::size_t h = 0; h < body.size(); ++h) {
-            const double f = static_cast<double>(h + 1) / kPeriod;
-            const double beat = (h % 2 ? 1.0 : -1.0) / loop;
-            v += body[h] * (std::sin(kTwoPi * f * i) + 0.35 * std::sin(kTwoPi * (f + beat) * i + beat_phases[h]));
-        }
-        if (i < attack) {
-            const double left = 1 - static_cast<double>(i) / attack;
-            for (int k = 0; k < 4; ++k)
-                v += strike / (1 + k) * left * left *
-                     std::sin(kTwoPi * kStrikeRatios[k] * i / kPeriod + phases[k]) * std::exp(-i / (kRate * 0.04 * (1 + k)));
-        }
-        wave[i] = v;
-    }
-    centre_loop(wave, static_cast<std::size_t>(attack));
-    xm::Sample s = make_sample(name, std::move(wave), true);
-    s.loop = xm::LoopType::Forward;
-    s.loop_start = static_cast<std::uint32_t>(attack);
-    s.loop_length = static_cast<std::uint32_t>(loop);
-    return s;
-}
-
 xm::Envelope adsr(int attack, int decay, int sustain) {
     xm::Envelope env;
     env.enabled = true;
@@ -401,31 +281,6 @@ xm::Envelope adsr(int attack, int decay, int sustain) {
     return env;
 }
 
-xm::Envelope breathing(int attack, int decay, int sustain, int depth, int period) {
-    xm::Envelope env;
-    env.enabled = true;
-    const auto a = static_cast<std::uint16_t>(std::max(attack, 1));
-    const auto held = static_cast<std::uint16_t>(a + std::max(decay, 1));
-    const auto p = std::max(period, 4);
-    const auto level = static_cast<std::uint8_t>(std::clamp(sustain, 0, 64));
-    const auto low = static_cast<std::uint8_t>(std::clamp(sustain - depth, 0, 64));
-    env.points = {{0, 0}, {a, 64}, {held, level}, {static_cast<std::uint16_t>(held + p / 2), low},
-                  {static_cast<std::uint16_t>(held + p), level}};
-    env.loop = true;
-    env.loop_start = 2;
-    env.loop_end = 4;
-    return env;
-}
-
-xm::Envelope percussive(int length) {
-    xm::Envelope env;
-    env.enabled = true;
-    const int l = std::max(length, 8);
-    auto at = [&](int fraction_of_8) { return static_cast<std::uint16_t>(l * fraction_of_8 / 8); };
-    env.points = {{0, 64}, {at(1), 44}, {at(3), 24}, {at(6), 8}, {at(8), 0}};
-    return env;
-}
-
 xm::Envelope sway(int period, int depth) {
     xm::Envelope env;
     env.enabled = true;
@@ -437,17 +292,6 @@ xm::Envelope sway(int period, int depth) {
     env.loop_start = 0;
     env.loop_end = 4;
     return env;
-}
-
-xm::Instrument tonal(const std::string& name, xm::Sample sample, xm::Envelope volume, std::uint16_t fadeout,
-                     xm::AutoVibrato vibrato) {
-    xm::Instrument ins;
-    ins.name = name;
-    ins.samples = {std::move(sample)};
-    ins.volume_envelope = std::move(volume);
-    ins.fadeout = fadeout;
-    ins.vibrato = vibrato;
-    return ins;
 }
 
 }  // namespace synth

@@ -29,16 +29,6 @@ private:
 
 // --- Drums and other unpitched sounds; each returns an instrument with one unlooped sample. ---
 
-struct KickSpec {
-    double start_hz = 160, end_hz = 48;
-    double sweep_s = 0.035;  // time constant of the pitch drop
-    double decay_s = 0.28;
-    double click = 0.35;  // level of the noise click at the start
-    double drive = 1.5;  // soft saturation; 1 is clean
-    std::uint32_t seed = 1;
-};
-xm::Instrument kick(const std::string& name, const KickSpec& spec);
-
 struct SnareSpec {
     double tone_hz = 185;
     double tone_level = 0.6;
@@ -51,23 +41,12 @@ struct SnareSpec {
 };
 xm::Instrument snare(const std::string& name, const SnareSpec& spec);
 
-struct HatSpec {
-    double decay_s = 0.04;
-    double metal = 0.5;  // mix of square-wave partials against noise
-    double pitch = 1.0;  // scales the partials
-    std::uint32_t seed = 3;
-};
-xm::Instrument hat(const std::string& name, const HatSpec& spec);
-
 // A short knock: a damped sine with a little noise (rim shot, woodblock, tom when tuned low).
 xm::Instrument knock(const std::string& name, double hz, double decay_s, double noise, std::uint32_t seed);
 
 // Long, inharmonic metal: a struck rail or a gong. ratio list gives the partials over hz.
 xm::Instrument clang(const std::string& name, double hz, const std::vector<double>& ratios, double decay_s,
                      std::uint32_t seed);
-
-// A looped bed of crackles (a fire, vinyl dust), density pops a second on average.
-xm::Instrument crackle(const std::string& name, double density, std::uint32_t seed);
 
 // Small bells shaken together (sleigh bells): bells of them around hz, each with its own pitch.
 xm::Instrument jingle(const std::string& name, double hz, int bells, double decay_s, std::uint32_t seed);
@@ -97,32 +76,18 @@ struct ToneSpec {
 // A looped tonal sample following spec.
 xm::Sample tone_sample(const std::string& name, const ToneSpec& spec);
 
-// A plucked string (Karplus-Strong), unlooped. damping 0..1: higher dies faster and darker.
-xm::Sample pluck_sample(const std::string& name, double seconds, double damping, double brightness,
-                        std::uint32_t seed);
-
-// A struck bar or bell: a looped harmonic body, slowly beating, with inharmonic partials that die
-// in the attack.
-xm::Sample bell_sample(const std::string& name, const std::vector<double>& body, double strike,
-                       std::uint32_t seed);
-
 // --- Envelopes, in ticks. ---
 
 // Rises in attack ticks, falls to sustain (0..64) over decay ticks and holds there until the note
 // is released; the instrument's fadeout then ends it.
 xm::Envelope adsr(int attack, int decay, int sustain);
-// Like adsr, but the held level keeps moving: it eases depth below sustain and back once every
-// period ticks, looping until the note is released, when the fadeout ends it.
-xm::Envelope breathing(int attack, int decay, int sustain, int depth, int period);
-// Falls from full volume to silence over length ticks (no sustain).
-xm::Envelope percussive(int length);
 // A panning envelope that sways from the centre to one side and over to the other and back,
 // once every period ticks, depth (0..32) from the centre, for as long as the note sounds.
 xm::Envelope sway(int period, int depth);
 
-// An instrument of one sample with a volume envelope, fadeout and optional auto-vibrato.
-xm::Instrument tonal(const std::string& name, xm::Sample sample, xm::Envelope volume,
-                     std::uint16_t fadeout, xm::AutoVibrato vibrato = {});
+// One sample, its volume envelope, fadeout and auto-vibrato, as an instrument.
+xm::Instrument instrument(const std::string& name, xm::Sample sample, xm::Envelope volume, std::uint16_t fadeout,
+                          xm::AutoVibrato vibrato = {});
 
 }  // namespace synth
 
