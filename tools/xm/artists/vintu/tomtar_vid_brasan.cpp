@@ -57,10 +57,10 @@ ComposedSong tomtar_vid_brasan() {
     const std::string verse_home_tune =
         hook + " | 2C#5 2D5 2E5 2F#5 4A5 4F#5 | 4F#5 2E5 2D5 4D5 4B4 | 4C#5 2B4 2A4 4B4 4G#4 | 12A4* 4r";
     // The second verse's second strain, written out: it starts from the top A, runs on over its
-    // breath and climbs through E; the alto sings under it.
+    // breath and climbs through E, sliding up to the top; the alto sings under it.
     const std::string verse_turn_tune =
         "2A5 2A5 2G#5 2F#5 2E5 2D5 4C#5 | 2D5 2D5 2C#5 2B4 2A4 2F#4 4A4 | 2C#5 2C#5 2D5 2E5 2E5 2F#5 4E5 | 4D5 2C#5 2B4 4B4 2C#5 2D5 | "
-        "2E5 2E5 2F#5 2G#5 4A5 4F#5 | 4F#5 2E5 2D5 4D5 4B4 | 4C#5 2B4 2A4 4B4 4G#4 | 12A4* 4r";
+        "2E5 2E5 2F#5 2G#5 4~A5 4F#5 | 4F#5 2E5 2D5 4D5 4B4 | 4C#5 2B4 2A4 4B4 4G#4 | 12A4* 4r";
     const std::string verse_turn_alto = "8C#5 8A4 | 8A4 8F#4 | 8E4 8A4 | 8G#4 8E4 | 8F#4 8A4 | 8A4 8F#4 | 8G#4 8E4 | 12E4* 4r";
     // The dance: a turn round the top of the chord, then the fall through E to A; its second
     // strain climbs through C sharp minor and B minor to the top B.
