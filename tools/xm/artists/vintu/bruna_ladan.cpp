@@ -1,116 +1,180 @@
 #include "tools/xm/artists/vintu/vintu.h"
 #include "tools/xm/synth/synth.h"
 
+#include <string>
+
 namespace songs::vintu {
 
-// The brown barn: a mixolydian hoedown with a fiddle, a banjo and a bass that walks root to fifth.
-// Form: intro, verse, chorus, breakdown, verse, the same chorus, a break where banjo and fiddle trade
-// bars, the chorus three times more and then a tone up, and a tag.
+// The brown barn: a mixolydian hoedown with a fiddle, a banjo and a bass that walks root to fifth,
+// played hard left and right as an Amiga plays four channels, and tuned a little sharp.
+// Form: a kick-off where the whole band plays the chorus's first line; the verse and the chorus,
+// each a strain played twice with a second ending; the verse again with its second strain written
+// out anew, the chorus note for note; a break where banjo and fiddle trade bars; the chorus once
+// more, its second strain a tone up; and a two-bar tag that stops the band cold.
 ComposedSong bruna_ladan() {
     Arrangement a({.file_name = "vintu-lada.xm", .title = "vintu - bruna ladan", .tonic = 7, .mode = Mode::Mixolydian,
-                   .speed = 6, .bpm = 126},
+                   .speed = 6, .bpm = 126, .tuning_cents = 14},
                   12);
-    a.gain = 2.16;
+    a.gain = 2.27;
     enum { Kick, Snare, Shaker, Bass, OrganA, OrganB, OrganC, Fiddle, Banjo, Echo, Double, Spoons };
-    const int kick = a.add(library().drum("kick", synth::Drum::Kick, 926), 52, false);
-    const int snare = a.add(library().drum("snare", synth::Drum::Snare, 61), 42, false);
-    const int shaker = a.add(library().drum("shaker", synth::Drum::Shaker, 62), 20, false);
-    const int bs = a.add(library().bass("bass", 3, 9, 1.2, false, 14, 24, 63), 48, true);
-    const int org = a.add(library().organ("barn organ", {1, 0.6, 0.4, 0.5, 0, 0.3, 0, 0.2}, {0, 0, 2, 40}, 64), 16, true);
-    const int fid = a.add(library().lead("fiddle", 12, 0.9, false, 0.4, 3, {0, 14, 4, 30}, 65), 32, true);
-    const int bj = a.add(library().pluck("banjo", 0.5, 0.6, 0.9, 66), 28, true);
-    const int crash = a.add(library().drum("crash", synth::Drum::Crash, 67), 20, false);
-    const int acc = a.add(library().organ("accordion", {1, 0.8, 0.5, 0.4, 0.3, 0.2}, {0, 0, 8, 20}, 68), 24, true);
-    const std::vector<int> organ_ch = {OrganA, OrganB, OrganC};
-    a.place(Shaker, 180);
-    spread(a, organ_ch, 76);
+    // A barn's kit: a short knocking kick, a snare with a woody shell and a dark papery tail.
+    synth::DrumKit kit = library().kit();
+    kit.kick = {.start_hz = 165, .end_hz = 68, .drop_s = 0.02, .decay_s = 0.11, .click = 0.55, .click_hz = 3300};
+    kit.snare = {.body_hz = 215, .body_overtone = 1.63, .body_decay_s = 0.07, .body_level = 0.9, .tail_hz = 3100,
+                 .tail_width = 0.5, .tail_decay_s = 0.17, .tail_level = 1.4, .crack = 0.3};
+    kit.shaker = {.length_s = 0.085, .beads_hz = 7400};
+    kit.crash = {.decay_s = 0.9, .pitch = 0.92, .ring = 3, .metal = 0.8, .sizzle = 0.6, .sizzle_hz = 7500};
+    kit.dirt = 0.6;
+    kit.room = 0.1;
+    const int kick = a.add(library().drum("kick", synth::Drum::Kick, kit, 926), 52, false);
+    const int snare = a.add(library().drum("snare", synth::Drum::Snare, kit, 61), 40, false);
+    const int shaker = a.add(library().drum("shaker", synth::Drum::Shaker, kit, 62), 20, false);
+    const int bs = a.add(library().bass({.name = "bass", .brightness = 3, .attack_brightness = 9, .tilt = 1.2, .decay = 14,
+                                         .sustain = 24, .seed = 63}),
+                         48, true);
+    const int org = a.add(library().organ({.name = "barn organ", .drawbars = {1, 0.6, 0.4, 0.5, 0, 0.3, 0, 0.2},
+                                           .vibrato = {0, 0, 2, 40}, .seed = 64}),
+                          16, true);
+    const int fid = a.add(library().lead({.name = "fiddle", .brightness = 12, .tilt = 0.9, .breath = 0.4, .attack = 3,
+                                          .vibrato = {0, 14, 4, 30}, .seed = 65}),
+                          32, true);
+    const int bj = a.add(library().pluck({.name = "banjo", .seconds = 0.5, .damping = 0.6, .brightness = 0.9, .seed = 66}), 28, true);
+    const int crash = a.add(library().drum("crash", synth::Drum::Crash, kit, 67), 20, false);
+    const int acc = a.add(library().organ({.name = "accordion", .drawbars = {1, 0.8, 0.5, 0.4, 0.3, 0.2}, .vibrato = {0, 0, 8, 20},
+                                           .seed = 68}),
+                          24, true);
     const int spoons = a.add(synth::knock("spoons", 2300, 0.018, 0.6, 69), 22, false);
-    a.place(Banjo, 84);
-    a.place(Spoons, 196);
+    const std::vector<int> organ_ch = {OrganA, OrganB, OrganC};
+    amiga_stereo(a, 104, {Kick, Bass});
+    a.place(Banjo, 0xD8);  // the banjo across from the fiddle
     library().habits(a, {"hoedown in the barn"});
-    a.place(Fiddle, 150);
     a.swing(2, 2);
-    // The verse's hook: the third sawn twice and climbing to the fifth, answered stepping down to
-    // the root; stated again, climbing higher, and brought home. The chorus hook: the fifth sawn
-    // four times, up a step and back; answered down to the root.
-    const Melody tune{{"2@2 2= 2@3 2@4 2@4 2@2 4@4", "2@3 2= 2@2 2@1 2@0 2@1 4@2", "2@2 2= 2@3 2@4 2@5 2@4 4@3",
-                       "4@4 2@3 2@2 8@0", "6h 2-1 4-1 4r",
-                       "2@4 2= 2= 2= 4@5 4@4", "2@2 2= 2@3 2@2 4@1 4@0", "2@4 2= 2= 2= 4@6 4@7"},
-                      a.note_for(0, 4), a.note_for(12, 4)};
-    Section first_chorus{};
-    const Melody banjo_line{{"2c 2+1 2+1 2-1 2c 2+1 4h", "2h 2-1 2-1 2-1 2c 2-1 4l", "16r"}, a.note_for(-5, 4), a.note_for(9, 4)};
 
-    Section intro = a.section(4, "1 7 4 1");
-    a.arpeggio(intro, Banjo, bj, 4, "0.1.2.1.0.1.2.1.");
-    a.drums(intro, Shaker, shaker, "xgxgxgxgxgxgxgxg");
-    a.fill(intro, Snare, snare, "............x.xx");
+    // The verse, a strain of eight bars played twice: the third sawn twice and climbing to the
+    // fifth, answered stepping down to the tonic; the hook again, and a half close on D, which the
+    // second time round turns home to G.
+    const std::string b1 = "2B4 2B4 2C5 2D5 2D5 2B4 4D5", b2 = "2C5 2C5 2B4 2A4 2G4 2A4 4B4";
+    const std::string strain = b1 + " | " + b2 + " | 2C5 2C5 2A4 2A4 2F4 2G4 4A4 | 4B4 2A4 2G4 4G4 2r 2D5 | " + b1 + " | " + b2 +
+                               " | 2C5 2B4 2A4 2B4 2C5 2E5 4C5 | ";
+    const std::string verse_tune = strain + "4A4 2B4 2C5 6D5 2r";
+    const std::string verse_home_tune = strain + "4A4 2B4 2C5 8B4";
+    // The second verse's second strain, written out: from the top G down, and home through E
+    // major, A minor and D seven.
+    const std::string verse_turn_tune = "6G5* 2F5 2E5 2D5 4B4 | " + b2 + " | 2C5 2C5 2A4 2A4 2F4 2G4 4A4 | 4G4 2A4 2B4 6C5 2r | "
+                                        "2B4 2B4 2G#4 2A4 2B4 2D5 4E5 | 2E5 2E5 2D5 2C5 2B4 2C5 4A4 | 2A4 2A4 2B4 2C5 4D5 4C5 | 4B4 4A4 6G4 2r";
+    // The chorus, a strain played twice: the sixth sawn and run up to G, answered a step lower;
+    // the first time up through D major to A, the second through E minor, B flat and C to D, home.
+    const std::string c1 = "2E5! 2E5 2E5 2D5 2E5 2F5 4G5", c2 = "4E5 2D5 2C5 4D5 4E5";
+    const std::string chorus_head = c1 + " | " + c2 + " | 2D5 2D5 2D5 2C5 2D5 2E5 4D5 | 4B4 2C5 2D5 6D5 2r | ";
+    const std::string chorus_tune = chorus_head + c1 + " | " + c2 + " | 2F#5 2F#5 2F#5 2E5 2F#5 2G5 4A5 | 4F#5 2E5 2D5 4D5 2A4 2D5";
+    const std::string chorus_home_tune =
+        chorus_head + "2~G5 2G5 2F#5 2E5 4G5 4E5 | 2F5 2F5 2F5 2D5 4F5 4D5 | 4E5 4G5 4F#5 4D5 | 4D5 4B4 8G4*";
+    const char* chorus_chords = "4 4 1 1 4 4 5M 5M";
+    const char* chorus_home_chords = "4 4 1 1 6 b3 45M 1";
 
-    for (int pass = 0; pass < 3; ++pass) {
-        if (pass < 2) {
-            Section verse = a.section(8, pass ? "1 b7 4 1 1 b7 2M 5" : "1 7 4 1 1 7 5 5");
-            if (pass == 0) a.restart_at(verse);
-            a.release(verse, {Fiddle, OrganA, OrganB, OrganC, Echo});
-            a.drums(verse, Kick, kick, pass ? "x.......x.......x.......x...x..." : "x.......x.......");
-            a.drums(verse, Snare, snare, "....x.......x.......x.......x.gg");
-            a.drums(verse, Shaker, shaker, "xgxgxgxgxgxgxgxg");
-            a.bass(verse, Bass, bs, pass ? "R...F...R...F...R.T.F.A.R...F.C." : "R...F...R...F...", 2);
-            a.arpeggio(verse, Banjo, bj, 4, pass ? "0.1.2.1.0.1.2.10.1.2.3.2.1.2.1." : "0.1.2.1.0.1.2.1.");
-            a.melody(verse, Fiddle, fid, tune, "01020103");
-            if (pass) a.echo(verse, Fiddle, Echo, 3, 35, 0x30);
-        } else {
-            // The break: the banjo asks, the fiddle answers, a bar each.
-            Section brk = a.section(8, "1 1 4 4 1 1 5 5");
-            a.release(brk, {Fiddle, OrganA, OrganB, OrganC, Echo});
-            a.drums(brk, Kick, kick, "x.......x.......");
-            a.drums(brk, Snare, snare, "....g.......x...");
-            a.drums(brk, Shaker, shaker, "x.x.x.x.x.x.x.x.");
-            a.bass(brk, Bass, bs, "R...F...R...F.A.", 2);
-            a.melody(brk, Banjo, bj, banjo_line, "0212", kPlain);
-            a.melody(brk, Fiddle, fid, tune, ".1.3.4.1", kSlides | kVibrato);
-            a.fill(brk, Snare, snare, "x.x.x.x.xxxxrrXX");
-        }
+    // Everything a chorus strain plays but its tune.
+    auto chorus_band = [&](const Section& s) {
+        a.drums(s, Kick, kick, "x.....x.x.......");
+        a.drums(s, Snare, snare, "....x.......x.xg");
+        a.drums(s, Shaker, shaker, "xxxxxxxxxxxxxxxxxgxgxgxgxgxgxxxx");
+        a.drums(s, Spoons, spoons, "..x...x...x..xx.");
+        a.bass(s, Bass, bs, "R...F...O...F.A.", 2);
+        a.pads(s, organ_ch, org, 4, "..x-..x-..x-..x-");
+        a.arpeggio(s, Banjo, bj, 3, "0120120120120120");
+    };
+    auto verse_band = [&](const Section& s) {
+        a.drums(s, Kick, kick, "x.......x.......");
+        a.drums(s, Snare, snare, "....x.......x...");
+        a.drums(s, Shaker, shaker, "xgxgxgxgxgxgxgxg");
+        a.bass(s, Bass, bs, "R...F...R...F...", 2);
+        a.arpeggio(s, Banjo, bj, 3, "0.1.2.1.0.1.2.1.");
+    };
 
-        if (pass == 1) {
-            a.again(first_chorus);
-        } else {
-            if (pass == 2) {
-                a.again(first_chorus);
-                a.again(first_chorus);
-                a.again(first_chorus);
-            }
-            Section chorus = a.section(8, pass == 2 ? "4 1 4 5 4 1 2M 5" : "4 1 4 5 4 1 5 1");
-            a.release(chorus, {Echo});
-            if (pass == 2) a.modulate(chorus, 2);
-            a.drums(chorus, Kick, kick, "x.....x.x.......");
-            a.drums(chorus, Snare, snare, "....x.......x.xg");
-            a.drums(chorus, Shaker, shaker, "xxxxxxxxxxxxxxxxxgxgxgxgxgxgxxxx");
-            a.drums(chorus, Spoons, spoons, "..x...x...x..xx.");
-            a.hit(a.row_of(chorus), Shaker, crash);
-            a.bass(chorus, Bass, bs, "R...F...O...F.A.", 2);
-            a.pads(chorus, organ_ch, org, 4, "..x-..x-..x-..x-");
-            a.arpeggio(chorus, Banjo, bj, 4, "0120120120120120");
-            a.melody(chorus, Fiddle, fid, tune, "56575657", kVibrato | kSlides);
-            a.echo(chorus, Fiddle, Echo, 3, 35, 0xD0);
-            if (pass == 2) a.doubled(chorus, Fiddle, Double, acc, -12, 80, 64);
-            if (pass == 0) first_chorus = chorus;
-        }
+    // The kick-off: the whole band on the chorus's first line.
+    Section kickoff = a.section(4, "4 4 1 1");
+    chorus_band(kickoff);
+    a.tune(kickoff, Fiddle, fid, c1 + " | " + c2 + " | 2D5 2D5 2D5 2C5 2D5 2E5 4D5 | 4B4 2C5 2D5 6D5 2r");
+    a.fill(kickoff, Snare, snare, "....x.......x.xx");
 
-        if (pass < 2) {
-            Section breakdown = a.section(4, pass ? "5 5 5 5M7" : "4 4 1 1");
-            a.release(breakdown, {Fiddle, OrganA, OrganB, OrganC, Echo});
-            a.drums(breakdown, Kick, kick, "x.......x.......");
-            a.bass(breakdown, Bass, bs, "R.R.F.F.R.R.F.F.", 2);
-            a.arpeggio(breakdown, Banjo, bj, 4, "0.1.2.3.2.1.0.1.");
-            a.fill(breakdown, Snare, snare, "x.x.x.x.xxxxrrXX");
-        }
-    }
-    Section tag = a.section(6, "1 b7 4 1 4 1");
-    a.release(tag, {Fiddle, OrganA, OrganB, OrganC, Echo, Double});
-    a.arpeggio(tag, Banjo, bj, 4, "0.1.2.1.0.1.2.1.");
-    a.drums(tag, Shaker, shaker, "xgxgxgxgxgxgxgxg");
-    a.bass(tag, Bass, bs, "R.......R.......", 2);
-    a.shape(tag, {Banjo, Shaker, Bass}, 100, 50);
-    a.fill(tag, Snare, snare, "........x.x.xxxx");
+    Section verse = a.section(8, "1 1 7 1 1 1 2 5M");
+    a.restart_at(verse);
+    a.release(verse, {OrganA, OrganB, OrganC, Echo, Spoons});
+    verse_band(verse);
+    a.tune(verse, Fiddle, fid, verse_tune);
+
+    Section verse_home = a.section(8, "1 1 7 1 1 1 2 5M1");
+    verse_band(verse_home);
+    a.tune(verse_home, Fiddle, fid, verse_home_tune);
+    a.fill(verse_home, Snare, snare, "............x.xx");
+
+    Section chorus = a.section(8, chorus_chords);
+    a.release(chorus, {Echo});
+    chorus_band(chorus);
+    a.hit(a.row_of(chorus), Shaker, crash);
+    a.tune(chorus, Fiddle, fid, chorus_tune);
+    a.echo(chorus, Fiddle, Echo, 3, 35, 0xE8);
+
+    Section chorus_home = a.section(8, chorus_home_chords);
+    chorus_band(chorus_home);
+    a.hit(a.row_of(chorus_home, 4), Shaker, crash);
+    a.tune(chorus_home, Fiddle, fid, chorus_home_tune);
+    a.echo(chorus_home, Fiddle, Echo, 3, 35, 0xE8);
+    a.fill(chorus_home, Snare, snare, "........x.x.xxxx");
+
+    // The second time round: the verse's first strain note for note, its second written out anew
+    // over a walking bass, and the chorus again.
+    a.again(verse);
+    Section verse_turn = a.section(8, "1 1 7 4 6M7 2 5M7 1");
+    a.release(verse_turn, {OrganA, OrganB, OrganC, Echo, Spoons});
+    a.drums(verse_turn, Kick, kick, "x.......x.......x.......x...x...");
+    a.drums(verse_turn, Snare, snare, "....x.......x.......x.......x.gg");
+    a.drums(verse_turn, Shaker, shaker, "xgxgxgxgxgxgxgxg");
+    a.drums(verse_turn, Spoons, spoons, "....x.......x..x");
+    a.bass(verse_turn, Bass, bs, "R...F...R.T.F.A.", 2);
+    a.arpeggio(verse_turn, Banjo, bj, 3, "0.1.2.1.0.1.2.10.1.2.3.2.1.2.1.");
+    a.tune(verse_turn, Fiddle, fid, verse_turn_tune);
+    a.fill(verse_turn, Snare, snare, "x.x.x.x.xxxxrrXX");
+    a.again(chorus);
+    a.again(chorus_home);
+
+    // The break: the banjo asks, the fiddle answers, a bar each; the last answer turns to E.
+    Section brk = a.section(8, "1 7 4 1 1 7 5M 6M7");
+    a.release(brk, {Fiddle, Banjo, OrganA, OrganB, OrganC, Echo, Spoons});
+    a.drums(brk, Kick, kick, "x.......x.......");
+    a.drums(brk, Snare, snare, "....g.......x...");
+    a.drums(brk, Shaker, shaker, "x.x.x.x.x.x.x.x.");
+    a.bass(brk, Bass, bs, "R...F...R...F.A.", 2);
+    a.tune(brk, Banjo, bj,
+           "2B4 2C5 2D5 2B4 2G4 2A4 4B4 | 16r | 2C5 2D5 2E5 2C5 2G4 2A4 4C5 | 16r | "
+           "2B4 2C5 2D5 2B4 2G4 2A4 4B4 | 16r | 2A4 2B4 2C5 2A4 2F#4 2G4 4A4 | 16r");
+    a.tune(brk, Fiddle, fid,
+           "16r | 2A4 2A4 2C5 2D5 2E5 2E5 4F5* | 16r | 4D5 2C5 2B4 6G4 2r | "
+           "16r | 2A4 2A4 2C5 2D5 2E5 2E5 4F5* | 16r | 2B4 2B4 2G#4 2B4 2D5 2D5 4E5");
+    a.fill(brk, Snare, snare, "x.x.x.x.xxxxrrXX");
+
+    // The last chorus: its first strain at home, note for note, then its second a tone up, the
+    // chorus's D major taken as the new key's fourth; the accordion along an octave under.
+    a.again(chorus);
+    Section high = a.section(8, chorus_home_chords);
+    a.modulate(high, 2);
+    chorus_band(high);
+    a.hit(a.row_of(high), Shaker, crash);
+    a.tune(high, Fiddle, fid, chorus_home_tune);
+    a.echo(high, Fiddle, Echo, 3, 35, 0xE8);
+    a.doubled(high, Fiddle, Double, acc, -12, 80, 0x30);
+
+    // The tag: a run over D seven, and the band stops together on two hits of the tonic.
+    Section tag = a.section(2, "5M7 1");
+    a.modulate(tag, 2);
+    a.release(tag, {OrganA, OrganB, OrganC, Echo, Double, Spoons});
+    a.drums(tag, Kick, kick, "x.......x.......X.......X.......");
+    a.drums(tag, Snare, snare, "x.x.x.x.xxxxrrrrX.......X.......");
+    a.hit(a.row_of(tag, 1), Shaker, crash);
+    a.hit(a.row_of(tag, 1) + 8, Shaker, crash);
+    a.bass(tag, Bass, bs, "R...T...F...A...R.......R.......", 2);
+    a.pads(tag, organ_ch, org, 4, "................x.......x.......");
+    a.tune(tag, Banjo, bj, "2F#4 2G4 2A4 2B4 2C5 2B4 2A4 2F#4 | 4D5! 4r 8D5!");
+    a.tune(tag, Fiddle, fid, "2A4 2B4 2C5 2D5 2E5 2D5 2C5 2A4 | 4G4! 4r 8G4!*");
     return finish(a);
 }
 

@@ -1,39 +1,61 @@
 #include "tools/xm/artists/vintu/vintu.h"
 #include "tools/xm/synth/synth.h"
 
+#include <string>
+
 namespace songs::vintu {
 
-// The carousel: a waltz in C, a calliope organ with its wobble, oom-pah-pah underneath.
-// Form: intro, verse (the eight-bar tune stated twice), a quiet trio, the verse again note for
-// note, the trio varied, the ride speeding up on the organ's own arpeggios, the verse
-// a tone up with a counter-melody, the first verse twice more, and a coda that plays the tune once
-// more, slowing down into the loop.
+// The carousel: a waltz in C, a calliope organ with its wobble, oom-pah-pah underneath, tuned
+// flat as an old fairground organ is, and heard from in front of it: a narrow picture.
+// Form: intro, verse (the eight-bar tune stated twice), a quiet trio on the piccolo, the verse
+// again note for note, the trio varied, the ride speeding up on the organ's own arpeggios, the verse a tone up
+// with a counter-melody, the first verse twice more, and a coda that plays the tune once more,
+// slowing down into the loop.
 ComposedSong karusell() {
     Arrangement a({.file_name = "vintu-karusell.xm", .title = "vintu - karusell", .tonic = 0, .mode = Mode::Major,
-                   .speed = 6, .bpm = 150, .beats_per_bar = 3},
+                   .speed = 6, .bpm = 150, .beats_per_bar = 3, .tuning_cents = -22},
                   12);
-    a.gain = 1.23;
+    a.gain = 1.5;
     enum { Kick, Snare, Triangle, Bass, OomA, OomB, OomC, Calliope, Glock, Echo, Counter, Double };
-    const int kick = a.add(library().drum("bass drum", synth::Drum::Kick, 950), 50, false);
-    const int snare = a.add(library().drum("snare", synth::Drum::Snare, 111), 34, false);
+    // A band organ's drums: a big felt-beaten bass drum and a tight, bright side drum.
+    synth::DrumKit kit = library().kit();
+    kit.kick = {.start_hz = 128, .end_hz = 66, .drop_s = 0.04, .decay_s = 0.15, .click = 0.25, .click_hz = 2200};
+    kit.snare = {.body_hz = 290, .body_overtone = 1.52, .body_decay_s = 0.045, .body_level = 0.7, .tail_hz = 6200,
+                 .tail_width = 0.9, .tail_decay_s = 0.11, .tail_level = 1.5, .crack = 0.7};
+    kit.dirt = 0.5;
+    kit.room = 0.3;
+    const int kick = a.add(library().drum("bass drum", synth::Drum::Kick, kit, 950), 46, false);
+    const int snare = a.add(library().drum("side drum", synth::Drum::Snare, kit, 111), 32, false);
     const int tri = a.add(synth::clang("triangle", 1320, {1, 2.76, 4.1}, 0.2, 112), 14, false);
-    const int tuba = a.add(library().bass("tuba", 3, 6, 1.2, true, 12, 30, 113), 38, true);
-    const int oom = a.add(library().organ("reed organ", {1, 0.5, 0.5, 0.3, 0.2, 0.2}, {}, 114), 17, true);
-    const int cal = a.add(library().organ("calliope", {1, 0.7, 0.15, 0.3, 0, 0.1}, {0, 0, 6, 50}, 115), 34, true);
-    const int glk = a.add(library().bell("glockenspiel", {1, 0, 0.06, 0.06}, 0.45, 30, 116), 26, true);
-    const int flute = a.add(library().lead("piccolo", 4, 1.6, false, 0.3, 3, {0, 20, 4, 20}, 117), 24, true);
+    const int tuba = a.add(library().bass({.name = "tuba", .brightness = 3, .attack_brightness = 6, .tilt = 1.2, .odd = true,
+                                           .decay = 12, .sustain = 30, .seed = 113}),
+                           38, true);
+    const int oom = a.add(library().organ({.name = "reed organ", .drawbars = {1, 0.5, 0.5, 0.3, 0.2, 0.2}, .seed = 114}), 17, true);
+    const int cal = a.add(library().organ({.name = "calliope", .drawbars = {1, 0.7, 0.15, 0.3, 0, 0.1}, .vibrato = {0, 0, 6, 50},
+                                           .seed = 115}),
+                          34, true);
+    const int glk = a.add(library().bell({.name = "glockenspiel", .strike = 0.45, .length = 30, .seed = 116}), 26, true);
+    const int flute = a.add(library().lead({.name = "piccolo", .brightness = 4, .tilt = 1.6, .breath = 0.3, .attack = 3,
+                                            .vibrato = {0, 20, 4, 20}, .seed = 117}),
+                            24, true);
     const std::vector<int> oom_ch = {OomA, OomB, OomC};
-    spread(a, oom_ch, 70);
-    a.place(Triangle, 190);
-    a.place(Glock, 188);
-    a.place(Counter, 70);
+    narrow_stereo(a, 44, {Kick, Bass});
     library().habits(a, {"round and round"});
-    // The tune, eight bars: G G E | F. E | D D F | E. | G G C | B A F | E D E | C.
-    const Melody tune{{"4@4 4= 4@2", "8@3 4@2", "4@1 4= 4@3", "12@2", "4@4 4= 4@7", "4@6 4@5 4@3", "4@2 4@1 4@2",
-                       "12@0", "4r 4c 4+2"},
-                      a.note_for(0, 5), a.note_for(12, 5)};
+
+    // The tune, eight bars, and the verse that states it twice.
+    const std::string tune = "4G5 4G5 4E5 | 8F5 4E5 | 4D5 4D5 4F5 | 12E5 | 4G5 4G5 4C6 | 4B5 4A5 4F5 | 4E5 4D5 4E5 | 12C5";
+    const std::string verse_tune = tune + " | " + tune;
+    // The last verse, a tone up: the long notes shake, the leaps up are slid into.
+    const std::string last_verse_tune =
+        "4G5 4G5 4E5 | 8F5* 4E5 | 4D5 4D5 4F5 | 12E5* | 4G5 4G5 4~C6 | 4B5 4A5 4F5 | 4E5 4D5 4E5 | 12C5* | "
+        "4~G5 4G5 4E5 | 8F5* 4E5 | 4D5 4D5 4F5 | 12E5* | 4G5 4G5 4~C6 | 4B5 4A5 4F5 | 4E5 4D5 4E5 | 12C5*";
+    // The piccolo's counter-melody under it, falling where the tune climbs.
+    const std::string counter = "12C4 | 4r 4C4 4B3 | 8D4 4C4 | 4C4 4B3 4A3 | 12G3 | 4r 4G3 4F3 | 8G3 4F3 | 4G3 4F3 4E3 | "
+                                "12G3 | 4r 4A3 4G3 | 8B3 4A3 | 4G3 4F3 4E3 | 12G3 | 4r 4G3 4F3 | 8G3 4F3 | 4G3 4F3 4E3";
+    // The trio's quiet tune on the piccolo, and its second time, which climbs a third in its answers.
+    const std::string trio_tune[2] = {"12C5 | 8F5 4E5 | 4E5 4F5 4G5 | 12E5 | 12F5 | 8G5 4F5 | 4E5 4F5 4G5 | 12E5",
+                                      "12C5 | 8F5 4E5 | 4E5 4F5 4G5 | 12G5 | 12F#5 | 8G5 4F5 | 4E5 4F5 4G5 | 12G5"};
     Section first_verse{};
-    const Melody counter{{"12c", "4r 4c 4-1", "8h 4-1", "4c 4-1 4-1"}, a.note_for(-5, 4), a.note_for(7, 4)};
 
     Section intro = a.section(4, "1 1 5 5");
     a.chip_chord(intro, Glock, glk, 5, "x...x...x...");
@@ -53,18 +75,18 @@ ComposedSong karusell() {
             a.drums(verse, Triangle, tri, "........................x.......................");
             a.bass(verse, Bass, tuba, "R...........F...........", 2);
             a.pads(verse, oom_ch, oom, 4, "....x-..x-..");
-            a.melody(verse, Calliope, cal, tune, "0123456701234567", pass == 0 ? kPlain : (kSlides | kVibrato));
-            a.echo(verse, Calliope, Echo, 2, 35, 0xC8);
+            a.tune(verse, Calliope, cal, pass == 0 ? verse_tune : last_verse_tune);
+            a.echo(verse, Calliope, Echo, 2, 35, 0xB8);
             if (pass == 2) {
-                a.melody(verse, Counter, flute, counter, "0123", kPlain);
-                a.doubled(verse, Calliope, Double, glk, 12, 70, 200);
+                a.tune(verse, Counter, flute, counter);
+                a.doubled(verse, Calliope, Double, glk, 12, 70, 168);
             }
             if (pass == 0) first_verse = verse;
         }
 
         if (pass == 2) break;
         Section trio = a.section(8, pass ? "4 4 1 1 2M 5 1 1" : "4 4 1 1 2 5 1 1");
-        a.release(trio, {Calliope, Echo, Counter});
+        a.release(trio, {Calliope, Echo});
         // The trio is the quiet one: no kick, the oom-pah and the tuba held back.
         a.shape(trio, {Bass, OomA, OomB, OomC}, 70, 70);
         a.drums(trio, Snare, snare, "....x...x...");
@@ -72,14 +94,13 @@ ComposedSong karusell() {
         a.bass(trio, Bass, tuba, "R.......F...O.......F.A.", 2);
         a.pads(trio, oom_ch, oom, 4, "....x-..x-..");
         a.chip_chord(trio, Glock, glk, 5, "x.....x.....");
-        a.melody(trio, Calliope, cal, {{"12c", "8h 4-1", "4c 4+1 4+1", "12l"}, a.note_for(-5, 4), a.note_for(7, 4)}, "0123",
-                 pass ? kSequence : kPlain);
+        a.tune(trio, Counter, flute, trio_tune[pass]);
         a.fill(trio, Snare, snare, "x.x.x.rrrrXX");
 
         if (pass == 1) {
             // The ride speeds up: the organ's own arpeggios whirl, the drums roll in.
             Section whirl = a.section(8, "1 4 5 1 1 4 5 5M7");
-            a.release(whirl, {Calliope, Glock});
+            a.release(whirl, {Calliope, Glock, Counter});
             a.chip_chord(whirl, Calliope, cal, 5, "x.....x.....");
             a.chip_chord(whirl, Glock, glk, 6, "..x.....x...");
             a.drums(whirl, Kick, kick, "x.....x.....");
@@ -101,7 +122,7 @@ ComposedSong karusell() {
     a.drums(coda, Triangle, tri, "x.......................");
     a.bass(coda, Bass, tuba, "R...........F...........", 2);
     a.pads(coda, oom_ch, oom, 4, "....x-..x-..");
-    a.melody(coda, Calliope, cal, tune, "01234567");
+    a.tune(coda, Calliope, cal, tune);
     a.shape(coda, {Kick, Snare, Bass, OomA, OomB, OomC, Calliope}, 100, 70);
     a.ritardando(coda, 3, a.plan().bpm * 3 / 4);
     return finish(a);

@@ -1,108 +1,156 @@
 #include "tools/xm/artists/vintu/vintu.h"
 #include "tools/xm/synth/synth.h"
 
+#include <string>
+
 namespace songs::vintu {
 
-// Gnomes by the fire: a cosy folk tune in A; guitar, recorder, and brushes by the fire.
-// Form: intro, verse, dance, embers, the verse with a second recorder, the same dance three times, a quiet story
-// by the fire, the dance with the second recorder and the guitar along, and the embers it loops from.
+// Gnomes by the fire: a cosy folk tune in A; guitar, recorder and brushes, close together in a
+// narrow picture, the recorders tuned a little sharp as wooden ones are when warm.
+// Form: the guitar alone; the verse on the recorder, two strains of eight bars; the dance (the
+// chorus), two strains on other chords; the verse again, its second strain written out anew with
+// an alto recorder under it; the dance note for note; a quiet story by the fire, told by the
+// alto in F sharp minor with borrowed D minor and G; the last dance, the alto and the guitar
+// along in its second strain; and the fire dying down with the guitar alone.
 ComposedSong tomtar_vid_brasan() {
     Arrangement a({.file_name = "vintu-brasa.xm", .title = "vintu - tomtar vid brasan", .tonic = 9, .mode = Mode::Major,
-                   .speed = 6, .bpm = 104},
+                   .speed = 6, .bpm = 104, .tuning_cents = 23},
                   12);
-    a.gain = 1.88;
-    enum { Kick, Rim, Shaker, Fire, Bass, PadA, PadB, PadC, Guitar, Recorder, Second, Double };
-    const int kick = a.add(library().drum("kick", synth::Drum::Kick, 940), 50, false);
-    const int rim = a.add(synth::knock("rim", 1300, 0.015, 0.5, 131), 26, false);
-    const int shaker = a.add(library().drum("shaker", synth::Drum::Shaker, 132), 15, false);
-    // Brushes swept on the backbeat, where the fire used to crackle.
-    const int fire = a.add(synth::snare("brushes", {.tone_hz = 180, .tone_level = 0.1, .noise_decay_s = 0.24, .noise_level = 0.7, .brightness = 0.5, .seed = 133}), 24, false);
-    const int bs = a.add(library().bass("upright", 2.2, 7, 1.6, false, 20, 20, 134), 50, true);
-    const int pd = a.add(library().pad("warm pad", 4, 1.8, 0.6, 50, 135), 15, true);
-    const int gtr = a.add(library().pluck("guitar", 1.0, 0.35, 0.55, 136), 30, true);
-    const int rec = a.add(library().lead("recorder", 3, 2.0, true, 0.65, 4, {0, 30, 2, 24}, 137), 34, true);
+    a.gain = 1.8;
+    enum { Kick, Rim, Shaker, Brushes, Bass, PadA, PadB, PadC, Guitar, Recorder, Second, Double };
+    // A soft kit by the fire: a felt kick, brushes swept with no stick at all, a woody rim.
+    synth::DrumKit kit = library().kit();
+    kit.kick = {.start_hz = 118, .end_hz = 74, .drop_s = 0.025, .decay_s = 0.1, .click = 0.12, .click_hz = 1400};
+    kit.snare = {.body_hz = 160, .body_overtone = 1.45, .body_decay_s = 0.03, .body_level = 0.25, .tail_hz = 1800,
+                 .tail_width = 0.35, .tail_decay_s = 0.26, .tail_level = 1.3, .crack = 0};
+    kit.rim = {.body_hz = 480, .body_decay_s = 0.01, .body_level = 1.1, .tail_decay_s = 0.012, .tail_level = 0.3};
+    kit.shaker = {.length_s = 0.13, .beads_hz = 5600};
+    kit.dirt = 0.45;
+    kit.room = 0.3;
+    const int kick = a.add(library().drum("kick", synth::Drum::Kick, kit, 940), 42, false);
+    const int rim = a.add(library().drum("rim", synth::Drum::Rim, kit, 131), 24, false);
+    const int shaker = a.add(library().drum("shaker", synth::Drum::Shaker, kit, 132), 15, false);
+    const int brushes = a.add(library().drum("brushes", synth::Drum::Snare, kit, 133), 26, false);
+    const int bs = a.add(library().bass({.name = "upright", .brightness = 2.2, .attack_brightness = 7, .tilt = 1.6, .decay = 20,
+                                         .sustain = 20, .seed = 134}),
+                         50, true);
+    const int pd = a.add(library().pad({.name = "warm pad", .brightness = 4, .tilt = 1.8, .detune = 0.6, .attack = 50, .seed = 135}), 15, true);
+    const int gtr = a.add(library().pluck({.name = "guitar", .seconds = 1.0, .damping = 0.35, .brightness = 0.55, .seed = 136}), 30, true);
+    const int rec = a.add(library().lead({.name = "recorder", .brightness = 3, .tilt = 2.0, .odd = true, .breath = 0.65, .attack = 4,
+                                          .vibrato = {0, 30, 2, 24}, .seed = 137}),
+                          34, true);
+    const int alto = a.add(library().lead({.name = "alto recorder", .brightness = 2.4, .tilt = 2.2, .odd = true, .breath = 0.5,
+                                           .attack = 6, .vibrato = {0, 30, 2, 20}, .seed = 138}),
+                           26, true);
     const std::vector<int> pads = {PadA, PadB, PadC};
-    spread(a, pads, 80);
-    a.place(Fire, 90);
-    a.place(Guitar, 72);
+    narrow_stereo(a, 56, {Kick, Bass});
     library().habits(a, {"warm your hands"});
-    a.place(Shaker, 180);
-    a.place(Rim, 110);
-    a.place(Second, 180);
     a.swing(2, 2);
-    // The verse's hook: the third twice, climbing to the fifth and back; answered from the fourth
-    // down to the root; stated again and closed falling home. The dance's hook: the fifth twice, a
-    // step up and back, down to the tonic; answered from the third, and closed falling home.
-    const Melody tune{{"2@2 2= 2@3 2@4 2@4 2@3 4@2", "2@3 2= 2@2 2@1 2@0 2@1 4@3", "4@4 2@3 2@2 8@1", "12c 4r", "4@2 4@1 8@0",
-                       "2@4 2= 2@5 2@4 2@2 2= 4@0", "2@2 2= 2@3 2@2 2@1 2= 4@4", "4@4 4@2 8@0"},
-                      a.note_for(0, 4), a.note_for(12, 4)};
-    Section first_dance{};
-    const Melody second{{"8c 8-1", "4r 4c 4+1 4+1", "16c", "8h 8l"}, a.note_for(-5, 4), a.note_for(7, 4)};
 
+    // The verse, two strains of eight bars: the third twice, up to the fifth and back, answered
+    // down to the tonic; again, closing on the dominant; then through F sharp minor and B major
+    // up to E. The second strain climbs to the top A instead, and comes home.
+    const std::string hook = "2C#5 2C#5 2D5 2E5 2E5 2D5 4C#5 | 2D5 2D5 2C#5 2B4 2A4 2F#4 4A4 | 2C#5 2C#5 2D5 2E5 2E5 2F#5 4E5 | "
+                             "4D5 2C#5 2B4 6B4 2r";
+    const std::string verse_tune =
+        hook + " | 2C#5 2C#5 2D5 2C#5 2A4 2B4 4C#5 | 2D5 2D5 2E5 2F#5 2E5 2D5 4D5 | 2F#5 2F#5 2D#5 2E5 2F#5 2E5 4D#5 | 12E5* 4r";
+    const std::string verse_home_tune =
+        hook + " | 2C#5 2D5 2E5 2F#5 4A5 4F#5 | 4F#5 2E5 2D5 4D5 4B4 | 4C#5 2B4 2A4 4B4 4G#4 | 12A4* 4r";
+    // The second verse's second strain, written out: it starts from the top A, runs on over its
+    // breath and climbs through E, sliding up to the top; the alto sings under it.
+    const std::string verse_turn_tune =
+        "2A5 2A5 2G#5 2F#5 2E5 2D5 4C#5 | 2D5 2D5 2C#5 2B4 2A4 2F#4 4A4 | 2C#5 2C#5 2D5 2E5 2E5 2F#5 4E5 | 4D5 2C#5 2B4 4B4 2C#5 2D5 | "
+        "2E5 2E5 2F#5 2G#5 4~A5 4F#5 | 4F#5 2E5 2D5 4D5 4B4 | 4C#5 2B4 2A4 4B4 4G#4 | 12A4* 4r";
+    const std::string verse_turn_alto = "8C#5 8A4 | 8A4 8F#4 | 8E4 8A4 | 8G#4 8E4 | 8F#4 8A4 | 8A4 8F#4 | 8G#4 8E4 | 12E4* 4r";
+    // The dance: a turn round the top of the chord, then the fall through E to A; its second
+    // strain climbs through C sharp minor and B minor to the top B.
+    const std::string dance_hook = "2F#5 2F#5 2E5 2F#5 4A5 4F#5 | 2E5 2E5 2D5 2E5 4G#5 4E5";
+    const std::string dance_tune = dance_hook + " | 2C#5 2C#5 2D5 2E5 4F#5 4E5 | 2F#5 2F#5 2E5 2C#5 8A4* | " + dance_hook +
+                                   " | 2A5 2A5 2G#5 2F#5 4E5 4C#5 | 12A4* 4r";
+    const std::string dance_high_tune = dance_hook + " | 2G#5 2G#5 2F#5 2E5 4C#5 4E5 | 2F#5 2F#5 2E5 2C#5 8A4* | "
+                                                     "2D5 2D5 2C#5 2B4 4D5 4F#5 | 2E5 2E5 2F#5 2G#5 4A5 4B5 | 2A5 2A5 2G#5 2F#5 4E5 4C#5 | 12A4* 4r";
+    const std::string dance_high_alto = "8A4 8A4 | 8G#4 8B4 | 8G#4 8E4 | 8F#4 8A4 | 8F#4 8D4 | 8E4 8G#4 | 8A4 8G#4 | 12A4* 4r";
+    const char* verse_chords = "1 4 1 5 6 4 2M7 5";
+    const char* verse_home_chords = "1 4 1 5 6 4 5 1";
+    const char* dance_chords = "4 5 1 6 4 5 1 1";
+    const char* dance_high_chords = "4 5 3 6 2 5 1 1";
+
+    auto verse_band = [&](const Section& s, bool busy) {
+        a.drums(s, Brushes, brushes, "....x.......x..s");
+        a.drums(s, Kick, kick, busy ? "x.....x...x.....x.....x...x...x." : "x.....x...x.....");
+        a.drums(s, Rim, rim, "....x.......x.......x.......x..g");
+        a.drums(s, Shaker, shaker, busy ? "h.hsh.hsh.hsh.hshghshghshghshghs" : "h...h.hsh...h.hsh...h.hsh.h.hghs");
+        a.bass(s, Bass, bs, busy ? "R.....F...R...A.R.....F...T...C." : "R.....F...R...A.", 2);
+        a.arpeggio(s, Guitar, gtr, 3, busy ? "0.2.1.2.3.2.1.2.0.2.1.2.4.3.2.1." : "0.2.1.2.3.2.1.2.");
+    };
+    auto dance_band = [&](const Section& s) {
+        a.drums(s, Brushes, brushes, "....x.......x..s");
+        a.drums(s, Kick, kick, "x...x...x...x...");
+        a.drums(s, Rim, rim, "....x..g....x..g....x..g....x.xg");
+        a.drums(s, Shaker, shaker, "xgxsxgxsxgxsxgxs");
+        a.bass(s, Bass, bs, "R...F...R...F.A.", 2);
+        a.pads(s, pads, pd, 4, ".");
+        a.arpeggio(s, Guitar, gtr, 3, "0.1.2.3.4.3.2.1.");
+    };
+
+    // The guitar alone, picking the verse's chords.
     Section intro = a.section(4, "1 4 1 5");
-    a.drums(intro, Fire, fire, "....x.......x..s");
     a.arpeggio(intro, Guitar, gtr, 3, "0.2.1.2.3.2.1.2.");
-    a.pads(intro, pads, pd, 4, ".");
-    a.shape(intro, pads, 30, 90);
 
-    for (int pass = 0; pass < 3; ++pass) {
-        if (pass < 2) {
-            Section verse = a.section(8, pass ? "1 4 1 5 6 4 2M7 5" : "1 4 1 5 6 4 15 1");
-            if (pass == 0) a.restart_at(verse);
-            a.release(verse, {Recorder, Second, PadA, PadB, PadC});
-            a.drums(verse, Fire, fire, "....x.......x..s");
-            a.drums(verse, Kick, kick, pass ? "x.....x...x.....x.....x...x...x." : "x.....x...x.....");
-            a.drums(verse, Rim, rim, "....x.......x.......x.......x..g");
-            a.drums(verse, Shaker, shaker, pass ? "h.hsh.hsh.hsh.hshghshghshghshghs" : "h...h.hsh...h.hsh...h.hsh.h.hghs");
-            a.bass(verse, Bass, bs, pass ? "R.....F...R...A.R.....F...T...C." : "R.....F...R...A.", 2);
-            a.arpeggio(verse, Guitar, gtr, 3, pass ? "0.2.1.2.3.2.1.2.0.2.1.2.4.3.2.1." : "0.2.1.2.3.2.1.2.");
-            a.melody(verse, Recorder, rec, tune, "01020104", pass ? (kVibrato | kSlides) : kVibrato);
-            if (pass) a.melody(verse, Second, rec, second, "0123", kVibrato);
-        } else {
-            // The story: the drums rest, the fire and the guitar, the recorder low and slow.
-            Section story = a.section(8, "6 4 1 5 6 4 b7 5s");
-            a.release(story, {Recorder, Second, Bass, PadA, PadB, PadC});
-            a.drums(story, Fire, fire, "....x.......x..s");
-            a.arpeggio(story, Guitar, gtr, 3, "0...2...1...2...");
-            a.melody(story, Second, rec, second, "2013", kVibrato | kSlides);
-            a.melody(story, Recorder, rec, tune, "..3...1.", kVibrato | kInvert);
-            a.pads(story, pads, pd, 4, "x...............");
-            a.fill(story, Rim, rim, "........g.g.x.xx");
-        }
+    Section verse = a.section(8, verse_chords);
+    a.restart_at(verse);
+    a.release(verse, {Second, PadA, PadB, PadC, Double});
+    verse_band(verse, false);
+    a.tune(verse, Recorder, rec, verse_tune);
+    Section verse_home = a.section(8, verse_home_chords);
+    verse_band(verse_home, false);
+    a.tune(verse_home, Recorder, rec, verse_home_tune);
 
-        // The dance, the chorus: written once and played note for note, the last time with the
-        // second recorder and the guitar along.
-        if (pass == 1) {
-            a.again(first_dance);
-            a.again(first_dance);
-            a.again(first_dance);
-        } else {
-            Section dance = a.section(8, "6 4 1 5 2 5 1 1");
-            a.release(dance, {Second, Double});
-            a.drums(dance, Fire, fire, "....x.......x..s");
-            a.drums(dance, Kick, kick, "x...x...x...x...");
-            a.drums(dance, Rim, rim, "....x..g....x..g....x..g....x.xg");
-            a.drums(dance, Shaker, shaker, "xgxsxgxsxgxsxgxs");
-            a.bass(dance, Bass, bs, "R...F...R...F.A.", 2);
-            a.pads(dance, pads, pd, 4, ".");
-            a.arpeggio(dance, Guitar, gtr, 3, "0.1.2.3.4.3.2.1.");
-            a.melody(dance, Recorder, rec, tune, "56575657", pass == 0 ? kPlain : kVibrato);
-            if (pass == 2) {
-                a.melody(dance, Second, rec, second, "1302", kVibrato);
-                // The guitar plays the tune along, an octave under, on the other side.
-                a.doubled(dance, Recorder, Double, gtr, -12, 90, 200);
-            } else {
-                first_dance = dance;
-            }
-        }
+    // The dance, the chorus: on chords of its own, written once and played note for note.
+    Section dance = a.section(8, dance_chords);
+    a.release(dance, {Second, Double});
+    dance_band(dance);
+    a.tune(dance, Recorder, rec, dance_tune);
+    Section dance_high = a.section(8, dance_high_chords);
+    dance_band(dance_high);
+    a.tune(dance_high, Recorder, rec, dance_high_tune);
 
-        if (pass == 1) continue;
-        Section embers = a.section(pass == 2 ? 8 : 4, pass == 2 ? "4 4 1 1 4 5 1 1" : "4 4 1 1");
-        a.release(embers, {Recorder, Second, Bass, PadA, PadB, PadC, Double});
-        a.drums(embers, Fire, fire, "....x.......x..s");
-        a.arpeggio(embers, Guitar, gtr, 3, "0...2...1...2...");
-        a.fill(embers, Rim, rim, "........x.x.xxxx");
-    }
+    a.again(verse);
+    Section verse_turn = a.section(8, verse_home_chords);
+    a.release(verse_turn, {PadA, PadB, PadC});
+    verse_band(verse_turn, true);
+    a.tune(verse_turn, Recorder, rec, verse_turn_tune);
+    a.tune(verse_turn, Second, alto, verse_turn_alto);
+
+    a.again(dance);
+    a.again(dance_high);
+
+    // The story: the drums rest but for the brushes; the alto recorder tells it, low and slow,
+    // over F sharp minor, the borrowed D minor and G, and a suspended E.
+    Section story = a.section(8, "6 2 4m 1 b7 4 5s 5");
+    a.release(story, {Recorder, Second, Bass, Double});
+    a.drums(story, Brushes, brushes, "....x.......x..s");
+    a.arpeggio(story, Guitar, gtr, 3, "0...2...1...2...");
+    a.pads(story, pads, pd, 4, "x...............");
+    a.tune(story, Second, alto, "8C#5 4B4 4A4 | 8D5 4C#5 4B4 | 8F5 4E5 4D5 | 12C#5* 4r | 8D5 4B4 4G4 | 8A4 4B4 4D5 | 8A4 4B4 4D5 | 12E5* 4r");
+    a.fill(story, Rim, rim, "........g.g.x.xx");
+
+    // The last dance: its first strain as before, its second with the alto under it and the
+    // guitar along an octave below on the other side.
+    a.again(dance);
+    Section last_dance = a.section(8, dance_high_chords);
+    a.release(last_dance, {Second});
+    dance_band(last_dance);
+    a.tune(last_dance, Recorder, rec, dance_high_tune);
+    a.tune(last_dance, Second, alto, dance_high_alto);
+    a.doubled(last_dance, Recorder, Double, gtr, -12, 80, 0xA8);
+
+    // The fire dies down: the guitar alone with the brushes, quieter bar by bar.
+    Section embers = a.section(6, "1 4 1 5 4 1");
+    a.release(embers, {Recorder, Second, Bass, PadA, PadB, PadC, Double});
+    a.drums(embers, Brushes, brushes, "....x.......x...");
+    a.arpeggio(embers, Guitar, gtr, 3, "0.2.1.2.3.2.1.2.");
+    a.shape(embers, {Guitar, Brushes}, 100, 45);
     return finish(a);
 }
 
