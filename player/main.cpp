@@ -1,4 +1,7 @@
 #include "player/main.h"
+#include "player/song_table.h"
+
+#include <iterator>
 
 namespace Main {
 
@@ -9,27 +12,7 @@ TTransportObserver* TransportObserver = nullptr;
 
 namespace {
 
-struct SongRow {
-    const char* path;
-    const char* title;  // Windows-1252
-};
-
-// Paths are handed to the playback library as they stand; it treats '\' as a folder separator.
-constexpr SongRow SongRows[SongCount] = {
-    {"data\\vintu-rost.xm", "vintu - rostiga r\xE4" "cken"},
-    {"data\\vintu-kraka.xm", "vintu - vita stenen"},
-    {"data\\drm&qef_-_late_train.xm", "dorrum/kessifon - late train"},
-    {"data\\vintu-snigel.xm", "vintu - snigeln somnade..."},
-    {"data\\dorrum-echo.xm", "dorrum - miss echo"},
-    {"data\\vintu-lada.xm", "vintu - bruna ladan"},
-    {"data\\dorrum-harbour.xm", "dorrum - harbour gate"},
-    {"data\\vintu-vinter1.xm", "vintu - pepparrot"},
-    {"data\\vtu&qef_-_frostige_tannen.xm", "vtu/qef - frostige tannen"},
-    {"data\\dorrum-fjord.xm", "dorrum - fjord"},
-    {"data\\vintu-karusell.xm", "vintu - karusell"},
-    {"data\\dorrum-nightrun.xm", "dorrum - nightrun"},
-    {"data\\vintu-brasa.xm", "vintu - tomtar vid brasan"},
-};
+static_assert(std::size(disk::kSongs) == SongCount);
 
 void CommandRun() {
     if (TransportObserver != nullptr) {
@@ -52,10 +35,10 @@ using namespace Main;
 void TfrmMainEvents::FormCreate(TObject* /*Sender*/) {
     FSOUND_Init(44100, 32, 0);
     for (std::int32_t i = 1; i <= SongCount; ++i) {
-        Songs[i] = FMUSIC_LoadSong(Main::SongRows[i - 1].path);
+        Songs[i] = FMUSIC_LoadSong(disk::kSongs[i - 1].path);
     }
     for (std::int32_t i = 1; i <= SongCount; ++i) {
-        SongTitles[i] = Main::SongRows[i - 1].title;
+        SongTitles[i] = disk::kSongs[i - 1].title;
     }
     CurrentSong = 1;
     TitleCaption().SetCaption(SongTitles[CurrentSong]);

@@ -5,6 +5,7 @@
 #include "tools/xm/artists/vintu/vintu.h"
 
 #include <stdexcept>
+#include <string_view>
 
 namespace songs {
 
@@ -43,6 +44,49 @@ std::string module_name(std::string_view title) {
     return out;
 }
 
+namespace {
+
+// The row of the song compose() is composing, for the plans that leave its name to the table.
+const disk::SongRow* composing = nullptr;
+
+// Windows-1252 to UTF-8. Titles keep to its Latin-1 letters, which the module name can fold;
+// the bytes 0x80 to 0x9F (curly quotes, the euro sign) are refused.
+std::string utf8_of(std::string_view cp1252) {
+    std::string out;
+    for (const char c : cp1252) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out += c;
+        } else if (byte >= 0xA0) {
+            out += static_cast<char>(0xC0 | byte >> 6);
+            out += static_cast<char>(0x80 | (byte & 0x3F));
+        } else {
+            throw std::invalid_argument("a song title holds a Windows-1252 byte outside Latin-1");
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string file_name_of(std::size_t index) {
+    if (index >= kSongCount) throw std::out_of_range("no song " + std::to_string(index));
+    const std::string_view path = disk::kSongs[index].path;
+    return std::string(path.substr(path.rfind('\\') + 1));
+}
+
+std::string title_of(std::size_t index) {
+    if (index >= kSongCount) throw std::out_of_range("no song " + std::to_string(index));
+    return utf8_of(disk::kSongs[index].title);
+}
+
+void name_from_table(SongPlan& plan) {
+    if (!composing) return;
+    const auto index = static_cast<std::size_t>(composing - disk::kSongs);
+    if (plan.file_name.empty()) plan.file_name = file_name_of(index);
+    if (plan.title.empty()) plan.title = title_of(index);
+}
+
 ComposedSong compose(std::size_t index) {
     using Composer = ComposedSong (*)();
     static constexpr Composer kComposers[kSongCount] = {
@@ -51,7 +95,14 @@ ComposedSong compose(std::size_t index) {
         vintu::karusell, dorrum::nightrun, vintu::tomtar_vid_brasan,
     };
     if (index >= kSongCount) throw std::out_of_range("no song " + std::to_string(index));
-    return kComposers[index]();
+    struct Composing {
+        explicit Composing(std::size_t i) { composing = &disk::kSongs[i]; }
+        ~Composing() { composing = nullptr; }
+    } scope(index);
+    ComposedSong song = kComposers[index]();
+    if (song.plan.file_name != file_name_of(index) || song.plan.title != title_of(index))
+        throw std::logic_error("song " + std::to_string(index) + " names a file or title other than the song table's");
+    return song;
 }
 
 }  // namespace songs

@@ -3,10 +3,12 @@
 #ifndef ZOQ_TOOLS_XM_SONGS_H
 #define ZOQ_TOOLS_XM_SONGS_H
 
+#include "player/song_table.h"
 #include "tools/xm/xm_writer.h"
 
 #include <array>
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,7 @@ enum class Mode { Major, Minor, Dorian, Mixolydian, Lydian, Phrygian, HarmonicMi
 std::array<int, 7> scale_of(Mode mode);
 
 struct SongPlan {
+    // Left empty, both come from the disk's song table for the song being composed.
     std::string file_name;  // as saved under data/
     std::string title;  // UTF-8
     int tonic = 0;  // pitch class, 0 = C
@@ -32,7 +35,16 @@ struct SongPlan {
     std::vector<int> pitched_instruments{};  // instrument numbers whose notes keep to the key
 };
 
-inline constexpr std::size_t kSongCount = 13;
+inline constexpr std::size_t kSongCount = std::size(disk::kSongs);
+
+// The file name (without its folder) and the UTF-8 title of a song of the disk's table.
+// Throws std::out_of_range past the last song.
+std::string file_name_of(std::size_t index);
+std::string title_of(std::size_t index);
+
+// Fills a plan's empty file name and title from the song table's row of the song compose() is
+// composing; outside compose() it leaves them as they are.
+void name_from_table(SongPlan& plan);
 
 struct ComposedSong {
     SongPlan plan;
@@ -40,7 +52,8 @@ struct ComposedSong {
 };
 
 // Song index (0-based, in the music disk's order) with its plan; the same module every time.
-// Throws std::out_of_range for an index past the last song.
+// Throws std::out_of_range for an index past the last song, and std::logic_error for a song that
+// names a file or title other than the table's.
 ComposedSong compose(std::size_t index);
 
 // The module name for a title: letters with accents folded to plain ASCII ("ä" to "a"), other

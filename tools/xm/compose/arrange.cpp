@@ -16,7 +16,9 @@ using namespace notation;
 Arrangement::Arrangement(SongPlan plan, int channels)
     : plan_(std::move(plan)), channels_(channels), default_pan_(static_cast<std::size_t>(std::max(channels, 0)), -1),
       wander_(static_cast<std::size_t>(std::max(channels, 0))),
-      vibrato_(static_cast<std::size_t>(std::max(channels, 0)), 0) {}
+      vibrato_(static_cast<std::size_t>(std::max(channels, 0)), 0) {
+    name_from_table(plan_);
+}
 
 namespace {
 
