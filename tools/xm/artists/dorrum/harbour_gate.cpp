@@ -3,111 +3,148 @@
 
 namespace songs::dorrum {
 
-// Harbour gate: broad and slow in C minor; strings with a spiccato ostinato, a bass horn, a bell on the pier.
-// Form: intro, verse, gate, calm, verse, the gate twice note for note, a storm that builds on the
-// toms, the gate once more on new chords with the cello under it, and the calm after it.
+// Harbour gate: broad and slow in C minor; strings over a low harp ostinato, a bass horn, a brass
+// tune, a cello under it and a bell on the pier.
+// Form: the cello alone under the strings and the bell, the verse on a falling lament bass, the
+// verse again with the cello answering, the gate (the chorus, in the relative major's light)
+// twice, the verse, the gate, a storm on the toms over D flat and G, the gate a last time with
+// the cello under it, and a cadence that slows onto a held C minor chord.
 ComposedSong harbour_gate() {
     Arrangement a({.file_name = "dorrum-harbour.xm", .title = "dorrum - harbour gate", .tonic = 0, .mode = Mode::Minor,
-                   .speed = 6, .bpm = 94},
+                   .speed = 6, .bpm = 94, .tuning_cents = 9},
                   12);
-    a.gain = 1.23;
+    a.gain = 1.35;
     enum { Kick, Snare, Tom, Surf, Bass, StrA, StrB, StrC, Horn, Bell, Echo, Counter };
-    const int kick = a.add(library().drum("big kick", synth::Drum::Kick, 949), 60, false);
-    const int snare = a.add(library().drum("big snare", synth::Drum::Snare, 71), 50, false);
-    const int tom = a.add(synth::knock("tom", 95, 0.18, 0.2, 72), 44, false);
-    // Short bowed strings in eighths carry the pulse where the surf used to wash.
-    const int surf = a.add(library().bass("spiccato strings", 7, 14, 1.0, false, 5, 14, 73), 26, true);
-    const int bs = a.add(library().bass("bass horn", 2.5, 5, 1.0, true, 60, 48, 74), 28, true);
-    const int str = a.add(library().pad("strings", 9, 1.0, 0.7, 50, 75), 18, true);
-    const int hn = a.add(library().lead("brass", 8, 0.9, false, 0.1, 6, {0, 40, 3, 16}, 76), 31, true);
-    const int bl = a.add(library().bell("pier bell", {1, 0.6, 0.3, 0.25, 0.1, 0.08}, 1.0, 200, 77), 22, true);
-    const int crash = a.add(library().drum("cymbal", synth::Drum::Crash, 78), 22, false);
-    const int cello = a.add(library().lead("cello", 4, 1.3, false, 0.2, 10, {0, 50, 3, 14}, 79), 28, true);
+    // A big, slow kit in a hall: a deep kick, a snare with a long dark tail of wires, a tom
+    // tuned low like a timpani and a wide, dark cymbal.
+    synth::DrumKit kit = library().kit();
+    kit.kick = {.start_hz = 140, .end_hz = 44, .drop_s = 0.05, .decay_s = 0.25, .click = 0.35, .click_hz = 1800};
+    kit.snare = {.body_hz = 178, .body_overtone = 1.5, .body_decay_s = 0.09, .body_level = 0.9, .tail_hz = 2600,
+                 .tail_width = 0.5, .tail_decay_s = 0.28, .tail_level = 1.3, .crack = 0.4};
+    kit.low_tom = {.hz = 82, .bend = 0.25, .decay_s = 0.45, .stick_hz = 1500};
+    kit.crash = {.decay_s = 1.4, .pitch = 0.7, .ring = 3, .metal = 0.8, .sizzle = 0.6, .sizzle_hz = 7000};
+    kit.dirt = 0.05;
+    kit.room = 0.5;
+    const int kick = a.add(library().drum("big kick", synth::Drum::Kick, kit, 953), 60, false);
+    const int snare = a.add(library().drum("big snare", synth::Drum::Snare, kit, 71), 48, false);
+    const int tom = a.add(library().drum("timpani tom", synth::Drum::LowTom, kit, 72), 44, false);
+    // A harp in eighths, low, carries the pulse under the strings.
+    const int surf = a.add(library().pluck({.name = "harp", .seconds = 0.6, .damping = 0.55, .brightness = 0.6, .seed = 73}),
+                           24, true);
+    const int bs = a.add(library().bass({.name = "bass horn", .brightness = 2.5, .attack_brightness = 5, .tilt = 1.0,
+                                         .odd = true, .decay = 60, .sustain = 48, .seed = 74}),
+                         18, true);
+    const int str = a.add(library().pad({.name = "strings", .brightness = 9, .tilt = 1.0, .detune = 0.7, .attack = 50, .seed = 75}),
+                          18, true);
+    const int hn = a.add(library().lead({.name = "brass", .brightness = 8, .tilt = 0.9, .breath = 0.1, .attack = 6,
+                                         .vibrato = {0, 40, 3, 16}, .seed = 76}),
+                         31, true);
+    const int bl = a.add(library().bell({.name = "pier bell", .strike = 1.0, .length = 110, .seed = 77}), 22, true);
+    const int crash = a.add(library().drum("cymbal", synth::Drum::Crash, kit, 83), 22, false);
+    const int cello = a.add(library().lead({.name = "cello", .brightness = 4, .tilt = 1.3, .breath = 0.2, .attack = 10,
+                                            .vibrato = {0, 50, 3, 14}, .seed = 79}),
+                            28, true);
     const std::vector<int> strings = {StrA, StrB, StrC};
-    spread(a, strings, 84);
-    a.wander(Bell, 150, 224, 6);
-    a.place(Surf, 90);
-    a.place(Tom, 150);
-    a.place(Counter, 80);
-    a.place(Horn, 164);
+    // A narrow, concert-hall picture: everything within a little of the centre.
+    narrow_stereo(a, 44, {Kick, Bass, Horn});
+    a.wander(Bell, 150, 210, 6);
     library().habits(a, {"for the night ferry"});
-    // The gate's hook: the fifth three times and the sixth above, falling to the tonic; restated
-    // rising to the octave, and answered from the seventh.
-    const Melody tune{{"8c 4+1 4+1", "12h 2-1 2-1", "6c 2-1 8-1", "4c 4+2 4+1 4-1", "16l",
-                       "4@4 2= 2= 4@5 4@4", "6@2 2@1 8@0", "4@4 2= 2= 4@5 4@7", "6@6 2@5 8@4"},
-                      a.note_for(-1, 4), a.note_for(11, 4)};
-    const Melody low{{"16c", "8h 8-1", "4r 4c 4-1 4-1", "16l"}, a.note_for(-9, 3), a.note_for(3, 3)};
 
-    Section intro = a.section(4, "1 1 6 6");
-    a.arpeggio(intro, Surf, surf, 4, "0.0.1.0.2.0.1.0.");
-    a.shape(intro, {Surf}, 30, 100);
-    a.pads(intro, strings, str, 4, ".");
-    a.shape(intro, strings, 30, 100);
-    a.arpeggio(intro, Bell, bl, 5, "0...............");
+    // The verse: a tune that rises to the minor third and sinks over a falling bass (C, B flat,
+    // A flat, G), then reaches up to G and comes down to the leading note.
+    const std::string verse_head = "4C5 2C5 2D5 4Eb5 4C5 | 4D5 2D5 2C5 4Bb4 4r | 4C5 2C5 2Bb4 4Ab4 4C5 | 12B4 4r | ";
+    // The gate's hook: the E flat three times and the F above, falling to B flat; restated rising
+    // to G and held; answered from the A flat down.
+    const std::string gate_head =
+        "4Eb5 2Eb5 2Eb5 4F5 4Eb5 | 6D5 2C5 8Bb4 | 4Eb5 2Eb5 2Eb5 4F5 4G5 | 12G5 4r | 4Ab5 2G5 2F5 4Eb5 4C5 | 6D5 2Eb5 8F5 | ";
 
-    Section first_gate{};
-    for (int pass = 0; pass < 3; ++pass) {
-        if (pass < 2) {
-            Section verse = a.section(8, pass ? "1 6 3 7 1 6 4m 5M" : "1 6 3 7");
-            if (pass == 0) a.restart_at(verse);
-            a.release(verse, {Horn, Echo, Counter});
-            a.drums(verse, Kick, kick, pass ? "x.......x.x.....x.......x...x.x." : "x.......x.x.....");
-            a.drums(verse, Snare, snare, "........x...............x.....g.");
-            a.arpeggio(verse, Surf, surf, 4, "0.0.1.0.2.0.1.0.");
-            a.bass(verse, Bass, bs, "R.......R.....A.", 2);
-            a.pads(verse, strings, str, 4, ".");
-            a.melody(verse, Horn, hn, tune, "01020103", pass ? (kVibrato | kPickup) : kVibrato);
-            if (pass) a.melody(verse, Counter, cello, low, "0123", kVibrato);
-            a.arpeggio(verse, Bell, bl, 5, "0...............");
-        } else {
-            // The storm: the toms build from far off, the strings climb, the surf rises.
-            Section storm = a.section(8, "6 6 7 7 4m 4m 5M 5M7");
-            a.release(storm, {Horn, Echo, Bell});
-            a.drums(storm, Tom, tom, "x.......x.......x...x...x...x...x.x.x.x.x.x.x.x.xxxxxxxxxxxxxxxx", 0, 37);
-            a.shape(storm, {Tom}, 40, 110);
-            a.drums(storm, Kick, kick, "x.......x.......");
-            a.arpeggio(storm, Surf, surf, 4, "0.0.1.0.2.0.1.0.");
-            a.bass(storm, Bass, bs, "R.......R...R...", 2);
-            a.pads(storm, strings, str, 4, "x.......x.......");
-            a.melody(storm, Counter, cello, low, "02130213", kVibrato | kSlides);
-            a.shape(storm, {StrA, StrB, StrC, Counter}, 60, 110);
-            a.fill(storm, Snare, snare, "x.x.x.x.xxxxrrrr");
-        }
+    Section intro = a.section(6, "1 1 6 6 4 5M");
+    a.tune(intro, Counter, cello, "8C4 4Bb3 4G3 | 16C4 | 8Eb4 4C4 4Ab3 | 16Eb4 | 8F4 4Eb4 4C4 | 8D4 8B3*");
+    a.pads(intro, strings, str, 4, "x...............");
+    a.shape(intro, strings, 25, 100);
+    a.hit(a.row_of(intro), Bell, bl, a.note_for(0, 5));
 
-        // The gate, the chorus: written once and played again note for note; the last time on
-        // new chords with the cello under it.
-        if (pass == 1) {
-            a.again(first_gate);
-            a.again(first_gate);
-        } else {
-            Section gate = a.section(8, pass == 2 ? "6 7 1 5 6 7 4m 5M" : "6 7 1 5 6 7 1 1");
-            if (pass == 0) first_gate = gate;
-            a.release(gate, {Bell, Counter});
-            a.drums(gate, Kick, kick, "x...x...x...x...");
-            a.drums(gate, Snare, snare, "....x.......x.......x.......x.xg");
-            a.drums(gate, Tom, tom, "..........x.x.x.", 0, 37);
-            a.hit(a.row_of(gate), Tom, crash);
-            a.bass(gate, Bass, bs, "R...R...R...F...", 2);
-            a.pads(gate, strings, str, 4, ".");
-            a.arpeggio(gate, Surf, surf, 4, "0.0.1.0.2.0.1.0.");
-            a.melody(gate, Horn, hn, tune, "56575658", kVibrato | kSlides);
-            a.echo(gate, Horn, Echo, 3, 40, 0x30);
-            if (pass == 2) a.melody(gate, Counter, cello, low, "1320", kVibrato);
-            a.fill(gate, Tom, tom, "x..x..x.x.x.xxxx", 0, 37);
-        }
+    Section verse = a.section(8, "1 7 6 5M 1 7 6 45M");
+    a.restart_at(verse);
+    a.release(verse, {Horn, Echo, Counter});
+    a.drums(verse, Kick, kick, "x.......x.x.....");
+    a.drums(verse, Snare, snare, "........x...............x.....g.");
+    a.arpeggio(verse, Surf, surf, 3, "0.0.1.0.2.0.1.0.");
+    a.bass(verse, Bass, bs, "R.......R.....A.", 2);
+    a.pads(verse, strings, str, 4, ".");
+    a.tune(verse, Horn, hn, verse_head + "6C5 2D5 4Eb5 4G5 | 6F5 2Eb5 4D5 4r | 4Eb5 4C5 4Ab4 4C5 | 8C5 8B4*");
+    a.hit(a.row_of(verse), Bell, bl, a.note_for(7, 4));
 
-        if (pass == 1) continue;
-        Section calm = a.section(4, pass ? "4 4 1 1" : "4 4 1 1");
-        a.release(calm, {Horn, Bass, Echo, Counter});
-        a.pads(calm, strings, str, 4, ".");
-        a.arpeggio(calm, Surf, surf, 4, "0.......1.......");
-        a.arpeggio(calm, Bell, bl, 5, "0.......2.......");
-        if (pass == 2) {
-            a.shape(calm, strings, 100, 45);
-        } else {
-            a.fill(calm, Snare, snare, "........x.x.rrrr");
-        }
-    }
+    // The verse again: its answer climbs higher and ends low on G, and the cello walks under it.
+    Section verse2 = a.section(8, "1 7 6 5M 1 7 6 45M");
+    a.release(verse2, {Horn, Echo});
+    a.drums(verse2, Kick, kick, "x.......x.x.....x.......x...x.x.");
+    a.drums(verse2, Snare, snare, "........x...............x.....g.");
+    a.arpeggio(verse2, Surf, surf, 3, "0.0.1.0.2.0.1.0.");
+    a.bass(verse2, Bass, bs, "R.......R.....A.", 2);
+    a.pads(verse2, strings, str, 4, ".");
+    a.tune(verse2, Horn, hn, verse_head + "6Eb5 2F5 4G5 4Eb5 | 6F5 2G5 4F5 4D5 | 4Eb5 4C5 4Ab4 4Bb4 | 6C5 2Ab4 8G4*");
+    a.tune(verse2, Counter, cello, "8C4 8Eb4 | 8D4 8F4 | 8Eb4 8C4 | 8B3 8D4 | 8Eb4 8G4 | 8F4 8D4 | 8C4 8Ab3 | 8Ab3 8G3*");
+    a.fill(verse2, Tom, tom, "..........x.x.xx", 0, 37);
+
+    // The band under the gate, once its tune is written: the cymbal on its first beat.
+    auto gate_band = [&](const Section& s) {
+        a.drums(s, Kick, kick, "x...x...x...x...");
+        a.drums(s, Tom, tom, "..........x.x.x.", 0, 37);
+        a.hit(a.row_of(s), Tom, crash);
+        a.bass(s, Bass, bs, "R...R...R...F...", 2);
+        a.pads(s, strings, str, 4, ".");
+        a.arpeggio(s, Surf, surf, 3, "0.0.1.0.2.0.1.0.");
+        a.echo(s, Horn, Echo, 3, 40, 0x30);
+    };
+    Section gate = a.section(8, "6 7 3 1 6 7 4 5M");
+    a.release(gate, {Bell, Counter});
+    a.drums(gate, Snare, snare, "X...x.......x.......x.......x.xg...x.......x.......x.......x.xg");
+    a.tune(gate, Horn, hn, gate_head + "4Ab5 4G5 4F5 4Eb5 | 8D5 8B4*");
+    gate_band(gate);
+    a.fill(gate, Tom, tom, "x..x..x.x.x.xxxx", 0, 37);
+    a.again(gate);
+    a.again(verse);
+    a.again(gate);
+
+    // The storm: the toms build from far off over F minor, D flat and G; the cello climbs and
+    // the horn comes in over it with long notes.
+    Section storm = a.section(8, "4 4 b2 b2 7 7 5M 5M7");
+    a.release(storm, {Horn, Echo, Bell});
+    a.drums(storm, Tom, tom, "x.......x.......x...x...x...x...x.x.x.x.x.x.x.x.xxxxxxxxxxxxxxxx", 0, 37);
+    a.shape(storm, {Tom}, 40, 110);
+    a.drums(storm, Kick, kick, "x.......x.......");
+    a.arpeggio(storm, Surf, surf, 3, "0.0.1.0.2.0.1.0.");
+    a.bass(storm, Bass, bs, "R.......R...R...", 2);
+    a.pads(storm, strings, str, 4, "x.......x.......");
+    a.tune(storm, Counter, cello, "8F3 8Ab3 | 8C4 8Ab3 | 8Db4 8F3 | 8Ab3 8Db4 | 8Bb3 8D4 | 8F4 8D4 | 8B3 8D4 | 8G3 8F3*");
+    a.tune(storm, Horn, hn, "16r | 16r | 16r | 16r | 16F5 | 16D5 | 16D5 | 12B4* 4r");
+    a.shape(storm, {StrA, StrB, StrC, Counter}, 60, 110);
+    a.fill(storm, Snare, snare, "x.x.x.x.xxxxrrrr");
+
+    // The gate a last time: the answer turns back up to G over the dominant seventh, the cello
+    // under it.
+    Section last_gate = a.section(8, "6 7 3 1 6 7 4 5M7");
+    a.release(last_gate, {Counter});
+    a.drums(last_gate, Snare, snare, "....x.......x.......x.......x.xg");
+    a.tune(last_gate, Horn, hn, gate_head + "4Ab5 4G5 4F5 4Ab5 | 16G5*");
+    gate_band(last_gate);
+    a.tune(last_gate, Counter, cello, "8Ab3 8C4 | 8Bb3 8D4 | 8Eb4 8G3 | 8C4 8G3 | 8Ab3 8C4 | 8Bb3 8D4 | 8F3 8Ab3 | 16G3");
+
+    // The cadence: F minor, G seventh, and C minor held with the band as the tempo eases.
+    Section coda = a.section(4, "4 5M7 1 1");
+    a.release(coda, {Echo, Counter});
+    // Patterns over the whole coda, silent after the last chord.
+    auto whole = [&](std::string pattern) { return pattern + std::string(64 - pattern.size(), '.'); };
+    a.drums(coda, Kick, kick, whole("x.......x.......x.......x...x.x.x"));
+    a.drums(coda, Snare, snare, whole("........x...............x...r.r."));
+    a.hit(a.row_of(coda, 2), Tom, crash);
+    a.bass(coda, Bass, bs, whole("R.......R.......R.......R.......R"), 2);
+    a.pads(coda, strings, str, 4, whole("x.......x.......x"));
+    a.arpeggio(coda, Surf, surf, 3, whole("0.0.1.0.2.0.1.0.0.0.1.0.2.0.1.0.0-"));
+    a.tune(coda, Horn, hn, "8C5 8Ab4 | 8B4 8D5 | 16C5* | 16_");
+    a.hit(a.row_of(coda, 2), Bell, bl, a.note_for(0, 5));
+    a.ritardando(coda, 3, 72);
     return finish(a);
 }
 

@@ -3,36 +3,51 @@
 
 namespace songs::dorrum {
 
-// Miss Echo: a dub in G minor; offbeat chords and a melodica that answers itself from both sides,
-// its echoes trailing off left, right and far away.
-// Form: intro, verse, dub, verse, dub, the version (everything but the echoes drops out in turn),
-// the verse on new chords, the first verse and the dub again, and out on the echoes.
+// Miss Echo: a dub in G minor; offbeat chords and a melodica that slides into its notes and
+// answers itself from both sides, its echoes trailing off left, right and far away.
+// Form: a bar of drums and the riddim, the verse (sixteen bars, one drop), the dub (the hook over
+// E flat and F), the verse again with a new ending, the dub, the version (the band thins out,
+// the hook in pieces over A flat and D, the siren), the dub twice, and a two-bar cadence where
+// the band stops and the bass and melodica hold the tonic under the echoes.
 ComposedSong miss_echo() {
     Arrangement a({.file_name = "dorrum-echo.xm", .title = "dorrum - miss echo", .tonic = 7, .mode = Mode::Minor,
-                   .speed = 6, .bpm = 100},
+                   .speed = 6, .bpm = 100, .tuning_cents = -18},
                   16);
-    a.gain = 2.26;
+    a.gain = 2.3;
     enum { Kick, Rim, Hat, Bass, SkankA, SkankB, SkankC, Melodica, EchoL, EchoR, EchoFar, Shaker, RimEcho, SkankEcho, Siren,
            SirenEcho };
-    const int kick = a.add(library().drum("dub kick", synth::Drum::Kick, 936), 52, false);
-    const int rim = a.add(synth::knock("rim", 1900, 0.01, 0.6, 51), 30, false);
-    const int hat = a.add(library().drum("hat", synth::Drum::ClosedHat, 52), 34, false);
+    // A dub kit: a slow round kick with little beater, a dry high rim, thin hats, a room behind.
+    synth::DrumKit kit = library().kit();
+    kit.kick = {.start_hz = 118, .end_hz = 46, .drop_s = 0.06, .decay_s = 0.5, .click = 0.12, .click_hz = 1400};
+    kit.rim = {.body_hz = 780, .body_overtone = 1.47, .body_decay_s = 0.012, .body_level = 1.3, .tail_hz = 3300,
+               .tail_width = 1.2, .tail_decay_s = 0.02, .tail_level = 0.3, .crack = 0.5};
+    kit.closed_hat = {.decay_s = 0.035, .pitch = 1.05, .ring = 6, .metal = 0.8, .sizzle = 0.4, .sizzle_hz = 7500};
+    kit.shaker = {.length_s = 0.09, .beads_hz = 6100};
+    kit.dirt = 0.15;
+    kit.room = 0.45;
+    const int kick = a.add(library().drum("dub kick", synth::Drum::Kick, kit, 936), 52, false);
+    const int rim = a.add(library().drum("rim", synth::Drum::Rim, kit, 51), 30, false);
+    const int hat = a.add(library().drum("hat", synth::Drum::ClosedHat, kit, 52), 32, false);
     // A round bass with a growl in its attack and enough upper partials to be heard, let go
     // between its notes.
-    const int bs = a.add(library().bass("dub bass", 2.8, 9, 1.6, false, 24, 34, 53), 46, true);
+    const int bs = a.add(library().bass({.name = "dub bass", .brightness = 2.8, .attack_brightness = 9, .tilt = 1.6,
+                                         .decay = 24, .sustain = 34, .seed = 53}),
+                         46, true);
     // The skank: a guitar chopped short on the offbeat, its pick and muted strings in the attack.
-    const int sk = a.add(library().pluck("skank guitar", 0.3, 0.9, 0.85, 59), 30, true);
-    const int mel = a.add(library().lead("melodica", 7, 1.2, true, 0.25, 2, {0, 20, 2, 26}, 59), 34, true);
-    const int shaker = a.add(library().drum("shaker", synth::Drum::Shaker, 56), 26, false);
+    const int sk = a.add(library().pluck({.name = "skank guitar", .seconds = 0.3, .damping = 0.9, .brightness = 0.85, .seed = 59}),
+                         30, true);
+    const int mel = a.add(library().lead({.name = "melodica", .brightness = 7, .tilt = 1.2, .odd = true, .breath = 0.25,
+                                          .attack = 2, .vibrato = {0, 20, 2, 26}, .seed = 59}),
+                          34, true);
+    const int shaker = a.add(library().drum("shaker", synth::Drum::Shaker, kit, 56), 24, false);
     // The dub siren: a plain tone with a fast wobble that rises as it sounds; not in the key.
-    const int siren = a.add(library().lead("siren", 1.5, 2.5, false, 0, 2, {0, 0, 8, 44}, 57), 20, false);
+    const int siren = a.add(library().lead({.name = "siren", .brightness = 1.5, .tilt = 2.5, .breath = 0, .attack = 2,
+                                            .vibrato = {0, 0, 8, 44}, .seed = 57}),
+                            20, false);
     const std::vector<int> skank = {SkankA, SkankB, SkankC};
-    a.place(Hat, 190);
-    a.place(Shaker, 66);
-    a.place(Rim, 110);
-    spread(a, skank, 64);
-    a.place(RimEcho, 24);
-    a.place(SkankEcho, 226);
+    // Hard Amiga-style channels, the kick and the bass in the middle, the melodica just left of it.
+    amiga_stereo(a, 120, {Kick, Bass});
+    a.place(Melodica, 104);
     a.place(Siren, 90);
     a.swing(1, 1);
     // A siren call: struck at row, rising for rows, released.
@@ -42,96 +57,108 @@ ComposedSong miss_echo() {
         a.cell(row + rows, Siren) = {xm::kKeyOff, 0, 0, 0, 0};
     };
     library().habits(a, {"echo... echo... echo"});
-    // The hook: the fifth twice, a step down and back, twice; answered falling to the tonic.
-    const Melody tune{{"2c 2+1 4+1 6-1 2r", "4h 2-1 2-1 4-1 4r", "3c 3+1 2+1 4+2 4r", "10c 6r", "2c 2-1 2-1 2-1 8c",
-                       "2@4 2= 4@3 2@4 2= 4r", "2@2 2= 4@1 8@0", "2@4 2= 4@5 2@4 2@3 4r", "4@2 4@1 8@-1"},
-                      a.note_for(-2, 4), a.note_for(10, 4)};
-    auto dub_echoes = [&](const Section& s, int from, bool wide) {
-        a.echo(s, from, EchoL, 3, 50, 0x20);
-        a.echo(s, from, EchoR, 6, 34, 0xE0);
-        if (wide) a.echo(s, from, EchoFar, 9, 22, 0x50);
+    auto dub_echoes = [&](const Section& s, bool wide) {
+        a.echo(s, Melodica, EchoL, 3, 50, 0x10);
+        a.echo(s, Melodica, EchoR, 6, 34, 0xF0);
+        if (wide) a.echo(s, Melodica, EchoFar, 9, 22, 0x50);
     };
 
-    Section intro = a.section(4, "1 1 4 4");
-    a.drums(intro, Rim, rim, "....x.......x...");
-    a.pads(intro, skank, sk, 4, "....x-......x-..");
-    a.echo(intro, SkankB, SkankEcho, 3, 40, 226);
-    a.bass(intro, Bass, bs, "R.........R.....", 1);
-    a.shape(intro, {Bass}, 30, 100);
+    // The verse's opening eight bars: an offbeat call round the fifth that drops to the tonic,
+    // the same a fourth up over C minor sliding down, then rising to the top G and back down
+    // to the D chord's A.
+    const std::string verse_head =
+        "2r 2D5 2D5 2D5 2C5 2D5 4Bb4 | 4G4 2G4 2A4 4Bb4 4r | 2r 2Eb5 2Eb5 2Eb5 2D5 2Eb5 4C5 | 8~G4 2A4 2Bb4 4C5 | "
+        "2r 2D5 2D5 2D5 2C5 2D5 4F5 | 6~G5 2F5 4D5 4r | 4Eb5 2D5 2C5 4Bb4 4G4 | 8~A4* 4F#4 4r | "
+        "2r 2D5 2D5 2D5 2C5 2D5 4Bb4 | 4G4 2G4 2A4 4Bb4 4r | 2r 2Eb5 2Eb5 2Eb5 2D5 2Eb5 4C5 | 8~G4 2A4 2Bb4 4C5 | ";
+    const std::string verse_chords = "1 1 4 4 1 1 6 5M 1 1 4 4 3 7 65M 1";
 
-    Section first_verse{}, first_dub{};
-    for (int pass = 0; pass < 3; ++pass) {
-        // The verse and the dub are written once and come back note for note; the last verse
-        // turns to new chords.
-        if (pass == 1) {
-            a.again(first_verse);
-        } else {
-            Section verse = a.section(8, pass == 2 ? "1 1 4 4 1 1 6 5M" : "1 1 4 4 1 1 7 7");
-            if (pass == 0) a.restart_at(verse);
-            a.release(verse, {Melodica});
-            a.drums(verse, Kick, kick, pass ? "x.......x.......": "........x.......");
-            a.drums(verse, Rim, rim, "....x.......x.......x.......x..g");
-            a.drums(verse, Hat, hat, "..x...xs..x...xs");
-            a.drums(verse, Shaker, shaker, "gggxgggxgggxgggx");
-            a.pads(verse, skank, sk, 4, "....x-......x-..");
-            a.bass(verse, Bass, bs, pass ? "R..R..-.F.O.R..-R..R....F.O.A.C." : "R..R..-.F.O.R..-", 1);
-            a.melody(verse, Melodica, mel, tune, "56575658", pass == 0 ? kPlain : kVibrato);
-            dub_echoes(verse, Melodica, pass > 0);
-            if (pass == 0) first_verse = verse;
-        }
+    Section intro = a.section(2, "1");
+    a.drums(intro, Kick, kick, "x.......x...x.x.x.......x.......");
+    a.drums(intro, Rim, rim, "....x.......rrrr....x.......x..g");
+    a.echo(intro, Rim, RimEcho, 3, 45, 0x18);
+    a.drums(intro, Hat, hat, "..................x...xs..x...xs");
+    a.bass(intro, Bass, bs, "................R..R..-.F.O.R..-", 1);
+    a.pads(intro, skank, sk, 3, "....................x-......x-..");
 
-        if (pass == 2) break;
-        if (pass == 1) {
-            a.again(first_dub);
-        } else {
-            Section dub = a.section(8, "6 7 1 1 6 7 4m 5M");
-            first_dub = dub;
-            a.release(dub, {Melodica});
-            a.drums(dub, Kick, kick, "x.......x.......");
-            a.drums(dub, Rim, rim, "....x..f....x...");
-            a.echo(dub, Rim, RimEcho, 3, 45, 24);
-            a.drums(dub, Hat, hat, "x.x.x.x.x.x.x.x.");
-            a.pads(dub, skank, sk, 4, "..x-..x-..x-..x-");
-            a.echo(dub, SkankB, SkankEcho, 3, 40, 226);
-            a.bass(dub, Bass, bs, "R.....R.O...R.A.", 1);
-            a.melody(dub, Melodica, mel, tune, ".3.4.3.2", kSlides);
-            dub_echoes(dub, Melodica, true);
-            siren_call(a.row_of(dub, 3) + 8, 8);
-            a.echo(dub, Siren, SirenEcho, 4, 45, 200);
-            a.fill(dub, Rim, rim, "x...x...x.x.rrrr");
-        }
+    Section verse = a.section(16, verse_chords);
+    a.restart_at(verse);
+    a.release(verse, {Melodica, Siren});
+    a.drums(verse, Kick, kick, "........x.......");
+    a.drums(verse, Rim, rim, "........x.......................x...........x..g");
+    a.drums(verse, Hat, hat, "..x...xs..x...xs");
+    a.drums(verse, Shaker, shaker, "g.gxg.gxg.gxg.gx");
+    a.pads(verse, skank, sk, 3, "....x-......x-..");
+    a.bass(verse, Bass, bs, "R..R..-.F.O.R..-R......-..F.A.C.", 1);
+    a.tune(verse, Melodica, mel, verse_head +
+                                     "2r 2D5 2D5 2D5 2C5 2D5 4F5 | 8F5 2Eb5 2D5 4C5 | 4Eb5 4Bb4 4A4 4F#4 | 12G4* 4r");
+    dub_echoes(verse, false);
 
-        if (pass == 1) {
-            // The version: the band drops out part by part and the echoes carry on alone.
-            Section version = a.section(8, "1 1 4 4 6 6 7 7");
-            a.release(version, {Melodica, SkankA, SkankB, SkankC});
-            a.drums(version, Kick, kick, "x.......x.......x...............x.......x.......................");
-            a.drums(version, Rim, rim, "....x.......x.......................x...........x.......x..x.x.x");
-            a.echo(version, Rim, RimEcho, 3, 50, 24);
-            a.bass(version, Bass, bs, "R..R..-.F.O.R..-R.......-.......R..R..-.F.O.R..-..........R.A.C.", 1);
-            a.pads(version, skank, sk, 4, "....x-..........................x-..........x-..................");
-            a.echo(version, SkankB, SkankEcho, 3, 45, 226);
-            a.melody(version, Melodica, mel, tune, "3...4..1", kVibrato);
-            dub_echoes(version, Melodica, true);
-            siren_call(a.row_of(version, 2), 12);
-            siren_call(a.row_of(version, 6) + 8, 12);
-            a.echo(version, Siren, SirenEcho, 4, 45, 200);
-        }
-    }
+    // The dub: the hook climbs to the top G over E flat and slides down off it, twice, and
+    // answers over C minor and D.
+    Section dub = a.section(8, "6 7 1 1 6 7 4 5M");
+    a.release(dub, {Melodica});
+    a.drums(dub, Kick, kick, "x...x...x...x...");
+    a.drums(dub, Rim, rim, "....x..f....x...");
+    a.echo(dub, Rim, RimEcho, 3, 45, 0x18);
+    a.drums(dub, Hat, hat, "x.x.x.x.x.x.x.x.");
+    a.pads(dub, skank, sk, 3, "..x-..x-..x-..x-");
+    a.echo(dub, SkankB, SkankEcho, 3, 40, 0xE2);
+    a.bass(dub, Bass, bs, "R.....R.O...R.A.", 1);
+    a.tune(dub, Melodica, mel,
+           "2r 2Bb4 2Eb5 2F5 4G5 4G5 | 4~F5 2F5 2Eb5 4C5 4r | 2r 2Bb4 2D5 2F5 4G5 4G5 | 4~F5 2F5 2D5 8r | "
+           "2r 2Bb4 2Eb5 2F5 4G5 4G5 | 4~F5 2F5 2Eb5 4C5 4r | 4Eb5 4~D5 4C5 4G4 | 6A4 2Bb4 8A4*");
+    dub_echoes(dub, true);
+    siren_call(a.row_of(dub, 3) + 8, 8);
+    a.echo(dub, Siren, SirenEcho, 4, 45, 200);
+    a.fill(dub, Rim, rim, "x...x...x.x.rrrr");
 
-    a.again(first_verse);
-    a.again(first_dub);
+    // The verse again: the same first twelve bars, a new answer that turns up to F and settles.
+    Section verse2 = a.section(16, verse_chords);
+    a.release(verse2, {Melodica, Siren});
+    a.drums(verse2, Kick, kick, "x.......x.......");
+    a.drums(verse2, Rim, rim, "........x...............x.....g.");
+    a.drums(verse2, Hat, hat, "..x...xs..x...xs");
+    a.drums(verse2, Shaker, shaker, "gggxgggxgggxgggx");
+    a.pads(verse2, skank, sk, 3, "....x-......x-..");
+    a.echo(verse2, SkankB, SkankEcho, 3, 40, 0xE2);
+    a.bass(verse2, Bass, bs, "R..R..-.F.O.R..-R..R....F.O.A.C.", 1);
+    a.tune(verse2, Melodica, mel, verse_head +
+                                      "2r 2D5 2F5 2G5 4F5 4D5 | 6~C5 2D5 4Eb5 4C5 | 4Bb4 4G4 4A4 4F#4 | 16G4*");
+    dub_echoes(verse2, true);
+    a.again(dub);
 
-    Section out = a.section(8, "1 1 4 4 1 1 1 1");
-    a.release(out, {Melodica, SkankA, SkankB, SkankC});
-    a.drums(out, Kick, kick, "x.......x.......");
-    a.drums(out, Rim, rim, "....x.......x...");
-    a.echo(out, Rim, RimEcho, 3, 50, 24);
-    a.pads(out, skank, sk, 4, "....x-......x-..");
-    a.bass(out, Bass, bs, "R..R..-.F.O.R..-", 1);
-    a.melody(out, Melodica, mel, tune, "3...3...", kVibrato);
-    dub_echoes(out, Melodica, true);
-    a.shape(out, {Kick, Rim, Bass, SkankA, SkankB, SkankC}, 100, 40);
+    // The version: the melodica leaves its hook in pieces for the echoes over C minor, A flat
+    // and D; the skank and the drums drop out in turn.
+    Section version = a.section(12, "4 4 1 1 b2 b2 5M 5M 4 4 5M 5M");
+    a.release(version, {Melodica, SkankA, SkankB, SkankC});
+    a.drums(version, Kick, kick, "x.......x.......x...............x.......x.......................");
+    a.drums(version, Rim, rim, "....x.......................x...........x.......x..x.x.x........");
+    a.echo(version, Rim, RimEcho, 3, 50, 0x18);
+    a.bass(version, Bass, bs, "R..R..-.F.O.R..-R.......-.......R..R..-.F.O.R..-..........R.A.C.", 1);
+    a.pads(version, skank, sk, 3, "....x-..........................x-..........x-..................");
+    a.echo(version, SkankB, SkankEcho, 3, 45, 0xE2);
+    a.tune(version, Melodica, mel,
+           "2r 2Bb4 2Eb5 2F5 4G5 4G5 | 4~F5 2F5 2Eb5 8r | 16r | 16r | 4Eb5 4C5 8~Eb5 | 16r | 12F#5* 4r | 16r | "
+           "2r 2G4 2Bb4 2C5 8Eb5 | 4~D5 4C5 8r | 16A4* | 8_ 8r");
+    dub_echoes(version, true);
+    siren_call(a.row_of(version, 2), 12);
+    siren_call(a.row_of(version, 6) + 8, 12);
+    a.echo(version, Siren, SirenEcho, 4, 45, 200);
+    a.fill(version, Kick, kick, "x.....x.....x.x.");
+    a.again(dub);
+    a.again(dub);
+
+    // The end: the D chord with the band, then everything stops on the downbeat but the bass
+    // and the melodica, holding the tonic while the echoes trail off.
+    Section end = a.section(2, "5M 1");
+    a.release(end, {Melodica, SkankA, SkankB, SkankC});
+    a.drums(end, Kick, kick, "x...x...x...x...x...............");
+    a.drums(end, Rim, rim, "....x.......x.x.X...............");
+    a.drums(end, Hat, hat, "x.x.x.x.x.x.x.x.c...............");
+    a.pads(end, skank, sk, 3, "..x-..x-..x-..x-x-..............");
+    a.bass(end, Bass, bs, "R.....R.O...R.A.R...............", 1);
+    a.tune(end, Melodica, mel, "6A4 2Bb4 4A4 4F#4 | 16G4*");
+    dub_echoes(end, true);
     return finish(a);
 }
 

@@ -4,112 +4,149 @@
 namespace songs::dorrum {
 
 // Nightrun: fast, driving, F# minor; a pulsing octave bass and a saw lead with its echo.
-// Form: a building intro, run, climb, breath, run and climb again, a half-time breakdown that
-// builds back up, the climb four times, and the breath it loops from. The climb is the chorus: its
-// two-bar hook, stated, answered and restated, comes back note for note each time.
+// Form: straight in with the hook over the bass and kick, the run (the verse) and its answer,
+// the climb (the chorus), the run, the climb twice, a half-time breakdown over B minor, G and C#
+// that builds back, the climb, then the climb twice a tone higher, and a cold stop on a stab.
 ComposedSong nightrun() {
     Arrangement a({.file_name = "dorrum-nightrun.xm", .title = "dorrum - nightrun", .tonic = 6, .mode = Mode::Minor,
-                   .speed = 6, .bpm = 154},
+                   .speed = 6, .bpm = 154, .tuning_cents = 24},
                   12);
-    a.gain = 1.07;
+    a.gain = 1.1;
     enum { Kick, Snare, Hat, Bass, PadA, PadB, PadC, Arp, Lead, Echo, Arp2, Double };
-    const int kick = a.add(library().drum("kick", synth::Drum::Kick, 911), 58, false);
-    const int snare = a.add(library().drum("snare", synth::Drum::Snare, 121), 44, false);
-    const int hat = a.add(library().drum("hat", synth::Drum::ClosedHat, 122), 20, false);
-    const int open_hat = a.add(library().drum("open hat", synth::Drum::OpenHat, 123), 16, false);
-    const int bs = a.add(library().bass("pulse bass", 7, 18, 1.0, false, 8, 28, 124), 32, true);
-    const int pd = a.add(library().pad("night pad", 8, 1.0, 0.8, 20, 125), 16, true);
-    const int arp = a.add(library().pluck("arp", 0.35, 0.7, 1.0, 126), 24, true);
-    const int ld = a.add(library().lead("saw lead", 14, 1.0, false, 0, 2, {0, 20, 4, 28}, 127), 30, true);
-    const int crash = a.add(library().drum("crash", synth::Drum::Crash, 128), 20, false);
-    const int sq = a.add(library().lead("square lead", 6, 1.0, true, 0, 2, {0, 16, 3, 30}, 129), 26, true);
+    // Tight and punchy: a short kick with a hard beater, a bright snare with a hissing tail,
+    // crisp hats, a bit of grit and almost no room.
+    synth::DrumKit kit = library().kit();
+    kit.kick = {.start_hz = 190, .end_hz = 45, .drop_s = 0.02, .decay_s = 0.15, .click = 0.5, .click_hz = 3500};
+    kit.snare = {.body_hz = 240, .body_overtone = 1.7, .body_decay_s = 0.05, .body_level = 0.8, .tail_hz = 5200,
+                 .tail_width = 0.8, .tail_decay_s = 0.16, .tail_level = 1.7, .crack = 0.5};
+    kit.closed_hat = {.decay_s = 0.022, .pitch = 1.2, .ring = 5, .metal = 0.9, .sizzle = 0.6, .sizzle_hz = 9500};
+    kit.open_hat = {.decay_s = 0.18, .pitch = 1.2, .ring = 5, .metal = 0.9, .sizzle = 0.6, .sizzle_hz = 9500};
+    kit.crash = {.decay_s = 1.0, .pitch = 0.95, .ring = 4, .metal = 0.9, .sizzle = 0.7, .sizzle_hz = 9000};
+    kit.dirt = 0.35;
+    kit.room = 0.1;
+    const int kick = a.add(library().drum("kick", synth::Drum::Kick, kit, 911), 58, false);
+    const int snare = a.add(library().drum("snare", synth::Drum::Snare, kit, 121), 44, false);
+    const int hat = a.add(library().drum("hat", synth::Drum::ClosedHat, kit, 122), 20, false);
+    const int open_hat = a.add(library().drum("open hat", synth::Drum::OpenHat, kit, 123), 16, false);
+    const int bs = a.add(library().bass({.name = "pulse bass", .brightness = 7, .attack_brightness = 18, .tilt = 1.0,
+                                         .decay = 8, .sustain = 28, .seed = 124}),
+                         24, true);
+    const int pd = a.add(library().pad({.name = "night pad", .brightness = 8, .tilt = 1.0, .detune = 0.8, .attack = 20, .seed = 125}),
+                         16, true);
+    const int arp = a.add(library().pluck({.name = "arp", .seconds = 0.35, .damping = 0.7, .brightness = 1.0, .seed = 126}), 24, true);
+    const int ld = a.add(library().lead({.name = "saw lead", .brightness = 14, .tilt = 1.0, .breath = 0, .attack = 2,
+                                         .vibrato = {0, 20, 4, 28}, .seed = 127}),
+                         30, true);
+    const int crash = a.add(library().drum("crash", synth::Drum::Crash, kit, 128), 20, false);
+    const int sq = a.add(library().lead({.name = "square lead", .brightness = 6, .tilt = 1.0, .odd = true, .breath = 0,
+                                         .attack = 2, .vibrato = {0, 16, 3, 30}, .seed = 129}),
+                         26, true);
     const std::vector<int> pads = {PadA, PadB, PadC};
-    spread(a, pads, 80);
-    a.place(Hat, 184);
+    // Hard Amiga-style channels; the kick, the bass and the lead in the middle.
+    amiga_stereo(a, 100, {Kick, Bass, Lead});
     a.wander(Arp, 40, 120, 8);
-    a.place(Arp2, 200);
     library().habits(a, {"for night owls"});
-    // The run's riff: round the fifth and back, answered climbing to the octave; stated again, and
-    // the last time it holds the fifth.
-    const Melody tune{{"2@4 2@2 2@4 2@5 2@4 2@2 4@4", "2@5 2@4 2@2 2@4 2@5 2@6 4@7", "4@4 2@3 2@2 8@1", "4@4 4@6 8@4",
-                       "16c"},
-                      a.note_for(-2, 4), a.note_for(10, 4)};
-    // The hook: three quick repeats, a step up and back, falling to the third; answered by the
-    // third repeated and a fall to the tonic.
-    const Melody hook{{"2@4 2= 2= 2@5 4@4 4@2", "2@2 2= 2@1 2@2 8@0", "2@2 2= 2@3 2@4 8@4", "4@2 4@1 8@0"},
-                      a.note_for(-2, 4), a.note_for(10, 4)};
-    Section climb{};
 
-    Section intro = a.section(8, "1 6 7 5");
-    a.arpeggio(intro, Arp, arp, 4, "0120120120120120");
-    a.shape(intro, {Arp}, 40, 100);
-    a.drums(intro, Kick, kick, "................................x...x...x...x...x...x...x...x...");
-    a.drums(intro, Hat, hat, "..................................................x...x...x.x.x.x.");
-    a.bass(intro, Bass, bs, "R.R.R.R.R.R.R.R.", 2);
-    a.shape(intro, {Bass}, 30, 100);
-    a.fill(intro, Snare, snare, "x...x...x.x.xrrr");
+    // The run: the third and a turn round it, rising to E and back; the same over D; over E
+    // and C# minor it comes down to G#.
+    const std::string run_head =
+        "2C#5 2C#5 2B4 2C#5 4E5 4C#5 | 2D5 2D5 2C#5 2D5 4F#5 4D5 | 2B4 2B4 2A4 2B4 4D5 4B4 | 8C#5 2B4 2A4 4G#4 | "
+        "2C#5 2C#5 2B4 2C#5 4E5 4C#5 | 2D5 2D5 2C#5 2D5 4F#5 4D5 | ";
+    // The climb's hook: three quick F#s, a step up and back, falling to D; the same from E down
+    // to B; from C# to A and rising again; answered over C# major.
+    const std::string hook =
+        "2F#5 2F#5 2F#5 2G#5 4F#5 4D5 | 2E5 2E5 2D5 2E5 8B4 | 2C#5 2C#5 2C#5 2D5 4C#5 4A4 | 4A4 4B4 8C#5 | "
+        "2F#5 2F#5 2F#5 2G#5 4F#5 4D5 | 2E5 2E5 2D5 2E5 8B4 | 2C#5 2C#5 2C#5 2D5 4C#5 4G#4 | 8G#4 4B4 4C#5";
+    const std::string climb_chords = "6 7 1 3 6 7 5M 5M";
 
-    for (int pass = 0; pass < 3; ++pass) {
-        if (pass < 2) {
-            Section run = a.section(8, pass ? "1 6 7 5 1 6 4m 5M" : "1 6 7 5");
-            if (pass == 0) a.restart_at(run);
-            a.release(run, {Lead, Echo});
-            a.drums(run, Kick, kick, "x...x...x...x...");
-            a.drums(run, Snare, snare, pass ? "....x.......x.......x.......x..g" : "....x.......x...");
-            a.drums(run, Hat, hat, pass ? "xhxhoh.hxhxhoh.hxhxhoh.hxhxhohxh" : "xhxhoh.hxhxhoh.h", open_hat);
-            a.hit(a.row_of(run), Hat, crash);
-            a.bass(run, Bass, bs, pass ? "RORORORORORORORORORORORORORORAC." : "RORORORORORORORO", 1);
-            a.pads(run, pads, pd, 4, ".");
-            a.arpeggio(run, Arp, arp, 4, "0120120120120120");
-            if (pass) a.arpeggio(run, Arp2, arp, 5, "..2...1...2...0.");
-            a.melody(run, Lead, ld, tune, "01020103", pass ? kVibrato : kPlain);
-            a.echo(run, Lead, Echo, 3, 45, 0xD8);
-        } else {
-            // The breakdown: drums away, the pads and the lead alone, then the snare builds back.
-            Section down = a.section(8, "6 7 1 1 6 7 5 5M7");
-            a.tempo(down, 0, 12, 0);
-            a.tempo(down, 4, 6, 0);
-            a.release(down, {Lead, Echo, Bass, Arp});
-            a.pads(down, pads, pd, 4, "x...............");
-            a.melody(down, Lead, ld, tune, "4...3...", kVibrato | kSlides);
-            a.echo(down, Lead, Echo, 6, 40, 0x28);
-            a.arpeggio(down, Arp2, arp, 5, "................................0.1.2.1.0.1.2.1.0123012301230123");
-            a.drums(down, Snare, snare, "................................x.......x.......x...x...x.x.x.x.");
-            a.shape(down, {Snare, Arp2}, 40, 110);
-            a.fill(down, Snare, snare, "x.x.xxxxrrrrrrrr");
-        }
+    // The head: the hook at once, over the bass, the kick and the arpeggio.
+    Section head = a.section(8, climb_chords);
+    a.drums(head, Kick, kick, "x...x...x...x...");
+    a.drums(head, Hat, hat, "..x...x...x...x.");
+    a.bass(head, Bass, bs, "RORORORORORORORO", 2);
+    a.arpeggio(head, Arp, arp, 3, "0120120120120120");
+    a.tune(head, Lead, ld, hook);
+    a.echo(head, Lead, Echo, 3, 40, 0xD8);
+    a.fill(head, Snare, snare, "x...x...x.x.xrrr");
 
-        if (pass == 0) {
-            climb = a.section(8, "6 7 1 1 6 7 5 5");
-            a.drums(climb, Kick, kick, "x...x...x...x...");
-            a.drums(climb, Snare, snare, "....x.......x..p");
-            a.drums(climb, Hat, hat, "xhxxxhxxxhxxxhxxxhxhxhxhxhxhxxxx");
-            a.hit(a.row_of(climb), Hat, crash);
-            a.bass(climb, Bass, bs, "ROROROROROROROAC", 1);
-            a.pads(climb, pads, pd, 4, ".");
-            a.arpeggio(climb, Arp, arp, 5, "0123012301230123");
-            a.arpeggio(climb, Arp2, arp, 5, "3...2...1...0...");
-            a.melody(climb, Lead, ld, hook, "01020103", kSlides | kVibrato);
-            a.echo(climb, Lead, Echo, 3, 45, 0x28);
-            a.doubled(climb, Lead, Double, sq, -12, 70, 64);
-            a.fill(climb, Snare, snare, "x.x.x.x.xxxxrrrr");
-        } else {
-            a.again(climb);
-            if (pass == 2) {
-                a.again(climb);
-                a.again(climb);
-                a.again(climb);
-            }
-        }
+    Section run = a.section(8, "1 6 7 5 1 6 4 5M");
+    a.restart_at(run);
+    a.release(run, {Lead, Echo, Double});
+    a.drums(run, Kick, kick, "x...x...x...x...");
+    a.drums(run, Snare, snare, "....x.......x...");
+    a.drums(run, Hat, hat, "xhxhoh.hxhxhoh.h", open_hat);
+    a.hit(a.row_of(run), Hat, crash);
+    a.bass(run, Bass, bs, "RORORORORORORORO", 2);
+    a.pads(run, pads, pd, 4, ".");
+    a.arpeggio(run, Arp, arp, 3, "0120120120120120");
+    a.tune(run, Lead, ld, run_head + "2B4 2B4 2A4 2B4 4D5 4C#5 | 8C#5 4B4 4G#4");
+    a.echo(run, Lead, Echo, 3, 45, 0xD8);
 
-        if (pass == 1) continue;
-        Section breath = a.section(6, "6 6 7 7 6 7");
-        a.release(breath, {Lead, Echo, Bass, Arp2, Double});
-        a.pads(breath, pads, pd, 4, ".");
-        a.arpeggio(breath, Arp, arp, 4, "0.1.2.1.0.1.2.1.");
-        a.drums(breath, Hat, hat, "..x...x...x...x.");
-        a.fill(breath, Kick, kick, "x...x...x.x.xxxx");
-    }
+    // The run's answer: up to F# over B minor, and held on C#.
+    Section run2 = a.section(8, "1 6 7 5 1 6 4 5M");
+    a.release(run2, {Lead, Echo, Double});
+    a.drums(run2, Kick, kick, "x...x...x...x...");
+    a.drums(run2, Snare, snare, "....x.......x.......x.......x..g");
+    a.drums(run2, Hat, hat, "xhxhoh.hxhxhoh.hxhxhoh.hxhxhohxh", open_hat);
+    a.bass(run2, Bass, bs, "RORORORORORORORORORORORORORORAC.", 2);
+    a.pads(run2, pads, pd, 4, ".");
+    a.arpeggio(run2, Arp, arp, 3, "0120120120120120");
+    a.arpeggio(run2, Arp2, arp, 3, "..2...1...2...0.");
+    a.tune(run2, Lead, ld, run_head + "2D5 2D5 2C#5 2D5 4F#5 4E5 | 12C#5* 4r");
+    a.echo(run2, Lead, Echo, 3, 45, 0xD8);
+
+    // The climb, the chorus: the hook with the whole band, the square an octave under it.
+    auto climb_of = [&](const Section& climb) {
+        a.release(climb, {Echo});
+        a.drums(climb, Kick, kick, "x...x...x...x...");
+        a.drums(climb, Snare, snare, "....x.......x..p");
+        a.drums(climb, Hat, hat, "xhxxxhxxxhxxxhxxxhxhxhxhxhxhxxxx");
+        a.hit(a.row_of(climb), Hat, crash);
+        a.bass(climb, Bass, bs, "ROROROROROROROAC", 2);
+        a.pads(climb, pads, pd, 4, ".");
+        a.arpeggio(climb, Arp, arp, 3, "0123012301230123");
+        a.arpeggio(climb, Arp2, arp, 3, "3...2...1...0...");
+        a.tune(climb, Lead, ld, hook);
+        a.echo(climb, Lead, Echo, 3, 45, 0x28);
+        a.doubled(climb, Lead, Double, sq, -12, 70, 64);
+        a.fill(climb, Snare, snare, "x.x.x.x.xxxxrrrr");
+    };
+    Section climb = a.section(8, climb_chords);
+    climb_of(climb);
+    a.again(run);
+    a.again(climb);
+    a.again(climb);
+
+    // The breakdown: half time, drums away, the lead alone in long slid notes over B minor, D,
+    // G and C#; the snare builds back.
+    Section down = a.section(8, "4 4 6 6 b2 b2 5M 5M");
+    a.tempo(down, 0, 12, 0);
+    a.tempo(down, 4, 6, 0);
+    a.release(down, {Lead, Echo, Bass, Arp, Double});
+    a.pads(down, pads, pd, 4, "x...............");
+    a.tune(down, Lead, ld, "16D5* | 12~F#5 4E5 | 16D5* | 8A4 8F#4 | 16B4* | 8~D5 8B4 | 16C#5* | 8G#4 8C#5");
+    a.echo(down, Lead, Echo, 6, 40, 0x28);
+    a.arpeggio(down, Arp2, arp, 3, "................................0.1.2.1.0.1.2.1.0123012301230123");
+    a.drums(down, Snare, snare, "................................x.......x.......x...x...x.x.x.x.");
+    a.shape(down, {Snare, Arp2}, 40, 110);
+    a.fill(down, Snare, snare, "x.x.xxxxrrrrrrrr");
+    a.again(climb);
+
+    // The climb a tone higher, twice, and the stop: three stabs, the last with the cymbal.
+    Section lift = a.section(8, climb_chords);
+    climb_of(lift);
+    a.modulate(lift, 2);
+    a.again(lift);
+    Section stop = a.section(1, "1");
+    a.release(stop, {Echo, Double, Arp2});
+    a.drums(stop, Kick, kick, "x.....x.....x...");
+    a.drums(stop, Snare, snare, "x.....x.....X...");
+    a.hit(a.row_of(stop) + 12, Hat, crash);
+    a.bass(stop, Bass, bs, "R.-...R.-...O...", 2);
+    a.pads(stop, pads, pd, 4, "x-....x-....x...");
+    a.arpeggio(stop, Arp, arp, 3, "0-....0-....2...");
+    a.tune(stop, Lead, ld, "2C#5 4r 2A4 4r 4F#4");
+    a.modulate(stop, 2);
     return finish(a);
 }
 
