@@ -15,7 +15,7 @@ using namespace songs::vintu;
 // passage from C major (the Neapolitan) to F sharp that slows, the chorus once more with the
 // cello, and a B major chord held by the band to close.
 ComposedSong frostige_tannen() {
-    Arrangement a({.file_name = "vtu&qef_-_frostige_tannen.xm", .title = "vtu/qef - frostige tannen", .tonic = 11,
+    Arrangement a({.tonic = 11,
                    .mode = Mode::HarmonicMinor, .speed = 6, .bpm = 84, .tuning_cents = -9},
                   12);
     a.gain = 2.2;

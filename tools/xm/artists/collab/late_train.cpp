@@ -13,7 +13,7 @@ using namespace songs::dorrum;
 // and E), the verse, the chorus twice (the last with a new ending), and the train pulling away,
 // slowing and fading with the band still playing.
 ComposedSong late_train() {
-    Arrangement a({.file_name = "drm&qef_-_late_train.xm", .title = "dorrum/kessifon - late train", .tonic = 9,
+    Arrangement a({.tonic = 9,
                    .mode = Mode::Dorian, .speed = 6, .bpm = 108, .tuning_cents = -7},
                   12);
     a.gain = 1.45;

@@ -10,7 +10,7 @@ namespace songs::dorrum {
 // no drums, two flutes over A flat and E flat minor), the open water a last time on new chords
 // (G flat, A flat) with both flutes, and the calm, where the band leaves and the pads fade.
 ComposedSong fjord() {
-    Arrangement a({.file_name = "dorrum-fjord.xm", .title = "dorrum - fjord", .tonic = 10, .mode = Mode::Major,
+    Arrangement a({.tonic = 10, .mode = Mode::Major,
                    .speed = 6, .bpm = 78, .tuning_cents = -13},
                   12);
     a.gain = 2.25;

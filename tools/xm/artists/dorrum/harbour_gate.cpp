@@ -10,7 +10,7 @@ namespace songs::dorrum {
 // twice, the verse, the gate, a storm on the toms over D flat and G, the gate a last time with
 // the cello under it, and a cadence that slows onto a held C minor chord.
 ComposedSong harbour_gate() {
-    Arrangement a({.file_name = "dorrum-harbour.xm", .title = "dorrum - harbour gate", .tonic = 0, .mode = Mode::Minor,
+    Arrangement a({.tonic = 0, .mode = Mode::Minor,
                    .speed = 6, .bpm = 94, .tuning_cents = 9},
                   12);
     a.gain = 1.35;

@@ -10,7 +10,7 @@ namespace songs::dorrum {
 // the hook in pieces over A flat and D, the siren), the dub twice, and a two-bar cadence where
 // the band stops and the bass and melodica hold the tonic under the echoes.
 ComposedSong miss_echo() {
-    Arrangement a({.file_name = "dorrum-echo.xm", .title = "dorrum - miss echo", .tonic = 7, .mode = Mode::Minor,
+    Arrangement a({.tonic = 7, .mode = Mode::Minor,
                    .speed = 6, .bpm = 100, .tuning_cents = -18},
                   16);
     a.gain = 2.3;

@@ -8,7 +8,7 @@ namespace songs::dorrum {
 // the climb (the chorus), the run, the climb twice, a half-time breakdown over B minor, G and C#
 // that builds back, the climb, then the climb twice a tone higher, and a cold stop on a stab.
 ComposedSong nightrun() {
-    Arrangement a({.file_name = "dorrum-nightrun.xm", .title = "dorrum - nightrun", .tonic = 6, .mode = Mode::Minor,
+    Arrangement a({.tonic = 6, .mode = Mode::Minor,
                    .speed = 6, .bpm = 154, .tuning_cents = 24},
                   12);
     a.gain = 1.1;

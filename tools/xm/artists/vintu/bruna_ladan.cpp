@@ -12,7 +12,7 @@ namespace songs::vintu {
 // out anew, the chorus note for note; a break where banjo and fiddle trade bars; the chorus once
 // more, its second strain a tone up; and a two-bar tag that stops the band cold.
 ComposedSong bruna_ladan() {
-    Arrangement a({.file_name = "vintu-lada.xm", .title = "vintu - bruna ladan", .tonic = 7, .mode = Mode::Mixolydian,
+    Arrangement a({.tonic = 7, .mode = Mode::Mixolydian,
                    .speed = 6, .bpm = 126, .tuning_cents = 14},
                   12);
     a.gain = 2.27;

@@ -12,7 +12,7 @@ namespace songs::vintu {
 // with a counter-melody, the first verse twice more, and a coda that plays the tune once more,
 // slowing down into the loop.
 ComposedSong karusell() {
-    Arrangement a({.file_name = "vintu-karusell.xm", .title = "vintu - karusell", .tonic = 0, .mode = Mode::Major,
+    Arrangement a({.tonic = 0, .mode = Mode::Major,
                    .speed = 6, .bpm = 150, .beats_per_bar = 3, .tuning_cents = -22},
                   12);
     a.gain = 1.5;

@@ -13,7 +13,7 @@ namespace songs::vintu {
 // alto in F sharp minor with borrowed D minor and G; the last dance, the alto and the guitar
 // along in its second strain; and the fire dying down with the guitar alone.
 ComposedSong tomtar_vid_brasan() {
-    Arrangement a({.file_name = "vintu-brasa.xm", .title = "vintu - tomtar vid brasan", .tonic = 9, .mode = Mode::Major,
+    Arrangement a({.tonic = 9, .mode = Mode::Major,
                    .speed = 6, .bpm = 104, .tuning_cents = 23},
                   12);
     a.gain = 1.8;
