@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <cstdint>
 #include <mutex>
@@ -13,8 +15,10 @@
 
 #include <sanitizer/asan_interface.h>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -240,6 +244,18 @@ std::optional<FileBytes> ReadModuleFile(const std::string& path) {
     // stream forever.
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0) {
+        if (errno == EMFILE || errno == ENFILE) {
+            // Started under too low a limit of descriptors: every song would be silent without a
+            // word, so the lack is said, once for the whole run.
+            static std::atomic<bool> told{false};
+            if (!told.exchange(true)) {
+                rlimit limit{};
+                ::getrlimit(RLIMIT_NOFILE, &limit);
+                std::fprintf(stderr, "%s: too few file descriptors to read the songs (the limit is %llu); a song that "
+                             "cannot be read stays silent\n",
+                             program_invocation_short_name, static_cast<unsigned long long>(limit.rlim_cur));
+            }
+        }
         return std::nullopt;
     }
     struct stat info {};

@@ -34,13 +34,18 @@ Function Next(const char* name) {
 
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// The log stays open from the first call on, so that a program short of descriptors (started
-// under a low ulimit -n) still has its calls logged; each line is one write.
+// The log is opened as the shim is loaded, before the program has opened anything, and stays
+// open, so that a program short of descriptors (started under a low ulimit -n) still has its
+// calls logged; each line is one write.
+int logFd = -1;
+
+__attribute__((constructor)) void OpenLog() {
+    const char* path = std::getenv("ZOQ_CALL_LOG");
+    logFd = path == nullptr ? -1 : open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+}
+
 void Log(const char* format, ...) {
-    static const int fd = [] {
-        const char* path = std::getenv("ZOQ_CALL_LOG");
-        return path == nullptr ? -1 : open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    }();
+    const int fd = logFd;
     if (fd < 0) {
         return;
     }

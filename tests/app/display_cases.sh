@@ -58,7 +58,7 @@ address-space-100M 1280x1024x24
 address-space-200M 1280x1024x24
 descriptors-16 1280x1024x24
 descriptors-12 1280x1024x24
-descriptors-10 1280x1024x24
+descriptors-13 1280x1024x24
 END
 TABLES
 
