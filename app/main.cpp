@@ -2,6 +2,9 @@
 // end releases it, so shutdown is start-up read backwards.
 #include <errno.h>
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <signal.h>
 #include <unistd.h>
 
@@ -42,6 +45,12 @@ void PrepareProcessEarly(int, char**, char**) {
     MakeStandardDescriptorsValid();
     signal(SIGPIPE, SIG_IGN);
     ui::BlockEndSignals();
+#if defined(__GLIBC__)
+    // Each heap arena glibc gives another thread reserves 64 MiB of address space. Under a limit
+    // of address space such a reservation succeeds or not by chance, and one that succeeds leaves
+    // too little for the window; the program's few threads allocate little, so two arenas do.
+    mallopt(M_ARENA_MAX, 2);
+#endif
 }
 __attribute__((section(".preinit_array"), used)) void (*const prepareProcessEarly)(int, char**, char**) =
     PrepareProcessEarly;
