@@ -22,8 +22,8 @@ std::array<int, 7> scale_of(Mode mode);
 
 struct SongPlan {
     // Left empty, both come from the disk's song table for the song being composed.
-    std::string file_name;  // as saved under data/
-    std::string title;  // UTF-8
+    std::string file_name{};  // as saved under data/
+    std::string title{};  // UTF-8
     int tonic = 0;  // pitch class, 0 = C
     Mode mode = Mode::Major;
     int speed = 6;  // ticks per row
