@@ -159,20 +159,53 @@ Seam SeamAt(const std::vector<float>& recorded, std::size_t changeAt, const std:
             const std::vector<float>& toReference) {
     constexpr std::size_t kPiece = 512;
     constexpr std::size_t kBefore = 4096;
+    constexpr float kExact = 1e-6f;
     constexpr float kTolerance = 1e-5f;
+    constexpr float kAudible = 1e-3f;
     if (changeAt < kBefore + kPiece || (changeAt + audio::kFadeFrames + 64) * 2 > recorded.size()) {
         return Seam::Unknown;
     }
     const std::size_t w0 = changeAt - kBefore - kPiece;
-    const std::size_t old = sink::Find(fromReference, recorded.data() + w0 * 2, kPiece, 1e-6f);
-    if (old == SIZE_MAX) {
-        return Seam::Unknown;
-    }
     const std::size_t end = changeAt + audio::kFadeFrames + 64;
-    if ((old + (end - w0)) * 2 > fromReference.size() || (end - changeAt) * 2 > toReference.size()) {
+    if ((end - changeAt) * 2 > toReference.size()) {
         return Seam::Unknown;
     }
-    const auto fits = [&](std::size_t fadeStart) {
+    // The first song is found in its reference by the last piece before the change that has
+    // sound in it: a rest of the song matches any other rest. The recording need not hold the
+    // song's first frames (the monitor may start late), and a piece can recur, so each place the
+    // piece is found counts only if the song goes on from there exactly as recorded up to w0.
+    const auto audible = [&](std::size_t p) {
+        return std::any_of(recorded.begin() + static_cast<std::ptrdiff_t>(p * 2),
+                           recorded.begin() + static_cast<std::ptrdiff_t>((p + kPiece) * 2),
+                           [&](float v) { return std::fabs(v) > kAudible; });
+    };
+    std::size_t anchor = w0;
+    while (!audible(anchor)) {
+        if (anchor == 0) {
+            return Seam::Unknown;
+        }
+        anchor -= std::min(anchor, kPiece / 2);
+    }
+    // Whether the recording from the anchor up to the change is the song from frame m on.
+    const auto goesOn = [&](std::size_t m) {
+        for (std::size_t j = anchor * 2; j < (w0 + kPiece) * 2; ++j) {
+            if (std::fabs(recorded[j] - fromReference[m * 2 + (j - anchor * 2)]) > kExact) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // Where `w0` lies in the first song's reference, for each reading of the anchor.
+    std::vector<std::size_t> olds;
+    for (std::size_t m = 0; (m = sink::Find(fromReference, recorded.data() + anchor * 2, kPiece, kExact, m)) != SIZE_MAX; ++m) {
+        if ((m + (end - anchor)) * 2 <= fromReference.size() && goesOn(m)) {
+            olds.push_back(m + (w0 - anchor));
+        }
+    }
+    if (olds.empty()) {
+        return Seam::Unknown;
+    }
+    const auto fits = [&](std::size_t old, std::size_t fadeStart) {
         for (std::size_t j = w0 + kPiece; j < end; ++j) {
             float gain = 1.0f;
             if (j >= fadeStart) {
@@ -191,17 +224,21 @@ Seam SeamAt(const std::vector<float>& recorded, std::size_t changeAt, const std:
         }
         return true;
     };
-    // The fade begins with the new song, or a little before it when the Stop reached the output
-    // on its own; the first frame that leaves the first song is where it may begin.
-    std::size_t leaves = w0 + kPiece;
-    while (leaves < changeAt &&
-           std::fabs(recorded[leaves * 2] - fromReference[(old + (leaves - w0)) * 2]) <= kTolerance &&
-           std::fabs(recorded[leaves * 2 + 1] - fromReference[(old + (leaves - w0)) * 2 + 1]) <= kTolerance) {
-        ++leaves;
-    }
-    for (std::size_t fadeStart = leaves >= w0 + kPiece + 64 ? leaves - 64 : w0 + kPiece; fadeStart <= leaves; ++fadeStart) {
-        if (fits(fadeStart)) {
-            return Seam::Clean;
+    for (const std::size_t old : olds) {
+        // The fade begins with the new song, or before it when the Stop reached the output on its
+        // own. The first frame that leaves the first song is where it shows; it began up to a
+        // fade before that, where the song was quiet enough for the fade to leave it unchanged.
+        std::size_t leaves = w0 + kPiece;
+        while (leaves < changeAt &&
+               std::fabs(recorded[leaves * 2] - fromReference[(old + (leaves - w0)) * 2]) <= kTolerance &&
+               std::fabs(recorded[leaves * 2 + 1] - fromReference[(old + (leaves - w0)) * 2 + 1]) <= kTolerance) {
+            ++leaves;
+        }
+        for (std::size_t fadeStart = std::max(leaves - std::min<std::size_t>(leaves, audio::kFadeFrames), w0 + kPiece);
+             fadeStart <= leaves; ++fadeStart) {
+            if (fits(old, fadeStart)) {
+                return Seam::Clean;
+            }
         }
     }
     return Seam::Cut;
