@@ -3,30 +3,20 @@
 // the song handle; whatever the playback throws (no memory, no thread) makes the call fail.
 #include "audio/fmod.h"
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
 
-#include "audio/device.h"
-#include "audio/playback.h"
-#include "audio/render.h"
+#include "audio/library.h"
+
+std::unique_ptr<audio::Library> audio::library;
 
 namespace {
 
+using audio::library;
+
 // How long closing waits for a song that was just stopped or freed to fade out.
 constexpr std::chrono::milliseconds kCloseFadeWait{100};
-
-struct Library {
-    explicit Library(std::int32_t rate) : playback(rate) {}
-    audio::Playback playback;
-    // Declared after the playback, so it is closed before the songs go. Its supervisor shares
-    // the mixer, and may outlive the library when a device does not answer.
-    std::unique_ptr<audio::Device> device;
-};
-
-// Controlling thread only. The device's threads see just the mixer.
-std::unique_ptr<Library> library;
 
 constexpr std::int32_t kMinRate = 8000;
 constexpr std::int32_t kMaxRate = 192000;
@@ -43,7 +33,7 @@ FMOD_BOOL F_API FSOUND_Init(int32_t mixrate, int32_t /*maxsoftwarechannels*/, ui
         if (mixrate < kMinRate || mixrate > kMaxRate) {
             return 0;
         }
-        auto started = std::make_unique<Library>(mixrate);
+        auto started = std::make_unique<audio::Library>(mixrate);
         // Without a device the library still runs: songs load, play and stop, and nobody hears
         // them until a Play finds a device.
         started->device = std::make_unique<audio::Device>(started->playback.SharedMixer());
@@ -113,45 +103,6 @@ void F_API FSOUND_Close(void) {
         // The fade is cut off; closing goes on.
     }
     library.reset();
-}
-
-void fmod_render_frames(float* out, int32_t frames) {
-    if (out == nullptr || frames <= 0) {
-        return;
-    }
-    if (library) {
-        library->playback.mixer().Render(out, frames);
-        return;
-    }
-    std::fill(out, out + static_cast<std::size_t>(frames) * audio::kOutputChannels, 0.0f);
-}
-
-FMOD_BOOL fmod_wait_for_preparations(int32_t timeout_ms) {
-    try {
-        return library && library->playback.WaitForPreparations(std::chrono::milliseconds(std::max(timeout_ms, 0))) ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
-}
-
-FMOD_BOOL fmod_wait_for_packing(int32_t timeout_ms) {
-    try {
-        return library && library->playback.WaitForPacking(std::chrono::milliseconds(std::max(timeout_ms, 0))) ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
-}
-
-int32_t fmod_prepared_songs(void) {
-    try {
-        return library ? library->playback.PreparedSongs() : 0;
-    } catch (...) {
-        return 0;
-    }
-}
-
-FMOD_BOOL fmod_device_is_open(void) {
-    return library && library->device->IsOpen() ? 1 : 0;
 }
 
 FMOD_BOOL F_API FMUSIC_IsPlaying(FMUSIC_MODULE* mod) {

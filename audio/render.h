@@ -1,6 +1,7 @@
 /*
  * Inside view of the playback library, for tests and tools: renders what plays without a
- * sound device. Not part of the program's interface.
+ * sound device. Exported only by fmod_inside, the variant of the library that tests and tools
+ * link; the library the program ships does not have it.
  */
 #ifndef ZOQ_FMOD_RENDER_H
 #define ZOQ_FMOD_RENDER_H

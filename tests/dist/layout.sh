@@ -38,6 +38,11 @@ check "the command and the program are executable" \
 # --- run path and moving the tree ------------------------------------------------------------
 check "the program's run path is \$ORIGIN alone" [ "$(run_path "$prefix/$program_dir/zoq-sonavell")" = '$ORIGIN' ]
 check "the playback library has no run path" [ -z "$(run_path "$prefix/$program_dir/libfmod.so")" ]
+# What the program binds is all the library offers: the inside view that tests link is not there.
+declared=$(sed -n 's/^F_EXPORT .* F_API \([A-Za-z_]*\)(.*/\1/p' "$here/../../audio/fmod.h" | sort)
+exported=$(nm -D --defined-only "$prefix/$program_dir/libfmod.so" | awk '$3 !~ /^(__bss_start|_edata|_end)$/ { print $3 }' | sort)
+check "the playback library's header declares its C interface" [ "$(echo "$declared" | wc -l)" -ge 9 ]
+check "the playback library exports its C interface and nothing else" diff -u <(echo "$declared") <(echo "$exported")
 cp -a "$prefix" "$work/moved tree"
 check "the program finds the library beside it" \
   [ "$(resolved_fmod "$prefix/$program_dir/zoq-sonavell")" = "$prefix/$program_dir/libfmod.so" ]
