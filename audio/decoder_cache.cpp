@@ -384,4 +384,9 @@ int DecoderCache::Waiting() {
     return waiting_;
 }
 
+bool DecoderCache::Stopped() {
+    std::lock_guard guard(lock_);
+    return quit_;
+}
+
 }  // namespace audio

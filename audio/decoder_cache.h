@@ -69,6 +69,8 @@ public:
     int Ready();
     // How many callers of Take wait for a decoder the thread is making.
     int Waiting();
+    // True once Stop has dropped the queued work: the thread begins nothing after that.
+    bool Stopped();
 
 private:
     enum class State {

@@ -9,7 +9,10 @@ namespace audio {
 Playback::Playback(std::int32_t sampleRate) : mixer_(std::make_shared<Mixer>(sampleRate)), cache_(faults_, sampleRate) {}
 
 Playback::~Playback() {
-    // Nothing new is begun once closing starts; a decoder being made is finished first.
+    Close();
+}
+
+void Playback::Close() {
     cache_.Stop();
     FreeAll();
 }

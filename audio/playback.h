@@ -49,6 +49,11 @@ public:
     bool Free(FMUSIC_MODULE* handle);
     // Frees every song still held.
     void FreeAll();
+    // Ends the background work (a decoder being made is finished first, queued work is
+    // dropped, nothing new is begun), then frees every song. The destructor does the same.
+    void Close();
+    // True once Close has dropped the background work. Any thread, also during Close.
+    bool Closing() { return cache_.Stopped(); }
 
     bool IsPlaying(FMUSIC_MODULE* handle);
     // One pass through the song from its beginning to where it goes round again, in

@@ -358,13 +358,20 @@ TEST_F(MixerPreparationTest, FreeingOrClosingWhileADecoderIsBeingMade) {
             ASSERT_NE(mixer->Load(path.c_str()), nullptr);
         }
         ASSERT_TRUE(held.WaitForHeld(1));
-        std::thread opener([&] {
-            std::this_thread::sleep_for(20ms);
-            held.Open();
-        });
-        mixer.reset();
-        opener.join();
+        // The gate opens only once the close has dropped the queued work, so the decoder that
+        // was held is finished during the close.
+        std::thread closer([&] { mixer->Close(); });
+        const auto giveUp = std::chrono::steady_clock::now() + kBound;
+        while (!mixer->Closing() && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(1ms);
+        }
+        const bool closing = mixer->Closing();
+        held.Open();
+        closer.join();
+        ASSERT_TRUE(closing);
         EXPECT_EQ(held.Held(), 1) << "round " << round << ": nothing was begun after the close";
+        EXPECT_EQ(mixer->PreparedSongs(), 0) << "round " << round;
+        mixer.reset();
         Gate::current = &gate;
     }
 

@@ -48,7 +48,12 @@ expect() {
   local before
   before=$(wc -l <"$log")
   for step in "$@"; do eval "$step"; done
-  # Longer than the double-click time, so the next case starts afresh.
+  # The handlers expected have run (a busy machine may take a while to deliver the input) ...
+  local count
+  count=$(wc -w <<<"$want")
+  until_true 10 bash -c '[ "$(($(wc -l <"$1") - $2))" -ge "$3" ]' _ "$log" "$before" "$count"
+  # ... and the double-click time has passed, so the next case starts afresh and a handler that
+  # should not have run has had the time to show.
   sleep 0.6
   local got
   got=$(tail -n +$((before + 1)) "$log" | tr '\n' ' ' | sed 's/ $//')
