@@ -35,7 +35,8 @@ using end::MessageOf;
 using end::ProgramCodeScope;
 using Clock = DescriptorSource::Clock;
 
-// Without the X connection to wait on, the loop looks at its descriptors this often.
+// Without the X connection to wait on and without the thread that watches the descriptors, the
+// loop looks at them this often.
 constexpr int kSourcePollMs = 20;
 
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -89,7 +90,8 @@ Application::Application() {
     // the X server, also while the window goes away. The program has no use for them.
     SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
     SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
-    wakeEvent_ = SDL_RegisterEvents(1);
+    wakeEvent_ = SDL_RegisterEvents(2);
+    sourcesEvent_ = wakeEvent_ + 1;
 #if defined(SDL_VIDEO_DRIVER_X11)
     if (driver == "x11") {
         wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -106,6 +108,7 @@ Application::Application() {
 Application::~Application() {
     ClosePosting();
     end::Attach(nullptr);
+    watch_.reset();
     mainWindow_.reset();
     if (wakeFd_ >= 0) {
         close(wakeFd_);
@@ -344,11 +347,14 @@ Application::Turn Application::WaitForTurn(SDL_Event& event) {
     return Turn::Failed;
 }
 
-// Where the loop cannot wait on the window system's connection, SDL's queue wakes it, and the
-// sources are looked at between SDL's waits.
+// Where the loop cannot wait on the window system's connection, SDL's queue wakes it: for an
+// event, a wake-up, or the watch thread's word that a source wants looking at.
 Application::Turn Application::WaitWithoutX(SDL_Event& event) {
     if (sources_.empty()) {
         return SDL_WaitEvent(&event) != 0 ? (event.type == wakeEvent_ ? Turn::Posted : Turn::Event) : Turn::Failed;
+    }
+    if (!watch_) {
+        watch_ = std::make_unique<SourceWatch>(sourcesEvent_);
     }
     for (;;) {
         waits_.clear();
@@ -358,8 +364,21 @@ Application::Turn Application::WaitWithoutX(SDL_Event& event) {
                 return Turn::Sources;
             }
         }
-        timeout = timeout < 0 ? kSourcePollMs : std::min(timeout, kSourcePollMs);
-        if (SDL_WaitEventTimeout(&event, timeout) != 0) {
+        int got = 0;
+        if (watch_->Begin(waits_, timeout)) {
+            got = SDL_WaitEvent(&event);
+            watch_->End();
+        } else {
+            timeout = timeout < 0 ? kSourcePollMs : std::min(timeout, kSourcePollMs);
+            got = SDL_WaitEventTimeout(&event, timeout);
+            if (got == 0) {
+                continue;  // the time has passed (SDL tells no failure apart from it here)
+            }
+        }
+        if (got == 0) {
+            return Turn::Failed;
+        }
+        if (event.type != sourcesEvent_) {
             return event.type == wakeEvent_ ? Turn::Posted : Turn::Event;
         }
     }

@@ -16,6 +16,7 @@
 #include "ui/toolkit/end.h"
 #include "ui/toolkit/form.h"
 #include "ui/toolkit/form_description.h"
+#include "ui/toolkit/source_watch.h"
 #include "ui/toolkit/window.h"
 
 namespace ui {
@@ -102,7 +103,8 @@ public:
     // Main thread: the message loop also waits on `source` from its next wait on, until it is
     // removed; removing one that is not there does nothing. A source may remove itself, or
     // another, while it is dispatched. On X11 the loop waits on the sources with the connection
-    // to the server; on other video drivers it looks at them between SDL's waits, every 20 ms.
+    // to the server; on other video drivers a thread waits on them while the loop waits on
+    // SDL's queue.
     void AddSource(DescriptorSource& source);
     void RemoveSource(DescriptorSource& source);
 
@@ -143,6 +145,12 @@ private:
     std::unique_ptr<Window> mainWindow_;
     bool terminated_ = false;
     Uint32 wakeEvent_ = 0;  // SDL's event type for the wake-up, immutable after construction
+    // SDL's event type for sources that want looking at, pushed by watch_; immutable after
+    // construction.
+    Uint32 sourcesEvent_ = 0;
+    // Where the loop cannot wait on the window system's connection. Main thread; made at its
+    // first use.
+    std::unique_ptr<SourceWatch> watch_;
     // On X11 the loop waits on the X connection and on this, and a wake-up never goes through the
     // X server (SDL's own would be a message to the window, which may be gone by the time the
     // server reads it). Immutable after construction; -1 elsewhere, where SDL's queue wakes it.
