@@ -123,42 +123,35 @@ TEST_F(SourceWatchTest, TellsOfAReadyDescriptorAndOfAPassedDeadline) {
     EXPECT_EQ(Queued(), 0) << "told more than once";
 }
 
-TEST_F(SourceWatchTest, AWatchEndedEarlyTellsNothingAndTheNextOneWorks) {
+// Watches ended before the thread took them up or while it polls, with the descriptor idle or
+// becoming ready just before the end: an idle one tells nothing, a ready one at most once, and
+// afterwards the watch still waits for its deadline (a left-over end would stop it at once,
+// without a word) and still tells of a ready descriptor.
+TEST_F(SourceWatchTest, EndedWatchesTellNothingMoreAndLeaveNothingBehind) {
     ui::SourceWatch watch(type);
     Pipe pipe;
-    for (int round = 0; round < 200; ++round) {
-        // Ended while it waits for a descriptor that never becomes ready (in every other round,
-        // before the thread has taken the watch up): End returns, and no event comes.
+    for (int round = 0; round < 400; ++round) {
+        const bool polling = round % 2 == 0;
+        const bool ready = round % 4 >= 2;
         ASSERT_TRUE(watch.Begin(pipe.Waits(), -1));
-        if (round % 2 == 0) {
+        if (polling) {
             ASSERT_TRUE(UntilTheWatchPolls()) << "round " << round;
         }
+        if (ready) {
+            pipe.Put();
+        }
         watch.End();
-        ASSERT_EQ(Queued(), 0) << "round " << round;
+        pipe.Drain();
+        EXPECT_LE(Queued(), ready ? 1 : 0) << "round " << round;
+        SDL_FlushEvent(type);
     }
-    // Had an end been left over, the next watch would stop at once, without a word.
+
     const Clock::time_point begun = Clock::now();
     ASSERT_TRUE(watch.Begin(pipe.Waits(), 20));
     EXPECT_TRUE(Told());
     EXPECT_GE(Clock::now() - begun, 20ms);
     watch.End();
-}
 
-TEST_F(SourceWatchTest, EndingWhileTheDescriptorBecomesReadyLeavesAtMostOneEvent) {
-    ui::SourceWatch watch(type);
-    Pipe pipe;
-    for (int round = 0; round < 200; ++round) {
-        ASSERT_TRUE(watch.Begin(pipe.Waits(), -1));
-        if (round % 2 == 0) {
-            ASSERT_TRUE(UntilTheWatchPolls()) << "round " << round;
-        }
-        pipe.Put();
-        watch.End();
-        pipe.Drain();
-        EXPECT_LE(Queued(), 1) << "round " << round;
-        SDL_FlushEvent(type);
-    }
-    // The watch still tells of what becomes ready.
     ASSERT_TRUE(watch.Begin(pipe.Waits(), -1));
     pipe.Put();
     EXPECT_TRUE(Told());
