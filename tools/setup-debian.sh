@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
   libopenmpt-dev libjpeg62-turbo-dev libpng-dev
   googletest libgtest-dev
-  libx11-dev xvfb xauth xdotool x11-utils x11-xserver-utils openbox
+  libx11-dev xvfb xauth xdotool x11-utils x11-xserver-utils openbox weston
   xmp libxmp-dev
   pulseaudio pulseaudio-utils sox openmpt123 libpulse-dev
   pipewire pipewire-bin wireplumber pipewire-pulse

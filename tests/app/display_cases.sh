@@ -48,6 +48,7 @@ hung-session-bus 1280x1024x24
 closed-std-descriptors 1280x1024x24
 broken-stderr-disk-audio-lost-display 1280x1024x24
 broken-stderr-lost-display 1280x1024x24
+wayland 1280x1024x24
 END
 CASES limits
 address-space-60M 1280x1024x24
@@ -293,6 +294,32 @@ case $case_name in
       check "$case_name: the window appears" false
     fi
     kill -CONT "$bus_pid"
+    ;;
+  wayland)
+    # A Wayland session without X, driven over its session bus: the loop waits on the bus through
+    # its watch thread, plays, steps forward and ends in order.
+    # shellcheck source=../wayland.sh
+    . "$here/../wayland.sh"
+    if start_weston; then
+      private_bus
+      launch "${wayland_env[@]}" DBUS_SESSION_BUS_ADDRESS="$bus_address"
+      player() {
+        dbus-send --bus="$bus_address" --type=method_call --dest=org.mpris.MediaPlayer2.zoq_sonavell \
+          /org/mpris/MediaPlayer2 "org.mpris.MediaPlayer2.Player.$1"
+      }
+      check "$case_name: on the bus" until_true 20 on_bus
+      player Play
+      check "$case_name: the first song is heard" until_true 20 heard vintu-rost 20000
+      player Next
+      check "$case_name: Next plays the second song" \
+        until_true 20 grep -q '^FMUSIC_PlaySong song2 ' "$work/calls.log"
+      kill -TERM "$pid"
+      ends_freeing 0
+      check "$case_name: the program reports no failure" bash -c '! grep -Eq "zoq-sonavell|Cannot" "$1"' _ "$work/stderr"
+      stop_weston
+    else
+      check "$case_name: weston starts" false
+    fi
     ;;
   closed-std-descriptors)
     # Started with standard input, output and error closed, on a session bus: the three stay on

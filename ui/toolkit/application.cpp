@@ -76,7 +76,8 @@ void InstallXErrorHandlers() {}
 Application::Application() {
     // SIGINT and SIGTERM are the program's own (WatchEndSignals), not SDL's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The accelerated default costs about 150 ms before the first frame.
+    // The accelerated default costs about 150 ms before the first frame where the video driver
+    // has a framebuffer of its own (X11); others have none but the accelerated one (below).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // An ordinary desktop window: the screen saver may run and the compositor stays on.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -86,6 +87,9 @@ Application::Application() {
     SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
 
     const std::string driver = OpenVideo(InstallXErrorHandlers);
+    if (driver != "x11") {
+        SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    }
     // SDL's audio threads announce devices coming and going; each would wake the loop through
     // the X server, also while the window goes away. The program has no use for them.
     SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
@@ -357,6 +361,14 @@ Application::Turn Application::WaitWithoutX(SDL_Event& event) {
         watch_ = std::make_unique<SourceWatch>(sourcesEvent_);
     }
     for (;;) {
+        // What SDL has queued first, as on X11: a source that is always due must not starve the
+        // window or the tasks posted to the loop.
+        if (SDL_PollEvent(&event)) {
+            if (event.type == sourcesEvent_) {
+                continue;
+            }
+            return event.type == wakeEvent_ ? Turn::Posted : Turn::Event;
+        }
         waits_.clear();
         int timeout = PrepareSources(waits_);
         if (poll(waits_.data(), waits_.size(), 0) > 0 || timeout == 0) {

@@ -1,4 +1,5 @@
-// The message loop's descriptor sources, on a real X server: a descriptor that becomes ready and
+// The message loop's descriptor sources, on a real display server (X, or Wayland under
+// with-wayland.sh, where a thread watches the sources): a descriptor that becomes ready and
 // a deadline that passes are served on the main thread inside Run(), a source may remove itself
 // or another while it is dispatched, and a source that is always due starves neither the tasks
 // posted from other threads nor the window.
