@@ -132,6 +132,9 @@ said_short_of_descriptors() {
   done
   return 1
 }
+# play_or_short: the click on Play reached the library, or the program has said that it is short
+# of descriptors (with none left, a click need not get through).
+play_or_short() { logged_lines 15 || said_short_of_descriptors sound song bus; }
 # said_once: no line on stderr is there twice.
 said_once() { [ -z "$(said | sort | uniq -d)" ]; }
 # on_bus: the program's name is on its session bus.
@@ -398,7 +401,7 @@ case $case_name in
     if wait_for_window; then
       first_frame
       click play
-      check "$case_name: the click on Play reaches the library" logged_lines 15
+      check "$case_name: Play reaches the library, or stderr says the descriptors ran short" play_or_short
       until_true 10 heard vintu-rost 20000 ||
         check "$case_name: no sound, and stderr says so" said_short_of_descriptors sound song
       until_true 10 on_bus ||
