@@ -92,7 +92,11 @@ start() {
   if [ "\$server" = pulseaudio ]; then
     # --system=no with -n and --exit-idle-time=-1: a plain server of our own that only loads
     # the modules given here and stays up with no client. As root it needs the system flag off.
-    setsid pulseaudio -n --daemonize=no --system=no --exit-idle-time=-1 --disallow-exit \\
+    # --realtime=no: as root the sink's thread runs at a real-time priority under a limit of 200
+    # ms of processor time without a pause, which the kernel enforces by killing the server. On a
+    # busy machine the server was found gone (connection refused) after a test froze and thawed
+    # it, as a thread catching up would be; a test's server needs no real-time priority.
+    setsid pulseaudio -n --daemonize=no --system=no --realtime=no --exit-idle-time=-1 --disallow-exit \\
       --use-pid-file=no --log-target=file:"$tmp/pulse.log" \\
       -L "module-native-protocol-unix socket=$tmp/native auth-anonymous=1" \\
       -L "module-null-sink sink_name=$ZOQ_PULSE_SINK format=float32le rate=44100 channels=2" \\
