@@ -48,8 +48,11 @@ void PrepareProcessEarly(int, char**, char**) {
 #if defined(__GLIBC__)
     // Each heap arena glibc gives another thread reserves 64 MiB of address space. Under a limit
     // of address space such a reservation succeeds or not by chance, and one that succeeds leaves
-    // too little for the window; the program's few threads allocate little, so two arenas do.
-    mallopt(M_ARENA_MAX, 2);
+    // too little for the window. And what is freed at the end of another arena's heap is handed
+    // back only once it exceeds a threshold that grows with the largest block freed (megabytes,
+    // with decoders), whereas the main heap's is handed back whenever the decoder cache asks. The
+    // program's few threads allocate little, so they share the one heap.
+    mallopt(M_ARENA_MAX, 1);
 #endif
 }
 __attribute__((section(".preinit_array"), used)) void (*const prepareProcessEarly)(int, char**, char**) =

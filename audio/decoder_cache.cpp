@@ -18,6 +18,8 @@ constexpr int kThreadNice = 10;
 // Idle tasks wait until nothing has been asked for this long: packing and handing memory back
 // stop the program's other threads for moments.
 constexpr std::chrono::milliseconds kSettleDelay{300};
+// Decoders queued to be let go on the thread; any more are let go by the caller.
+constexpr int kMaxDisposing = 4;
 
 }  // namespace
 
@@ -192,13 +194,22 @@ void DecoderCache::Dispose(std::unique_ptr<Decoder> decoder) {
     if (!decoder) {
         return;
     }
-    // Goes with the task, on the thread; or here, outside the lock, if there is no thread.
+    // Goes with the task, on the thread; or here, outside the lock, if there is no thread or a
+    // few are already waiting for it. Commands in a flood make decoders faster than the thread,
+    // which gives way to the others, can let them go: waiting by the hundred, they would grow the
+    // heap by a decoder a command.
     std::shared_ptr<Decoder> owned = std::move(decoder);
     {
         std::lock_guard guard(lock_);
-        if (PostLocked([owned] {}, false)) {
-            TrimLaterLocked();
+        Task letGo = [this, owned]() mutable {
+            owned.reset();
+            std::lock_guard done(lock_);
+            --disposing_;
+        };
+        if (disposing_ < kMaxDisposing && PostLocked(std::move(letGo), false)) {
+            ++disposing_;
         }
+        TrimLaterLocked();
     }
     owned.reset();
 }

@@ -54,7 +54,8 @@ public:
     void GiveBack(const Song& song, std::unique_ptr<Decoder> decoder);
     // A freed song: its decoder is let go, one being made as soon as it is done.
     void Forget(const Song& song);
-    // Lets a decoder go on the cache's thread (freeing one takes a while too).
+    // Lets a decoder go on the cache's thread (freeing one takes a while too), or here when a
+    // few are already waiting for it.
     void Dispose(std::unique_ptr<Decoder> decoder);
     // Packs the song's file once things are quiet.
     void PackLater(const std::shared_ptr<Song>& song);
@@ -115,6 +116,7 @@ private:
     bool busy_ = false;  // the thread runs a task
     int packsPending_ = 0;
     bool trimQueued_ = false;
+    int disposing_ = 0;  // decoders queued to be let go
     int waiting_ = 0;
     bool quit_ = false;
     std::chrono::steady_clock::time_point lastAsked_{};

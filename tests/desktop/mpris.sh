@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole program as a media player on a private session bus, driven and followed by playerctl
-# (and dbus-send where a call must reach the program whatever playerctl thinks of it), under a
-# virtual X server with a window manager, its sound captured through SDL's disk driver.
+# (and dbus-send where a call must reach the program whatever playerctl thinks of it), flooded with
+# commands by several clients at once, under a virtual X server with a window manager, its sound
+# captured through SDL's disk driver.
 #   mpris.sh BUILD_DIR
 set -uo pipefail
 # shellcheck source=../app/e2e_lib.sh
@@ -187,6 +188,63 @@ if start "$build"; then
   check "the player has left the bus" until_true 20 bash -c '! playerctl -l 2>/dev/null | grep -q zoq_sonavell'
   kill "$follow_metadata" "$follow_status" 2>/dev/null
   wait "$follow_metadata" "$follow_status" 2>/dev/null
+fi
+
+# --- a flood of commands from several clients at once, and the memory once quiet -----------------
+# Every command makes and lets go of decoders; made and let go by the thousand, they must not leave
+# the heap grown. The resident size is compared once the player is stopped and quiet again, which
+# is waited for as the size coming back (it falls when the freed memory is handed back), bounded.
+# A sanitizer's allocator keeps freed memory on purpose, so there the size says nothing.
+flood_clients=4
+flood_commands=3000  # per client, at most
+flood_seconds=5      # per client, at most
+flood_slack_kb=5120
+rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status"; }
+# settled_rss: the resident size once two readings a second apart agree (or after 30 s).
+settled_rss() {
+  local last now
+  last=$(rss)
+  for _ in $(seq 30); do
+    sleep 1
+    now=$(rss)
+    [ "$now" = "$last" ] && break
+    last=$now
+  done
+  echo "$now"
+}
+rss_at_most() { [ "$(rss)" -le "$1" ]; }
+if ldd "$bin" | grep -qE 'lib(a|t)san\.so'; then
+  echo "# the flood is not measured in a sanitizer build"
+elif start "$build"; then
+  check "flood: the player is listed" until_true 20 listed zoq_sonavell
+  # Stopped at song 2: songs 1 to 3 hold decoders, as many as any song in the middle has.
+  n=$(call_count)
+  pc next
+  pc stop
+  check "flood: before it, song 2 played and stopped" \
+    calls_grew_by "$n" $'FMUSIC_StopSong song1\nFMUSIC_PlaySong song2\nFMUSIC_StopSong song2'
+  before=$(settled_rss)
+  n=$(call_count)
+  clients=()
+  for c in $(seq "$flood_clients"); do
+    "$build/tests/desktop/bus_flood" "$flood_commands" "$flood_seconds" >"$work/flood.$c" 2>&1 &
+    clients+=($!)
+  done
+  flood_ok=0
+  for client in "${clients[@]}"; do wait "$client" || flood_ok=1; done
+  check "flood: every client's commands were answered" is "$flood_ok" 0
+  call org.mpris.MediaPlayer2.Player.Stop
+  after=$(rss)
+  plays=$(calls_since "$n" | grep -c '^FMUSIC_PlaySong')
+  check "flood: the player started songs over and over" bash -c '[ "$1" -ge 100 ]' _ "$plays"
+  check "flood: afterwards the player is stopped" is "$(pc status)" Stopped
+  check "flood: once quiet, the resident size is back within 5 MB of before" \
+    until_true 60 rss_at_most "$((before + flood_slack_kb))"
+  echo "# flood: $(awk '{ n += $1 } END { print n }' "$work"/flood.*) commands from $flood_clients clients, $plays songs started;" \
+    "resident size before $before kB, right after $after kB, once quiet $(settled_rss) kB"
+  close_window
+  check "flood: then the program closes with exit code 0" is "$code" 0
+  check "flood: and said nothing" said_nothing
 fi
 
 # --- the bus going away while the program runs ----------------------------------------------------
