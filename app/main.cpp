@@ -85,6 +85,14 @@ int main() {
     ui::WatchEndSignals();
     try {
         return Run();
+    } catch (const ui::NoDisplayError& e) {
+        // A signal that came while the display was still being tried for ends the program as
+        // a signal does: exit code 0, nothing said.
+        if (ui::end::FirstCause() == ui::EndCause::Signal) {
+            return 0;
+        }
+        std::fprintf(stderr, "zoq-sonavell: %s\n", e.what());
+        return 1;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "zoq-sonavell: not enough memory\n");
         return 1;

@@ -44,6 +44,7 @@ screen-1280x1024 1280x1024x24
 screen-1024x768 1024x768x24
 screen-800x600 800x600x24
 x-refuses-sdl-twice 1280x1024x24
+term-while-x-refuses 1280x1024x24
 hung-session-bus 1280x1024x24
 closed-std-descriptors 1280x1024x24
 broken-stderr-disk-audio-lost-display 1280x1024x24
@@ -278,6 +279,17 @@ case $case_name in
       check "$case_name: the window appears" false
       ends_with 1
     fi
+    ;;
+  term-while-x-refuses)
+    # The server refuses every connection of SDL's; a signal while the video set-up is still
+    # being tried ends the program as a signal does, not as a display that cannot be opened.
+    launch LD_PRELOAD="$preload $build/tests/app/libx_refusal_shim.so" ZOQ_REFUSE_X_OPENS=1000000 \
+      ZOQ_REFUSE_X_LOG="$work/refusals"
+    check "$case_name: the set-up is tried again" \
+      until_true 20 bash -c '[ "$(wc -l <"$1" 2>/dev/null || echo 0)" -ge 2 ]' _ "$work/refusals"
+    kill -TERM "$pid"
+    ends_with 0
+    check "$case_name: nothing is said of the display" bash -c '! grep -qi display "$1"' _ "$work/stderr"
     ;;
   hung-session-bus)
     # The session bus takes connections and never answers, as a desktop's bus may at log-in: the

@@ -213,7 +213,9 @@ settled_rss() {
   echo "$now"
 }
 rss_at_most() { [ "$(rss)" -le "$1" ]; }
-if ldd "$bin" | grep -qE 'lib(a|t)san\.so'; then
+# (The sanitizer's runtime is what e2e_lib.sh preloads beside the call log; a grep -q on ldd's
+# output would end ldd early and fail the pipe.)
+if [[ $preload == *san* ]]; then
   echo "# the flood is not measured in a sanitizer build"
 elif start "$build"; then
   check "flood: the player is listed" until_true 20 listed zoq_sonavell

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "ui/toolkit/application.h"
+#include "ui/toolkit/end.h"
 
 namespace ui {
 
@@ -113,7 +114,8 @@ void OpenX11Video(const std::string& named) {
             }
             why = SDL_GetError();
         }
-        if (Clock::now() >= giveUp) {
+        // A program asked to end meanwhile (a signal) tries no longer.
+        if (Clock::now() >= giveUp || end::FirstCause()) {
             throw NoDisplayError("Cannot open " + named + ": " + why);
         }
         SDL_Delay(kDisplayRetryPauseMs);
