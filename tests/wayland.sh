@@ -22,7 +22,12 @@ start_weston() {
     cat "$weston_runtime/weston.log" >&2
     return 1
   fi
-  wayland_env=(DISPLAY= XDG_RUNTIME_DIR="$weston_runtime" WAYLAND_DISPLAY=wayland-test SDL_VIDEODRIVER=wayland)
+  # SDL's Wayland driver loads the Wayland client libraries and libdecor itself and unloads them
+  # at its end, leaving what they kept for the window unfreed and their code unmapped: such leak
+  # reports can be neither told apart nor suppressed by library. The same tests check our own
+  # code for leaks on X.
+  wayland_env=(DISPLAY= XDG_RUNTIME_DIR="$weston_runtime" WAYLAND_DISPLAY=wayland-test SDL_VIDEODRIVER=wayland
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0")
 }
 stop_weston() {
   if [ -n "$weston_pid" ]; then
