@@ -37,6 +37,7 @@ void DecoderCache::Stop() {
         dropped.swap(tasks_);
         droppedIdle.swap(idle_);
         work_.notify_all();
+        stopped_.notify_all();
     }
     if (thread_.joinable()) {
         thread_.join();
@@ -395,9 +396,9 @@ int DecoderCache::Waiting() {
     return waiting_;
 }
 
-bool DecoderCache::Stopped() {
-    std::lock_guard guard(lock_);
-    return quit_;
+bool DecoderCache::WaitUntilStopped(std::chrono::milliseconds timeout) {
+    std::unique_lock guard(lock_);
+    return stopped_.wait_for(guard, timeout, [this] { return quit_; });
 }
 
 }  // namespace audio

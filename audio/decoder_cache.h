@@ -70,8 +70,9 @@ public:
     int Ready();
     // How many callers of Take wait for a decoder the thread is making.
     int Waiting();
-    // True once Stop has dropped the queued work: the thread begins nothing after that.
-    bool Stopped();
+    // Waits until Stop has dropped the queued work (the thread begins nothing after that), or the
+    // timeout has passed; true if it has.
+    bool WaitUntilStopped(std::chrono::milliseconds timeout);
 
 private:
     enum class State {
@@ -122,6 +123,7 @@ private:
     std::chrono::steady_clock::time_point lastAsked_{};
     // Signalled when there is work for the thread, or it is to end.
     std::condition_variable work_;
+    std::condition_variable stopped_;  // quit_ set
     // Signalled whenever a task ends and whenever a decoder is made.
     std::condition_variable done_;
     // Controlling thread only: started with the first task, joined at the end.

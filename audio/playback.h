@@ -52,8 +52,9 @@ public:
     // Ends the background work (a decoder being made is finished first, queued work is
     // dropped, nothing new is begun), then frees every song. The destructor does the same.
     void Close();
-    // True once Close has dropped the background work. Any thread, also during Close.
-    bool Closing() { return cache_.Stopped(); }
+    // Waits until Close has dropped the background work, or the timeout has passed; true if it
+    // has. Any thread, also during Close.
+    bool WaitUntilClosing(std::chrono::milliseconds timeout) { return cache_.WaitUntilStopped(timeout); }
 
     bool IsPlaying(FMUSIC_MODULE* handle);
     // One pass through the song from its beginning to where it goes round again, in

@@ -361,11 +361,7 @@ TEST_F(MixerPreparationTest, FreeingOrClosingWhileADecoderIsBeingMade) {
         // The gate opens only once the close has dropped the queued work, so the decoder that
         // was held is finished during the close.
         std::thread closer([&] { mixer->Close(); });
-        const auto giveUp = std::chrono::steady_clock::now() + kBound;
-        while (!mixer->Closing() && std::chrono::steady_clock::now() < giveUp) {
-            std::this_thread::sleep_for(1ms);
-        }
-        const bool closing = mixer->Closing();
+        const bool closing = mixer->WaitUntilClosing(kBound);
         held.Open();
         closer.join();
         ASSERT_TRUE(closing);

@@ -243,7 +243,7 @@ elif start "$build"; then
   check "flood: once quiet, the resident size is back within 5 MB of before" \
     until_true 60 rss_at_most "$((before + flood_slack_kb))"
   echo "# flood: $(awk '{ n += $1 } END { print n }' "$work"/flood.*) commands from $flood_clients clients, $plays songs started;" \
-    "resident size before $before kB, right after $after kB, once quiet $(settled_rss) kB"
+    "resident size before $before kB, right after $after kB, once quiet $(rss) kB"
   close_window
   check "flood: then the program closes with exit code 0" is "$code" 0
   check "flood: and said nothing" said_nothing
