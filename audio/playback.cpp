@@ -4,6 +4,8 @@
 #include <new>
 #include <vector>
 
+#include "audio/module_check.h"
+
 namespace audio {
 
 Playback::Playback(std::int32_t sampleRate) : mixer_(std::make_shared<Mixer>(sampleRate)), cache_(faults_, sampleRate) {}

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "audio/module_check.h"
+#include "audio/module_file.h"
+
 namespace audio {
 
 namespace {

@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "audio/fmodtypes.h"
-#include "audio/module_file.h"
+#include "audio/file_bytes.h"
+#include "audio/packed_bytes.h"
 
 namespace audio {
 
