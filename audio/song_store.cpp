@@ -37,11 +37,6 @@ void Song::Pack() noexcept {
     // The bytes as read go here, or with the last decoder being made from them.
 }
 
-bool Song::Packed() const {
-    std::lock_guard guard(fileLock_);
-    return packed_ != nullptr && file_ == nullptr;
-}
-
 std::shared_ptr<Song> SongStore::Read(const char* path) {
     auto data = ReadModuleFile(NativePath(path));
     if (!data || IsTruncatedModule(data->bytes())) {

@@ -48,13 +48,15 @@ public:
     }
     // Packs the file, once; kept as read if packing fails. Any thread.
     void Pack() noexcept;
-    bool Packed() const;
 
     // -1 until worked out.
     std::int32_t LengthMs() const { return lengthMs_.load(std::memory_order_acquire); }
     void KeepLength(std::int32_t ms) { lengthMs_.store(ms, std::memory_order_release); }
 
 private:
+    // The tests' view of whether the file is packed (probe.h).
+    friend class PlaybackProbe;
+
     const std::string name_;
     mutable std::mutex fileLock_;
     std::shared_ptr<const FileBytes> file_;      // fileLock_; a decoder being made keeps it too
