@@ -1,9 +1,10 @@
 // One song's decoder: the module player made from the song's file.
 //
-// Ownership: one owner at a time, which alone uses it: the decoder cache (or its thread while it
-// makes the decoder or lets it go), the controlling thread while it has the decoder taken, and
-// the mixer from Add until the voice comes back, during which the rendering thread reads it under
-// the mixer's render lock.
+// Ownership: one owner at a time, which alone uses it: the thread that makes it (the decoder
+// cache's, or the controlling thread), the cache while it keeps it, the controlling thread while
+// it has it taken, the mixer from Add until the voice comes back (the rendering thread reads it
+// then, under the render lock), and the thread that lets it go (a task on the cache's thread, or
+// the controlling thread).
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,8 @@
 // Ownership: the store itself (the list of songs and their handles) belongs to the controlling
 // thread. A Song is shared with the decoder cache's tasks, which may outlive its place in the
 // store; its file has a lock of its own (any thread), and its length is written once, by
-// whichever thread first works it out.
+// whichever thread first works it out (the cache's thread, or the controlling thread when the
+// cache has none).
 #pragma once
 
 #include <atomic>
