@@ -45,7 +45,7 @@ void DecoderCache::Stop() {
 }
 
 std::unique_ptr<Decoder> DecoderCache::Make(const Song& song) const {
-    return song.WithBytes([this](std::span<const std::byte> bytes) { return std::make_unique<Decoder>(bytes); });
+    return song.WithBytes([](std::span<const std::byte> bytes) { return std::make_unique<Decoder>(bytes); });
 }
 
 bool DecoderCache::PostLocked(Task task, bool idle) {
