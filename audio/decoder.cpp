@@ -36,12 +36,6 @@ const std::map<std::string, std::string>& LoadSettings() {
     return settings;
 }
 
-void Inject(const DecoderFaults& faults, DecoderCall call) {
-    if (const DecoderFault fault = faults.load()) {
-        fault(call);
-    }
-}
-
 }  // namespace
 
 struct Decoder::Module {
@@ -49,9 +43,7 @@ struct Decoder::Module {
     std::unique_ptr<openmpt::module> player;
 };
 
-Decoder::Decoder(std::span<const std::byte> file, const DecoderFaults& faults)
-    : module_(std::make_unique<Module>()), faults_(faults) {
-    Inject(faults_, DecoderCall::Load);
+Decoder::Decoder(std::span<const std::byte> file) : module_(std::make_unique<Module>()) {
     module_->player = std::make_unique<openmpt::module>(file.data(), file.size(), module_->log, LoadSettings());
     // At its end a song goes on from its restart position, as a tracker plays it.
     module_->player->set_repeat_count(-1);
@@ -64,7 +56,6 @@ void Decoder::Prime(std::int32_t rate) {
         return;
     }
     primed_.resize(static_cast<std::size_t>(kDecodeBlockFrames) * kOutputChannels);
-    Inject(faults_, DecoderCall::Read);
     // Due for a rewind unless the block is kept.
     atStart_ = false;
     if (module_->player->read_interleaved_stereo(rate, kDecodeBlockFrames, primed_.data()) ==
@@ -81,14 +72,12 @@ bool Decoder::ReadBlock(std::int32_t rate, float* out) {
         std::copy(primed_.begin(), primed_.end(), out);
         return true;
     }
-    Inject(faults_, DecoderCall::Read);
     atStart_ = false;
     return module_->player->read_interleaved_stereo(rate, kDecodeBlockFrames, out) ==
            static_cast<std::size_t>(kDecodeBlockFrames);
 }
 
 void Decoder::Rewind() {
-    Inject(faults_, DecoderCall::Seek);
     module_->player->set_position_order_row(0, 0);
     atStart_ = true;
     primedRate_ = 0;

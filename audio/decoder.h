@@ -1,9 +1,12 @@
-// One song's decoder: the module player made from the song's file, and the test seam that makes
-// its calls fail. A decoder has one owner at a time (the decoder cache, the thread that made it,
-// or the mixer while the song plays) and is used by its owner's thread alone.
+// One song's decoder: the module player made from the song's file.
+//
+// Ownership: one owner at a time, which alone uses it: the thread that makes it (the decoder
+// cache's, or the controlling thread), the cache while it keeps it, the controlling thread while
+// it has it taken, the mixer from Add until the voice comes back (the rendering thread reads it
+// then, under the render lock), and the thread that lets it go (a task on the cache's thread, or
+// the controlling thread).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -19,18 +22,10 @@ inline constexpr int kOutputChannels = 2;
 // Songs are decoded this many frames at a time.
 inline constexpr int kDecodeBlockFrames = 512;
 
-// The decoder calls a test can make fail, through DecoderFaults. Load runs on whichever thread
-// creates the decoder.
-enum class DecoderCall { Load, Read, Seek };
-using DecoderFault = void (*)(DecoderCall call);
-// Set by a test (null: none); read by every thread that uses a decoder. `fault` runs just before
-// each decoder call, and an exception it throws stands for one thrown by the decoder.
-using DecoderFaults = std::atomic<DecoderFault>;
-
 class Decoder {
 public:
     // Throws what the decoder throws: the bytes are not a module it reads, or no memory.
-    Decoder(std::span<const std::byte> file, const DecoderFaults& faults);
+    explicit Decoder(std::span<const std::byte> file);
     ~Decoder();
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
@@ -53,7 +48,6 @@ public:
 private:
     struct Module;
     std::unique_ptr<Module> module_;
-    const DecoderFaults& faults_;
     bool atStart_ = true;
     // The first block, read by Prime at `primedRate_` (0: none).
     std::vector<float> primed_;

@@ -23,7 +23,7 @@ constexpr int kMaxDisposing = 4;
 
 }  // namespace
 
-DecoderCache::DecoderCache(const DecoderFaults& faults, std::int32_t rate) : faults_(faults), rate_(rate) {}
+DecoderCache::DecoderCache(std::int32_t rate) : rate_(rate) {}
 
 DecoderCache::~DecoderCache() {
     Stop();
@@ -37,15 +37,15 @@ void DecoderCache::Stop() {
         dropped.swap(tasks_);
         droppedIdle.swap(idle_);
         work_.notify_all();
-        stopped_.notify_all();
     }
+    // The thread ends after the task it runs; the dropped tasks go here, with what they hold.
     if (thread_.joinable()) {
         thread_.join();
     }
 }
 
 std::unique_ptr<Decoder> DecoderCache::Make(const Song& song) const {
-    return song.WithBytes([this](std::span<const std::byte> bytes) { return std::make_unique<Decoder>(bytes, faults_); });
+    return song.WithBytes([](std::span<const std::byte> bytes) { return std::make_unique<Decoder>(bytes); });
 }
 
 bool DecoderCache::PostLocked(Task task, bool idle) {
@@ -130,9 +130,7 @@ std::unique_ptr<Decoder> DecoderCache::Take(const std::shared_ptr<Song>& song, s
     Entry& entry = entries_[song.get()];
     entry.wanted = true;
     if (entry.state == State::Running) {
-        ++waiting_;
         done_.wait(guard, [&] { return entry.state != State::Running; });
-        --waiting_;
         if (entry.state == State::Failed) {
             why = entry.failure;
             return nullptr;
@@ -195,40 +193,39 @@ void DecoderCache::Dispose(std::unique_ptr<Decoder> decoder) {
     if (!decoder) {
         return;
     }
-    // Goes with the task, on the thread; or here, outside the lock, if there is no thread or a
-    // few are already waiting for it. Commands in a flood make decoders faster than the thread,
-    // which gives way to the others, can let them go: waiting by the hundred, they would grow the
-    // heap by a decoder a command.
-    std::shared_ptr<Decoder> owned = std::move(decoder);
+    // Once queued, the task alone holds the decoder and frees it on the thread (or, dropped by
+    // Stop, the thread that stops the cache frees it). If there is no thread or a few are already
+    // waiting, it is freed here, outside the lock. Commands in a flood make decoders faster than
+    // the thread, which gives way to the others, can let them go: waiting by the hundred, they
+    // would grow the heap by a decoder a command.
+    auto held = std::make_shared<std::unique_ptr<Decoder>>(std::move(decoder));
     {
         std::lock_guard guard(lock_);
-        Task letGo = [this, owned]() mutable {
-            owned.reset();
+        Task letGo = [this, held] {
+            held->reset();
             std::lock_guard done(lock_);
             --disposing_;
         };
         if (disposing_ < kMaxDisposing && PostLocked(std::move(letGo), false)) {
             ++disposing_;
+        } else {
+            decoder = std::move(*held);
         }
         TrimLaterLocked();
     }
-    owned.reset();
+    decoder.reset();
 }
 
 void DecoderCache::PackLater(const std::shared_ptr<Song>& song) {
     std::lock_guard guard(lock_);
     const std::weak_ptr<Song> weak = song;
-    if (PostLocked(
-            [this, weak] {
-                if (const auto kept = weak.lock()) {
-                    kept->Pack();
-                }
-                std::lock_guard done(lock_);
-                --packsPending_;
-            },
-            true)) {
-        ++packsPending_;
-    }
+    PostLocked(
+        [weak] {
+            if (const auto kept = weak.lock()) {
+                kept->Pack();
+            }
+        },
+        true);
 }
 
 void DecoderCache::LengthLaterLocked(const std::shared_ptr<Song>& song) {
@@ -361,44 +358,12 @@ void DecoderCache::Run() {
             task = std::move(idle_.front());
             idle_.pop_front();
         }
-        busy_ = true;
         guard.unlock();
         task();
         // What the task held (a freed song, a decoder let go) goes here, outside the lock.
         task = nullptr;
         guard.lock();
-        busy_ = false;
-        done_.notify_all();
     }
-}
-
-bool DecoderCache::WaitUntilIdle(std::chrono::milliseconds timeout) {
-    std::unique_lock guard(lock_);
-    return done_.wait_for(guard, timeout, [this] { return tasks_.empty() && !busy_; });
-}
-
-bool DecoderCache::WaitUntilPacked(std::chrono::milliseconds timeout) {
-    std::unique_lock guard(lock_);
-    return done_.wait_for(guard, timeout, [this] { return packsPending_ == 0; });
-}
-
-int DecoderCache::Ready() {
-    std::lock_guard guard(lock_);
-    int ready = 0;
-    for (const auto& [song, entry] : entries_) {
-        ready += entry.state == State::Ready || entry.state == State::Lent ? 1 : 0;
-    }
-    return ready;
-}
-
-int DecoderCache::Waiting() {
-    std::lock_guard guard(lock_);
-    return waiting_;
-}
-
-bool DecoderCache::WaitUntilStopped(std::chrono::milliseconds timeout) {
-    std::unique_lock guard(lock_);
-    return stopped_.wait_for(guard, timeout, [this] { return quit_; });
 }
 
 }  // namespace audio

@@ -5,9 +5,10 @@
 // nothing has been asked for a while, idle tasks (pack a song's file, work out the length of a
 // song whose decoder was made elsewhere, hand freed memory back to the system).
 //
-// Ownership: every method is for the controlling thread; the queue, the table of decoders and
-// the counters are protected by lock_ and shared with the cache's thread. A decoder taken with
-// Take belongs to the caller until it is given back.
+// Ownership: every method is for the controlling thread, the one that makes the library's calls
+// (fmod.h: one thread at a time). The queue and the table of decoders are protected by lock_ and
+// shared with the cache's thread, which runs the tasks outside the lock. A decoder taken with
+// Take belongs to the caller until it is given back or disposed of.
 #pragma once
 
 #include <chrono>
@@ -30,7 +31,7 @@ namespace audio {
 class DecoderCache {
 public:
     // Decoders are read ahead at `rate`.
-    DecoderCache(const DecoderFaults& faults, std::int32_t rate);
+    explicit DecoderCache(std::int32_t rate);
     // A decoder being made is finished first (the decoder cannot be interrupted); queued work is
     // dropped.
     ~DecoderCache();
@@ -55,26 +56,18 @@ public:
     // A freed song: its decoder is let go, one being made as soon as it is done.
     void Forget(const Song& song);
     // Lets a decoder go on the cache's thread (freeing one takes a while too), or here when a
-    // few are already waiting for it.
+    // few are already waiting for it or there is no thread.
     void Dispose(std::unique_ptr<Decoder> decoder);
     // Packs the song's file once things are quiet.
     void PackLater(const std::shared_ptr<Song>& song);
     // The song's length: kept, or worked out now on the cache's thread. 0 if it cannot be.
     std::int32_t LengthMs(const std::shared_ptr<Song>& song);
 
-    // Waits until no task is queued or running, or the timeout has passed; true if none is.
-    bool WaitUntilIdle(std::chrono::milliseconds timeout);
-    // Waits until every file queued for packing is packed (or gone); true if so in time.
-    bool WaitUntilPacked(std::chrono::milliseconds timeout);
-    // How many songs hold a decoder now, in the cache or taken for playing.
-    int Ready();
-    // How many callers of Take wait for a decoder the thread is making.
-    int Waiting();
-    // Waits until Stop has dropped the queued work (the thread begins nothing after that), or the
-    // timeout has passed; true if it has.
-    bool WaitUntilStopped(std::chrono::milliseconds timeout);
-
 private:
+    // The tests' view of the queue and the table (probe.h), linked only into what tests and tools
+    // use.
+    friend class PlaybackProbe;
+
     enum class State {
         Queued,   // waiting for the thread
         Running,  // being made, by the thread or by a Take
@@ -106,7 +99,6 @@ private:
     void TrimLaterLocked();
     void Run();
 
-    const DecoderFaults& faults_;
     const std::int32_t rate_;
 
     std::mutex lock_;
@@ -114,19 +106,16 @@ private:
     std::unordered_map<const Song*, Entry> entries_;
     std::deque<Task> tasks_;
     std::deque<Task> idle_;
-    bool busy_ = false;  // the thread runs a task
-    int packsPending_ = 0;
     bool trimQueued_ = false;
     int disposing_ = 0;  // decoders queued to be let go
-    int waiting_ = 0;
     bool quit_ = false;
     std::chrono::steady_clock::time_point lastAsked_{};
-    // Signalled when there is work for the thread, or it is to end.
+    // Signalled when there is work for the thread, or it is to end. The thread alone waits on it.
     std::condition_variable work_;
-    std::condition_variable stopped_;  // quit_ set
-    // Signalled whenever a task ends and whenever a decoder is made.
+    // Signalled when a decoder is made or given back and when a length asked for is worked out:
+    // a Take or a LengthMs waits for it.
     std::condition_variable done_;
-    // Controlling thread only: started with the first task, joined at the end.
+    // Controlling thread only: started with the first task, joined by Stop.
     std::thread thread_;
 };
 

@@ -1,9 +1,13 @@
 /*
  * The module playback library: loads tracker modules and plays them on the sound device.
  *
- * Every call comes from one thread (the program's main thread). Sound is mixed on the audio
- * device's own thread; a started song plays on by itself, looping from its restart position
- * when it reaches its end, until it is stopped or freed.
+ * The calls come from one thread at a time, never from two at once: the program's main thread,
+ * and only when the program's orderly end overruns its deadline, its signal watcher thread,
+ * which then frees the songs and calls FSOUND_Close. The program's end serialises the two with
+ * its timed lock: the main thread holds it while it runs program code, the watcher takes it
+ * before it frees anything, and no call comes from the main thread after that. Sound is mixed
+ * on the audio device's own thread; a started song plays on by itself, looping from its restart
+ * position when it reaches its end, until it is stopped or freed.
  *
  * Every call is safe in every state: before FSOUND_Init, after FSOUND_Close, with a null or
  * already freed song, and whatever earlier calls returned. Such a call does nothing and reports

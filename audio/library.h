@@ -18,8 +18,11 @@ struct Library {
     std::unique_ptr<Device> device;
 };
 
-// From FSOUND_Init to FSOUND_Close; null outside. Controlling thread only: the device's threads
-// see just the mixer.
+// From FSOUND_Init to FSOUND_Close; null outside. For the controlling thread only, the one that
+// makes the library's calls: the program's main thread, or its signal watcher thread once the
+// orderly end overruns its deadline (fmod.h), the two never at once, handed over by the end's
+// timed lock. The device's threads see just the mixer, the decoder cache's thread just the cache
+// and the songs.
 extern std::unique_ptr<Library> library;
 
 }  // namespace audio

@@ -4,9 +4,11 @@
 #include <new>
 #include <vector>
 
+#include "audio/module_check.h"
+
 namespace audio {
 
-Playback::Playback(std::int32_t sampleRate) : mixer_(std::make_shared<Mixer>(sampleRate)), cache_(faults_, sampleRate) {}
+Playback::Playback(std::int32_t sampleRate) : mixer_(std::make_shared<Mixer>(sampleRate)), cache_(sampleRate) {}
 
 Playback::~Playback() {
     Close();
@@ -177,14 +179,6 @@ void Playback::Report(const Song& song, const std::string& why) {
     if (unplayable_.insert(&song).second) {
         std::fprintf(stderr, "Cannot play %s: %s\n", song.name().c_str(), why.empty() ? "the decoder failed" : why.c_str());
     }
-}
-
-int Playback::PackedSongs() const {
-    int packed = 0;
-    for (std::size_t i = 0; i < store_.Size(); ++i) {
-        packed += store_.At(i)->Packed() ? 1 : 0;
-    }
-    return packed;
 }
 
 }  // namespace audio

@@ -1,6 +1,8 @@
 // What the library's calls do with the song store, the decoder cache and the mixer: a song is
 // loaded into the store, its decoder comes from the cache, and it plays as a voice in the mixer.
-// Every method is for the controlling thread; the sound device's thread sees only the mixer.
+// Every method is for the controlling thread, the one that makes the library's calls (fmod.h:
+// one thread at a time); the sound device's thread sees only the mixer, the cache's thread only
+// the cache and the songs.
 // Errors other than the decoder's (which leave a song silent and a call returning false) are
 // thrown, to the library's C interface.
 //
@@ -10,7 +12,6 @@
 // if the cache's thread has not begun it.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,9 +53,6 @@ public:
     // Ends the background work (a decoder being made is finished first, queued work is
     // dropped, nothing new is begun), then frees every song. The destructor does the same.
     void Close();
-    // Waits until Close has dropped the background work, or the timeout has passed; true if it
-    // has. Any thread, also during Close.
-    bool WaitUntilClosing(std::chrono::milliseconds timeout) { return cache_.WaitUntilStopped(timeout); }
 
     bool IsPlaying(FMUSIC_MODULE* handle);
     // One pass through the song from its beginning to where it goes round again, in
@@ -63,23 +61,11 @@ public:
     // How long the song has played since it was started, as far as mixed; 0 when stopped.
     std::int32_t PositionMs(FMUSIC_MODULE* handle);
 
-    // Waits until the cache's thread has no task left, or the timeout has passed; true if so.
-    bool WaitForPreparations(std::chrono::milliseconds timeout) { return cache_.WaitUntilIdle(timeout); }
-    // Waits until every loaded song's file is packed, which the cache's thread does once nothing
-    // else has been asked of it for a while; true if so within the timeout.
-    bool WaitForPacking(std::chrono::milliseconds timeout) { return cache_.WaitUntilPacked(timeout); }
-    // How many songs hold a decoder now, playing or not.
-    int PreparedSongs() { return cache_.Ready(); }
-    // How many songs hold their file packed.
-    int PackedSongs() const;
-    // How many Plays wait for a decoder the cache's thread is making.
-    int WaitingForDecoders() { return cache_.Waiting(); }
-
-    // Test seam: `fault` runs just before each decoder call (null: none), and an exception it
-    // throws stands for one thrown by the decoder.
-    void SetDecoderFaultForTesting(DecoderFault fault) { faults_.store(fault); }
-
 private:
+    // The tests' view of the background work (probe.h), linked only into what tests and tools
+    // use.
+    friend class PlaybackProbe;
+
     // Tells the cache which songs should hold a decoder.
     void UpdateWanted();
     // Gives the cache back the decoders of songs that left the mix by themselves.
@@ -87,7 +73,6 @@ private:
     // Says on stderr, once until the song plays again, why it cannot be played.
     void Report(const Song& song, const std::string& why);
 
-    DecoderFaults faults_{nullptr};
     SongStore store_;
     // The song played last; null until the first Play.
     const Song* focus_ = nullptr;

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "audio/library.h"
+#include "audio/probe.h"
 
 using audio::library;
 
@@ -24,7 +25,7 @@ void fmod_render_frames(float* out, int32_t frames) {
 
 FMOD_BOOL fmod_wait_for_preparations(int32_t timeout_ms) {
     try {
-        return library && library->playback.WaitForPreparations(std::chrono::milliseconds(std::max(timeout_ms, 0))) ? 1 : 0;
+        return library && audio::PlaybackProbe::WaitForPreparations(library->playback, std::chrono::milliseconds(std::max(timeout_ms, 0))) ? 1 : 0;
     } catch (...) {
         return 0;
     }
@@ -32,7 +33,7 @@ FMOD_BOOL fmod_wait_for_preparations(int32_t timeout_ms) {
 
 FMOD_BOOL fmod_wait_for_packing(int32_t timeout_ms) {
     try {
-        return library && library->playback.WaitForPacking(std::chrono::milliseconds(std::max(timeout_ms, 0))) ? 1 : 0;
+        return library && audio::PlaybackProbe::WaitForPacking(library->playback, std::chrono::milliseconds(std::max(timeout_ms, 0))) ? 1 : 0;
     } catch (...) {
         return 0;
     }
@@ -40,7 +41,7 @@ FMOD_BOOL fmod_wait_for_packing(int32_t timeout_ms) {
 
 int32_t fmod_prepared_songs(void) {
     try {
-        return library ? library->playback.PreparedSongs() : 0;
+        return library ? audio::PlaybackProbe::PreparedSongs(library->playback) : 0;
     } catch (...) {
         return 0;
     }

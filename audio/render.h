@@ -26,14 +26,15 @@ F_EXPORT void fmod_render_frames(float* out, int32_t frames);
 F_EXPORT FMOD_BOOL fmod_device_is_open(void);
 
 /*
- * Waits until the library has no decoder left to make or let go in the background, or
- * timeout_ms has passed. Non-zero if nothing is left.
+ * Waits until the library's thread has made or let go every decoder asked of it before the call,
+ * or timeout_ms has passed. Non-zero if it has.
  */
 F_EXPORT FMOD_BOOL fmod_wait_for_preparations(int32_t timeout_ms);
 
 /*
- * Waits until every loaded song's file is packed, which the library does once nothing else has
- * been asked of it for a while, or timeout_ms has passed. Non-zero if all are.
+ * Waits until every song loaded before the call has its file packed (or is freed), which the
+ * library does once nothing else has been asked of it for a while, or timeout_ms has passed.
+ * Non-zero if so.
  */
 F_EXPORT FMOD_BOOL fmod_wait_for_packing(int32_t timeout_ms);
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "audio/module_check.h"
+#include "audio/module_file.h"
+
 namespace audio {
 
 namespace {
@@ -32,11 +35,6 @@ void Song::Pack() noexcept {
         // Kept as read: packing only saves memory.
     }
     // The bytes as read go here, or with the last decoder being made from them.
-}
-
-bool Song::Packed() const {
-    std::lock_guard guard(fileLock_);
-    return packed_ != nullptr && file_ == nullptr;
 }
 
 std::shared_ptr<Song> SongStore::Read(const char* path) {

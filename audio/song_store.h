@@ -3,7 +3,8 @@
 // Ownership: the store itself (the list of songs and their handles) belongs to the controlling
 // thread. A Song is shared with the decoder cache's tasks, which may outlive its place in the
 // store; its file has a lock of its own (any thread), and its length is written once, by
-// whichever thread first works it out.
+// whichever thread first works it out (the cache's thread, or the controlling thread when the
+// cache has none).
 #pragma once
 
 #include <atomic>
@@ -16,7 +17,8 @@
 #include <vector>
 
 #include "audio/fmodtypes.h"
-#include "audio/module_file.h"
+#include "audio/file_bytes.h"
+#include "audio/packed_bytes.h"
 
 namespace audio {
 
@@ -47,13 +49,15 @@ public:
     }
     // Packs the file, once; kept as read if packing fails. Any thread.
     void Pack() noexcept;
-    bool Packed() const;
 
     // -1 until worked out.
     std::int32_t LengthMs() const { return lengthMs_.load(std::memory_order_acquire); }
     void KeepLength(std::int32_t ms) { lengthMs_.store(ms, std::memory_order_release); }
 
 private:
+    // The tests' view of whether the file is packed (probe.h).
+    friend class PlaybackProbe;
+
     const std::string name_;
     mutable std::mutex fileLock_;
     std::shared_ptr<const FileBytes> file_;      // fileLock_; a decoder being made keeps it too

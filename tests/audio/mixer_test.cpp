@@ -14,12 +14,18 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "audio/playback.h"
+#include "audio/probe.h"
+#include "tests/audio/decoder_faults.h"
 #include "tests/audio/fixtures.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using audio::PlaybackProbe;
+using decoder_faults::Call;
 
 constexpr int kRate = 44100;
 constexpr auto kBound = 60s;
@@ -27,7 +33,7 @@ constexpr auto kBound = 60s;
 // The decoder call to fail, or -1; read by the preparation thread too.
 std::atomic<int> failing{-1};
 
-void FailWhenAsked(audio::DecoderCall call) {
+void FailWhenAsked(Call call) {
     if (failing.load() == static_cast<int>(call)) {
         throw std::runtime_error("decoder failure");
     }
@@ -35,10 +41,11 @@ void FailWhenAsked(audio::DecoderCall call) {
 
 class MixerFaultTest : public ::testing::Test {
 protected:
-    MixerFaultTest() { mixer.SetDecoderFaultForTesting(FailWhenAsked); }
+    MixerFaultTest() { decoder_faults::Set(FailWhenAsked); }
     ~MixerFaultTest() override {
-        mixer.WaitForPreparations(kBound);
+        PlaybackProbe::WaitForPreparations(mixer, kBound);
         failing = -1;
+        decoder_faults::Set(nullptr);
     }
 
     std::vector<float> Render(int frames) {
@@ -71,13 +78,13 @@ protected:
 TEST_F(MixerFaultTest, FailingLoadGivesNoSongOrASilentOne) {
     // A file only the decoder can judge is decoded at load: its failure gives no song.
     const std::string mod = dir.Write("song.mod", fixtures::TinyMod());
-    failing = static_cast<int>(audio::DecoderCall::Load);
+    failing = static_cast<int>(Call::Load);
     EXPECT_EQ(mixer.Load(mod.c_str()), nullptr);
     // One the decoder is sure to accept is decoded later: its failure leaves a song that never
     // sounds, which the caller treats like one that did not load.
     FMUSIC_MODULE* silent = mixer.Load(path.c_str());
     ASSERT_NE(silent, nullptr);
-    ASSERT_TRUE(mixer.WaitForPreparations(kBound));
+    ASSERT_TRUE(PlaybackProbe::WaitForPreparations(mixer, kBound));
     // Each Play tries again; which song cannot be played, and why, is said once.
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(mixer.Play(silent));
@@ -92,7 +99,7 @@ TEST_F(MixerFaultTest, FailingLoadGivesNoSongOrASilentOne) {
     EXPECT_FALSE(Silent(Render(3000)));
     EXPECT_TRUE(mixer.Stop(silent));
     Render(audio::kFadeFrames);
-    failing = static_cast<int>(audio::DecoderCall::Load);
+    failing = static_cast<int>(Call::Load);
     EXPECT_TRUE(mixer.Free(silent));
 
     failing = -1;
@@ -106,14 +113,14 @@ TEST_F(MixerFaultTest, FailingReadWhilePlayingTakesTheSongOutOfTheMix) {
     FMUSIC_MODULE* mod = mixer.Load(path.c_str());
     ASSERT_TRUE(mixer.Play(mod));
     ASSERT_FALSE(Silent(Render(3000)));
-    failing = static_cast<int>(audio::DecoderCall::Read);
+    failing = static_cast<int>(Call::Read);
     // At its next read the song leaves the mix; from then on its share is silence.
     Render(audio::kDecodeBlockFrames);
     EXPECT_FALSE(mixer.IsPlaying(mod));
     EXPECT_TRUE(Silent(Render(3000)));
 
     // Playing it again needs a rewind; when that fails too, it stays out of the mix.
-    failing = static_cast<int>(audio::DecoderCall::Seek);
+    failing = static_cast<int>(Call::Seek);
     EXPECT_FALSE(mixer.Play(mod));
     EXPECT_FALSE(mixer.IsPlaying(mod));
     EXPECT_TRUE(Silent(Render(3000)));
@@ -123,14 +130,14 @@ TEST_F(MixerFaultTest, FailingReadWhilePlayingTakesTheSongOutOfTheMix) {
 TEST_F(MixerFaultTest, FailingCallsReportFailureAndLeaveTheSongStopped) {
     struct Case {
         const char* name;
-        audio::DecoderCall failing;
+        Call failing;
         bool (audio::Playback::*call)(FMUSIC_MODULE*);
         bool result;
     } cases[] = {
-        {"stop, rewinding", audio::DecoderCall::Seek, &audio::Playback::Stop, false},
+        {"stop, rewinding", Call::Seek, &audio::Playback::Stop, false},
         // Without a fade the song just ends; stopping still succeeds.
-        {"stop, fading", audio::DecoderCall::Read, &audio::Playback::Stop, true},
-        {"free, fading", audio::DecoderCall::Read, &audio::Playback::Free, true},
+        {"stop, fading", Call::Read, &audio::Playback::Stop, true},
+        {"free, fading", Call::Read, &audio::Playback::Free, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,8 +163,8 @@ class Gate {
 public:
     static Gate* current;
 
-    static void Hook(audio::DecoderCall call) {
-        if (call == audio::DecoderCall::Load && current != nullptr && std::this_thread::get_id() != current->owner_) {
+    static void Hook(Call call) {
+        if (call == Call::Load && current != nullptr && std::this_thread::get_id() != current->owner_) {
             current->Pass();
         }
     }
@@ -203,6 +210,7 @@ protected:
     ~MixerPreparationTest() override {
         gate.Open();
         mixer.reset();
+        decoder_faults::Set(nullptr);
         Gate::current = nullptr;
     }
     std::vector<float> Render(int frames) {
@@ -227,11 +235,8 @@ protected:
         }
     }
     std::unique_ptr<audio::Playback> NewMixer(bool gated) {
-        auto created = std::make_unique<audio::Playback>(kRate);
-        if (gated) {
-            created->SetDecoderFaultForTesting(Gate::Hook);
-        }
-        return created;
+        decoder_faults::Set(gated ? Gate::Hook : nullptr);
+        return std::make_unique<audio::Playback>(kRate);
     }
 
     fixtures::TempDir dir;
@@ -246,23 +251,23 @@ TEST_F(MixerPreparationTest, OnlyTheSongsNearTheOneLastPlayedHoldADecoder) {
     std::vector<FMUSIC_MODULE*> handles;
     ASSERT_NO_FATAL_FAILURE(LoadAll(handles));
     // Before any Play: the first song and the one after it.
-    ASSERT_TRUE(mixer->WaitForPreparations(kBound));
-    EXPECT_EQ(mixer->PreparedSongs(), 2);
+    ASSERT_TRUE(PlaybackProbe::WaitForPreparations(*mixer, kBound));
+    EXPECT_EQ(PlaybackProbe::PreparedSongs(*mixer), 2);
 
     // Songs 3 to 5 around song 4.
     ASSERT_TRUE(mixer->Play(handles[3]));
-    ASSERT_TRUE(mixer->WaitForPreparations(kBound));
-    EXPECT_EQ(mixer->PreparedSongs(), 3);
+    ASSERT_TRUE(PlaybackProbe::WaitForPreparations(*mixer, kBound));
+    EXPECT_EQ(PlaybackProbe::PreparedSongs(*mixer), 3);
 
     // A song that plays keeps its decoder wherever the last Play went: song 1 and song 2 near it,
     // and song 4 still playing.
     ASSERT_TRUE(mixer->Play(handles[0]));
-    ASSERT_TRUE(mixer->WaitForPreparations(kBound));
-    EXPECT_EQ(mixer->PreparedSongs(), 3);
+    ASSERT_TRUE(PlaybackProbe::WaitForPreparations(*mixer, kBound));
+    EXPECT_EQ(PlaybackProbe::PreparedSongs(*mixer), 3);
     ASSERT_TRUE(mixer->Stop(handles[3]));
     ASSERT_TRUE(mixer->Play(handles[1]));
-    ASSERT_TRUE(mixer->WaitForPreparations(kBound));
-    EXPECT_EQ(mixer->PreparedSongs(), 3);  // songs 1 to 3
+    ASSERT_TRUE(PlaybackProbe::WaitForPreparations(*mixer, kBound));
+    EXPECT_EQ(PlaybackProbe::PreparedSongs(*mixer), 3);  // songs 1 to 3
 
     // Each song played again after its decoder was let go starts afresh, sample for sample.
     ASSERT_TRUE(mixer->Stop(handles[0]));
@@ -275,8 +280,8 @@ TEST_F(MixerPreparationTest, SongsPackedOnceThingsAreQuietStillPlayWhatWasLoaded
     mixer = NewMixer(false);
     std::vector<FMUSIC_MODULE*> handles;
     ASSERT_NO_FATAL_FAILURE(LoadAll(handles));
-    ASSERT_TRUE(mixer->WaitForPacking(kBound));
-    EXPECT_EQ(mixer->PackedSongs(), static_cast<int>(paths.size()));
+    ASSERT_TRUE(PlaybackProbe::WaitForPacking(*mixer, kBound));
+    EXPECT_EQ(PlaybackProbe::PackedSongs(*mixer), static_cast<int>(paths.size()));
     // What is on disk now plays no part.
     for (std::size_t i = 0; i < paths.size(); ++i) {
         dir.Write("song" + std::to_string(i) + ".xm", fixtures::TinyModule(40 + static_cast<int>(i)));
@@ -288,8 +293,8 @@ TEST_F(MixerPreparationTest, SongsPackedOnceThingsAreQuietStillPlayWhatWasLoaded
     FMUSIC_MODULE* kept = mixer->Load(paths[0].c_str());
     FMUSIC_MODULE* freed = mixer->Load(paths[1].c_str());
     ASSERT_TRUE(mixer->Free(freed));
-    ASSERT_TRUE(mixer->WaitForPacking(kBound));
-    EXPECT_EQ(mixer->PackedSongs(), 1);
+    ASSERT_TRUE(PlaybackProbe::WaitForPacking(*mixer, kBound));
+    EXPECT_EQ(PlaybackProbe::PackedSongs(*mixer), 1);
     ASSERT_TRUE(mixer->Play(kept));
 }
 
@@ -304,16 +309,17 @@ TEST_F(MixerPreparationTest, APlayWaitsForItsOwnSongAlone) {
     // The second song waits behind the first in the thread's queue: its Play makes it itself.
     ASSERT_TRUE(mixer->Play(second));
     EXPECT_EQ(gate.Held(), 1);
-    EXPECT_EQ(mixer->PreparedSongs(), 1) << "the first song's decoder is still held at the gate";
+    EXPECT_EQ(PlaybackProbe::PreparedSongs(*mixer), 1) << "the first song's decoder is still held at the gate";
     fixtures::Reference referenceSecond(songs[1]);
     EXPECT_EQ(Render(5000), referenceSecond.Render(5000));
 
     // The first song's decoder is being made: its Play waits for it, and for nothing else.
     // Opened only once the Play waits, so that it cannot find the decoder made already.
     std::atomic<bool> opened{false};
+    const pid_t player = ::gettid();
     std::thread opener([&] {
         const auto giveUp = std::chrono::steady_clock::now() + kBound;
-        while (mixer->WaitingForDecoders() == 0 && std::chrono::steady_clock::now() < giveUp) {
+        while (!PlaybackProbe::WaitsForTheCache(*mixer, player) && std::chrono::steady_clock::now() < giveUp) {
             std::this_thread::sleep_for(1ms);
         }
         opened = true;
@@ -340,13 +346,13 @@ TEST_F(MixerPreparationTest, FreeingOrClosingWhileADecoderIsBeingMade) {
     FMUSIC_MODULE* second = mixer->Load(paths[1].c_str());
     EXPECT_TRUE(mixer->Free(first));
     EXPECT_FALSE(mixer->Play(first));
-    EXPECT_EQ(mixer->PreparedSongs(), 0);
+    EXPECT_EQ(PlaybackProbe::PreparedSongs(*mixer), 0);
     gate.Open();
-    ASSERT_TRUE(mixer->WaitForPreparations(kBound));
-    EXPECT_EQ(mixer->PreparedSongs(), 1);  // the second song; the first one's decoder is gone
+    ASSERT_TRUE(PlaybackProbe::WaitForPreparations(*mixer, kBound));
+    EXPECT_EQ(PlaybackProbe::PreparedSongs(*mixer), 1);  // the second song; the first one's decoder is gone
     EXPECT_TRUE(mixer->Free(second));
-    ASSERT_TRUE(mixer->WaitForPreparations(kBound));
-    EXPECT_EQ(mixer->PreparedSongs(), 0);
+    ASSERT_TRUE(PlaybackProbe::WaitForPreparations(*mixer, kBound));
+    EXPECT_EQ(PlaybackProbe::PreparedSongs(*mixer), 0);
 
     // Closed while a decoder is made and others wait: the close waits for that one and drops the
     // rest, freeing everything.
@@ -361,12 +367,12 @@ TEST_F(MixerPreparationTest, FreeingOrClosingWhileADecoderIsBeingMade) {
         // The gate opens only once the close has dropped the queued work, so the decoder that
         // was held is finished during the close.
         std::thread closer([&] { mixer->Close(); });
-        const bool closing = mixer->WaitUntilClosing(kBound);
+        const bool closing = PlaybackProbe::WaitUntilClosing(*mixer, kBound);
         held.Open();
         closer.join();
         ASSERT_TRUE(closing);
         EXPECT_EQ(held.Held(), 1) << "round " << round << ": nothing was begun after the close";
-        EXPECT_EQ(mixer->PreparedSongs(), 0) << "round " << round;
+        EXPECT_EQ(PlaybackProbe::PreparedSongs(*mixer), 0) << "round " << round;
         mixer.reset();
         Gate::current = &gate;
     }

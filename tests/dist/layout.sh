@@ -43,6 +43,16 @@ declared=$(sed -n 's/^F_EXPORT .* F_API \([A-Za-z_]*\)(.*/\1/p' "$here/../../aud
 exported=$(nm -D --defined-only "$prefix/$program_dir/libfmod.so" | awk '$3 !~ /^(__bss_start|_edata|_end)$/ { print $3 }' | sort)
 check "the playback library's header declares its C interface" [ "$(echo "$declared" | wc -l)" -ge 9 ]
 check "the playback library exports its C interface and nothing else" diff -u <(echo "$declared") <(echo "$exported")
+# Nor does it carry, even unexported, what only tests and tools link: the inside view (render.h),
+# the probe of the background work (probe.h), or a hook into the decoder. Its symbols and its
+# strings (with the debug information, which names every member its headers declare) are read.
+seams='fmod_render_frames|fmod_device_is_open|fmod_wait_for|fmod_prepared_songs|PlaybackProbe|WaitsForTheCache'
+seams+='|WaitUntil(Idle|Packed|Stopped|Closing)|WaitFor(Preparations|Packing)|PreparedSongs|PackedSongs|WaitingForDecoders'
+seams+='|ForTesting|DecoderFault|DecoderCall'
+carried_seams() { { nm -C "$1" 2>/dev/null; strings -a "$1"; } | grep -oE "$seams" | sort -u; }
+carried=$(carried_seams "$prefix/$program_dir/libfmod.so" | tr '\n' ' ')
+[ -z "$carried" ] || echo "# the playback library carries: $carried"
+check "the playback library carries no test seam" [ -z "$carried" ]
 cp -a "$prefix" "$work/moved tree"
 check "the program finds the library beside it" \
   [ "$(resolved_fmod "$prefix/$program_dir/zoq-sonavell")" = "$prefix/$program_dir/libfmod.so" ]
