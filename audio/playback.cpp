@@ -1,5 +1,7 @@
 #include "audio/playback.h"
 
+#include <errno.h>
+
 #include <cstdio>
 #include <new>
 #include <vector>
