@@ -1,4 +1,4 @@
-// ZOQ Sonavell #1: start-up and shutdown in a fixed order. Each scope acquires one thing and its
+// The program: start-up and shutdown in a fixed order. Each scope acquires one thing and its
 // end releases it, so shutdown is start-up read backwards.
 #include <errno.h>
 #include <fcntl.h>
@@ -18,6 +18,7 @@
 #include "player/main.h"
 #include "ui/toolkit/application.h"
 #include "ui/toolkit/jpeg_picture.h"
+#include "zoq_product.h"
 
 namespace {
 
@@ -69,10 +70,10 @@ int Run() {
     ui::JpegPictureFormat jpegPictures;          // lets the window's pictures be read
     SongTitlesLifetime songTitles;
 
-    application.SetTitle("ZOQ Sonavell #1");
+    application.SetTitle(product::kName);
     {
         auto form = application.CreateForm<TfrmMain>(frmMain);  // runs FormCreate; still hidden
-        desktop::MediaPlayerService mediaPlayer(application, *form);  // on the session bus, if any
+        desktop::MediaPlayerService mediaPlayer(application);   // on the session bus, if any
         application.Run();                                        // shows it; returns when closed
     }  // off the bus; hidden, FormDestroy, destroyed
     return 0;
@@ -91,15 +92,15 @@ int main() {
         if (ui::end::FirstCause() == ui::EndCause::Signal) {
             return 0;
         }
-        std::fprintf(stderr, "zoq-sonavell: %s\n", e.what());
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, e.what());
         return 1;
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "zoq-sonavell: not enough memory\n");
+        std::fprintf(stderr, "%s: not enough memory\n", program_invocation_short_name);
         return 1;
     } catch (const std::exception& e) {
         // No display, or the window could not be built (no font at all, damaged picture data,
         // too little memory), or another program destroyed it; the program has shut down in order.
-        std::fprintf(stderr, "zoq-sonavell: %s\n", e.what());
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, e.what());
         return 1;
     }
 }

@@ -1,5 +1,7 @@
 #include "audio/playback.h"
 
+#include <errno.h>
+
 #include <cstdio>
 #include <new>
 #include <vector>
@@ -177,7 +179,8 @@ std::int32_t Playback::PositionMs(FMUSIC_MODULE* handle) {
 
 void Playback::Report(const Song& song, const std::string& why) {
     if (unplayable_.insert(&song).second) {
-        std::fprintf(stderr, "Cannot play %s: %s\n", song.name().c_str(), why.empty() ? "the decoder failed" : why.c_str());
+        std::fprintf(stderr, "%s: cannot play %s: %s\n", program_invocation_short_name, song.name().c_str(),
+                     why.empty() ? "the decoder failed" : why.c_str());
     }
 }
 

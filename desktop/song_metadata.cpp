@@ -1,5 +1,8 @@
 #include "desktop/song_metadata.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "ui/toolkit/cp1252.h"
 
 namespace desktop {
@@ -52,6 +55,23 @@ std::string FileUrl(std::string_view absolutePath) {
         }
     }
     return url;
+}
+
+std::string InstalledIconUrl() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return {};
+    }
+    const std::filesystem::path folder = program.parent_path();
+    if (!folder.generic_string().ends_with("/" ZOQ_INSTALL_PROGRAM_DIR)) {
+        return {};
+    }
+    const std::filesystem::path icon = (folder / ZOQ_ICON_FROM_PROGRAM).lexically_normal();
+    if (!std::filesystem::is_regular_file(icon, error)) {
+        return {};
+    }
+    return FileUrl(icon.string());
 }
 
 }  // namespace desktop

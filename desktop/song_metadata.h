@@ -25,4 +25,8 @@ std::string TrackId(std::int32_t number);
 // percent-encoded.
 std::string FileUrl(std::string_view absolutePath);
 
+// The cover shown for every song: the installed program's icon, as a URL; empty for a program
+// that is not installed (the build tree has no icon) or whose icon is missing.
+std::string InstalledIconUrl();
+
 }  // namespace desktop

@@ -57,10 +57,37 @@ wait_for_exit() {
 # Buttons by their centres in the client area.
 declare -A button=([back]="170 100" [stop]="200 100" [play]="230 100" [forward]="260 100")
 
-# click BUTTON: clicks a button of window $wid. Clicks are spaced wider than the double-click
-# time, so each one counts on its own.
+# click BUTTON: clicks a button of window $wid and waits for the program's word that it has taken
+# the click: its answer to a ping sent after it (with the probe, $probe), and, where the program
+# logs its playback library calls ($work/calls.log), the calls the click makes. No press lands
+# within two pixels of the one before it, where the window would take it for a double click.
+click_side=-3
 click() {
-  # shellcheck disable=SC2086
-  xdotool mousemove --window "$wid" ${button[$1]} click 1
-  sleep 0.7
+  local x y log=${work:-}/calls.log before=-1
+  read -r x y <<<"${button[$1]}"
+  click_side=$((-click_side))
+  [ -f "$log" ] && before=$(wc -l <"$log")
+  xdotool mousemove --window "$wid" $((x + click_side)) "$y" click 1
+  [ -z "${probe:-}" ] || "$probe" ping "$wid" || return 1
+  [ "$before" -ge 0 ] || return 0
+  local calls
+  calls=$(calls_of_click "$1" "$log") || return 0
+  until_true 20 bash -c '[ "$(wc -l <"$1")" -ge "$2" ]' _ "$log" "$((before + calls))"
+}
+
+# calls_of_click BUTTON LOG: how many library calls a click on BUTTON makes, from what LOG says of
+# the songs (how many were loaded, which one Play or Stop was last given); fails where the log
+# cannot tell (songs that did not load are all "null").
+calls_of_click() {
+  local count song
+  count=$(grep -c '^FMUSIC_LoadSong ' "$2")
+  song=$(grep -oE '^FMUSIC_(Play|Stop)Song [^ ]+' "$2" | tail -n 1 | sed 's/.* //')
+  song=${song:-song1}
+  [[ $song =~ ^song([0-9]+)$ ]] || return 1
+  song=${BASH_REMATCH[1]}
+  case $1 in
+    play | stop) echo 1 ;;
+    forward) if [ "$song" -lt "$count" ]; then echo 2; else echo 0; fi ;;
+    back) if [ "$song" -gt 1 ]; then echo 2; else echo 0; fi ;;
+  esac
 }

@@ -1,6 +1,7 @@
 #include "ui/frm_main.h"
 
 #include "ui/art/art.h"
+#include "zoq_product.h"
 
 TfrmMain* frmMain = nullptr;
 
@@ -28,7 +29,7 @@ constexpr ui::ControlDescription<TfrmMain> kControls[] = {
 };
 
 const ui::FormDescription<TfrmMain> kDescription{
-    .caption = "ZOQ Sonavell #1",
+    .caption = product::kName,
     .clientWidth = 280,
     .clientHeight = 117,
     .position = {763, 448},
@@ -48,8 +49,24 @@ const ui::FormDescription<TfrmMain> kDescription{
 
 const ui::FormDescription<TfrmMain>& TfrmMain::Description() { return kDescription; }
 
-void TfrmMain::TitleLabel::SetCaption(const std::string& text) {
-    if (form_.lblTitle != nullptr) {
-        form_.lblTitle->SetCaption(text);
+TfrmMain::TfrmMain() { Main::AddObserver(titleLabel_); }
+
+TfrmMain::~TfrmMain() { Main::RemoveObserver(titleLabel_); }
+
+void TfrmMain::FormCreate(TObject* /*Sender*/) { Main::StartUp(); }
+
+void TfrmMain::FormDestroy(TObject* /*Sender*/) { Main::ShutDown(); }
+
+void TfrmMain::imgFwdClick(TObject* /*Sender*/) { Main::Forward(); }
+
+void TfrmMain::imgPlayClick(TObject* /*Sender*/) { Main::Play(); }
+
+void TfrmMain::imgStopClick(TObject* /*Sender*/) { Main::Stop(); }
+
+void TfrmMain::imgBwdClick(TObject* /*Sender*/) { Main::Back(); }
+
+void TfrmMain::TitleLabel::PlayerChanged(Main::TPlayerChange change) {
+    if (change.selection && form_.lblTitle != nullptr) {
+        form_.lblTitle->SetCaption(Main::SelectedTitle());
     }
 }

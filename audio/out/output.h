@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "audio/mixer.h"
+#include "zoq_product.h"
 
 namespace audio::out {
 
 // The names the sound server shows for our output.
-inline constexpr char kAppName[] = "ZOQ Sonavell #1";
+inline constexpr const char* kAppName = product::kName;
 inline constexpr char kStreamName[] = "Music";
 inline constexpr char kStreamRole[] = "music";
 

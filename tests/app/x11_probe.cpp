@@ -5,10 +5,16 @@
 //   x11_probe painted WINDOW         exits 0 once the client area shows more than one colour
 //   x11_probe geometry WINDOW        "client W H" and "outer X Y" (frame's top-left on screen)
 //   x11_probe differ A.ppm B.ppm X Y W H   how many pixels of the rectangle differ
+//   x11_probe ping WINDOW            exits 0 once the window's program has answered a ping
+//                                    (_NET_WM_PING): it has read every event sent to it before
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,6 +104,54 @@ int Close(Display* display, Window window) {
     return 0;
 }
 
+bool windowGone = false;
+
+int NoteBadWindow(Display*, XErrorEvent* error) {
+    windowGone = windowGone || error->error_code == BadWindow;
+    return 0;
+}
+
+// Fails at once for a window that is gone, or goes before it answers.
+int Ping(Display* display, Window window) {
+    XSetErrorHandler(NoteBadWindow);
+    const Window root = DefaultRootWindow(display);
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
+    // The answer goes to the root window, to whoever watches its children.
+    XSelectInput(display, root, SubstructureNotifyMask);
+    XSelectInput(display, window, StructureNotifyMask);
+    const long token = getpid();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(ping);
+    event.xclient.data.l[1] = token;
+    event.xclient.data.l[2] = static_cast<long>(window);
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        while (!windowGone && XPending(display) > 0) {
+            XEvent answer;
+            XNextEvent(display, &answer);
+            windowGone = answer.type == DestroyNotify && answer.xdestroywindow.window == window;
+            if (answer.type == ClientMessage && answer.xclient.message_type == protocols &&
+                answer.xclient.data.l[0] == static_cast<long>(ping) && answer.xclient.data.l[1] == token &&
+                answer.xclient.data.l[2] == static_cast<long>(window)) {
+                return 0;
+            }
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (windowGone || left.count() <= 0) {
+            return 1;
+        }
+        pollfd p{ConnectionNumber(display), POLLIN, 0};
+        poll(&p, 1, static_cast<int>(left.count()));
+    }
+}
+
 int Actions(Display* display, Window window) {
     Atom type;
     int format;
@@ -171,7 +225,7 @@ int main(int argc, char** argv) {
         return Differ(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7]));
     }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: x11_probe shot|painted|close|actions|geometry WINDOW [FILE]\n");
+        std::fprintf(stderr, "usage: x11_probe shot|painted|close|actions|geometry|ping WINDOW [FILE]\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -192,6 +246,8 @@ int main(int argc, char** argv) {
         result = Actions(display, window);
     } else if (command == "geometry") {
         result = Geometry(display, window);
+    } else if (command == "ping") {
+        result = Ping(display, window);
     }
     XCloseDisplay(display);
     return result;

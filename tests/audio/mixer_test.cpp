@@ -89,7 +89,8 @@ TEST_F(MixerFaultTest, FailingLoadGivesNoSongOrASilentOne) {
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(mixer.Play(silent));
     EXPECT_FALSE(mixer.Play(silent));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Cannot play " + path + ": decoder failure\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              std::string(program_invocation_short_name) + ": cannot play " + path + ": decoder failure\n");
     EXPECT_FALSE(mixer.IsPlaying(silent));
     EXPECT_TRUE(Silent(Render(3000)));
     EXPECT_TRUE(mixer.Stop(silent));

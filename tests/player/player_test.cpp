@@ -7,6 +7,8 @@
 #include "player/main.h"
 #include "tests/player/recording_fmod.h"
 
+class TObject;
+
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -36,25 +38,35 @@ const char* const kTitles[] = {
     "vintu - tomtar vid brasan",
 };
 
-class FakeWindow : public TfrmMainEvents {
+// The window as the player sees it: its handlers run the player's commands, and its title label
+// is one of the player's observers.
+class FakeWindow : public Main::TPlayerObserver {
 public:
-    struct Label : TTitleCaption {
-        void SetCaption(const std::string& text) override { captions.push_back(text); }
+    FakeWindow() { Main::AddObserver(*this); }
+    ~FakeWindow() { Main::RemoveObserver(*this); }
+
+    struct Label {
         std::vector<std::string> captions;
     } lblTitle;
 
+    void FormCreate(TObject* /*Sender*/) { Main::StartUp(); }
+    void FormDestroy(TObject* /*Sender*/) { Main::ShutDown(); }
+
     void Click(char command) {
         switch (command) {
-            case 'P': imgPlayClick(nullptr); break;
-            case 'S': imgStopClick(nullptr); break;
-            case 'F': imgFwdClick(nullptr); break;
-            case 'B': imgBwdClick(nullptr); break;
+            case 'P': Main::Play(); break;
+            case 'S': Main::Stop(); break;
+            case 'F': Main::Forward(); break;
+            case 'B': Main::Back(); break;
             default: FAIL() << "unknown command " << command;
         }
     }
 
-protected:
-    TTitleCaption& TitleCaption() override { return lblTitle; }
+    void PlayerChanged(Main::TPlayerChange change) override {
+        if (change.selection) {
+            lblTitle.captions.push_back(Main::SelectedTitle());
+        }
+    }
 };
 
 class PlayerTest : public ::testing::Test {
@@ -189,13 +201,15 @@ TEST_F(PlayerTest, ShutdownFreesAllThirteenInOrderWithoutStoppingThenCloses) {
 }
 
 // Writes into the library's call log, so that the order against the library's calls shows.
-class RecordingObserver : public TTransportObserver {
+class RecordingObserver : public Main::TPlayerObserver {
 public:
-    RecordingObserver() { Main::TransportObserver = this; }
-    ~RecordingObserver() { Main::TransportObserver = nullptr; }
-    void TransportCommandRun() override {
+    RecordingObserver() { Main::AddObserver(*this); }
+    ~RecordingObserver() { Main::RemoveObserver(*this); }
+    void PlayerChanged(Main::TPlayerChange change) override {
         recording_fmod::calls.push_back("observed at song " + std::to_string(Main::CurrentSong));
+        changes.push_back(change);
     }
+    std::vector<Main::TPlayerChange> changes;
 };
 
 TEST_F(PlayerTest, ObserverHearsOfEachCommandAfterItsCallsButNotOfAStepThatIsRefused) {
@@ -219,6 +233,77 @@ TEST_F(PlayerTest, ObserverHearsOfEachCommandAfterItsCallsButNotOfAStepThatIsRef
     window.FormDestroy(nullptr);
     EXPECT_EQ(std::count(recording_fmod::calls.begin(), recording_fmod::calls.end(), "observed at song 13"), 0)
         << "shutdown is no transport command";
+}
+
+TEST_F(PlayerTest, ObserversLearnWhetherTheSelectionOrOnlyThePlayingChanged) {
+    Start();
+    RecordingObserver observer;
+    const struct {
+        char click;
+        bool selection;
+    } cases[] = {{'P', false}, {'S', false}, {'F', true}, {'B', true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(1, c.click));
+        observer.changes.clear();
+        window.Click(c.click);
+        ASSERT_EQ(observer.changes.size(), 1u);
+        EXPECT_EQ(observer.changes[0].selection, c.selection);
+        EXPECT_TRUE(observer.changes[0].playing);
+    }
+    observer.changes.clear();
+    recording_fmod::calls.clear();
+    Main::PlayingMayHaveChanged();
+    ASSERT_EQ(observer.changes.size(), 1u);
+    EXPECT_FALSE(observer.changes[0].selection);
+    EXPECT_TRUE(observer.changes[0].playing);
+    EXPECT_EQ(recording_fmod::calls, (Calls{"observed at song 1"})) << "the notice makes no library call";
+}
+
+TEST_F(PlayerTest, OneRuleForTheEndsAnswersTheQuestionAndGuardsTheStep) {
+    Start();
+    for (int song = 1; song <= Main::SongCount; ++song) {
+        SCOPED_TRACE("song " + std::to_string(song));
+        ASSERT_EQ(Main::SelectedSong(), song);
+        EXPECT_EQ(Main::SelectedTitle(), kTitles[song - 1]);
+        EXPECT_EQ(Main::CanGoBack(), song > 1);
+        EXPECT_EQ(Main::CanGoForward(), song < Main::SongCount);
+
+        recording_fmod::calls.clear();
+        window.Click('B');
+        EXPECT_EQ(!recording_fmod::calls.empty(), song > 1);
+        if (song > 1) {
+            window.Click('F');
+        }
+        recording_fmod::calls.clear();
+        window.Click('F');
+        EXPECT_EQ(!recording_fmod::calls.empty(), song < Main::SongCount);
+    }
+    EXPECT_EQ(Main::SelectedSong(), Main::SongCount);
+}
+
+TEST_F(PlayerTest, QuestionsAboutTheSelectedSongAreAnsweredByTheLibrary) {
+    Main::CurrentSong = 0;  // as before start-up, also after the tests before this one
+    EXPECT_EQ(Main::SelectedSong(), 0);
+    EXPECT_EQ(Main::SelectedTitle(), "");
+    EXPECT_FALSE(Main::IsPlaying());
+    EXPECT_EQ(Main::SelectedPositionMs(), 0);
+    EXPECT_EQ(recording_fmod::calls, Calls{}) << "before start-up there is no song to ask about";
+
+    Start();
+    recording_fmod::lengthMs = 60000;
+    EXPECT_FALSE(Main::IsPlaying());
+    window.Click('P');
+    EXPECT_TRUE(Main::IsPlaying());
+    recording_fmod::timeMs = 150500;
+    EXPECT_EQ(Main::SelectedLengthMs(), 60000);
+    EXPECT_EQ(Main::SelectedPositionMs(), 30500) << "the position starts over with each pass";
+    recording_fmod::lengthMs = 0;
+    EXPECT_EQ(Main::SelectedPositionMs(), 150500) << "a song of unknown length counts on";
+    window.Click('F');
+    EXPECT_TRUE(Main::IsPlaying());
+    window.Click('S');
+    EXPECT_FALSE(Main::IsPlaying());
+    window.FormDestroy(nullptr);
 }
 
 }  // namespace

@@ -6,8 +6,11 @@ namespace recording_fmod {
 
 std::vector<std::string> calls;
 std::set<std::string> failingPaths;
+int lengthMs = 0;
+int timeMs = 0;
 namespace {
 int loads = 0;
+std::set<FMUSIC_MODULE*> playing;
 
 std::string Name(FMUSIC_MODULE* mod) {
     if (mod == nullptr) {
@@ -24,7 +27,10 @@ FMUSIC_MODULE* HandleOf(int n) {
 void Reset() {
     calls.clear();
     failingPaths.clear();
+    lengthMs = 0;
+    timeMs = 0;
     loads = 0;
+    playing.clear();
 }
 
 }  // namespace recording_fmod
@@ -46,18 +52,29 @@ FMUSIC_MODULE* F_API FMUSIC_LoadSong(const char* name) {
 
 FMOD_BOOL F_API FMUSIC_PlaySong(FMUSIC_MODULE* mod) {
     calls.push_back("play " + Name(mod));
+    if (mod != nullptr) {
+        playing.insert(mod);
+    }
     return 1;
 }
 
 FMOD_BOOL F_API FMUSIC_StopSong(FMUSIC_MODULE* mod) {
     calls.push_back("stop " + Name(mod));
+    playing.erase(mod);
     return 1;
 }
 
 FMOD_BOOL F_API FMUSIC_FreeSong(FMUSIC_MODULE* mod) {
     calls.push_back("free " + Name(mod));
+    playing.erase(mod);
     return 1;
 }
+
+FMOD_BOOL F_API FMUSIC_IsPlaying(FMUSIC_MODULE* mod) { return playing.count(mod) != 0 ? 1 : 0; }
+
+int32_t F_API FMUSIC_GetLength(FMUSIC_MODULE* mod) { return mod != nullptr ? lengthMs : 0; }
+
+int32_t F_API FMUSIC_GetTime(FMUSIC_MODULE* mod) { return playing.count(mod) != 0 ? timeMs : 0; }
 
 void F_API FSOUND_Close(void) {
     calls.push_back("close");

@@ -13,6 +13,10 @@ namespace recording_fmod {
 extern std::vector<std::string> calls;
 // Paths whose load returns null.
 extern std::set<std::string> failingPaths;
+// What FMUSIC_GetLength and FMUSIC_GetTime answer for a song that plays. Those questions, and
+// FMUSIC_IsPlaying (from a play of the song to its stop or free), are not recorded.
+extern int lengthMs;
+extern int timeMs;
 
 // The handle the fake returns for the n-th load (1-based).
 FMUSIC_MODULE* HandleOf(int n);

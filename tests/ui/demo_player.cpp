@@ -1,38 +1,58 @@
-// A player for window_demo: prints each handler's name as it runs and steps through a few titles.
+// A player for window_demo: prints the name of the window's handler that ran each command, and
+// steps through a few titles.
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <vector>
 
-#include "player/main.h"
+#include "player/transport.h"
+
+namespace Main {
 
 namespace {
 
 const std::string kTitles[] = {"vintu - rostiga r\xE4" "cken", "dorrum - fjord", "drm&&qef - &late train",
                                "vtu/qef - frostige tannen - a title long enough to cover the buttons"};
 int current = 0;
+std::vector<TPlayerObserver*> observers;
 
 void Say(const char* name) {
     std::printf("%s\n", name);
     std::fflush(stdout);
 }
 
+void Select(int song) {
+    current = song;
+    for (TPlayerObserver* observer : observers) {
+        observer->PlayerChanged({.selection = true});
+    }
+}
+
 }  // namespace
 
-void TfrmMainEvents::FormCreate(TObject*) {
+void AddObserver(TPlayerObserver& observer) { observers.push_back(&observer); }
+void RemoveObserver(TPlayerObserver& observer) { std::erase(observers, &observer); }
+
+void StartUp() {
     Say("FormCreate");
-    TitleCaption().SetCaption(kTitles[current]);
+    Select(current);
 }
-void TfrmMainEvents::FormDestroy(TObject*) { Say("FormDestroy"); }
-void TfrmMainEvents::imgPlayClick(TObject*) { Say("imgPlayClick"); }
-void TfrmMainEvents::imgStopClick(TObject*) { Say("imgStopClick"); }
-void TfrmMainEvents::imgFwdClick(TObject*) {
+void ShutDown() { Say("FormDestroy"); }
+void Play() { Say("imgPlayClick"); }
+void Stop() { Say("imgStopClick"); }
+void Forward() {
     Say("imgFwdClick");
     if (current + 1 < static_cast<int>(std::size(kTitles))) {
-        TitleCaption().SetCaption(kTitles[++current]);
+        Select(current + 1);
     }
 }
-void TfrmMainEvents::imgBwdClick(TObject*) {
+void Back() {
     Say("imgBwdClick");
     if (current > 0) {
-        TitleCaption().SetCaption(kTitles[--current]);
+        Select(current - 1);
     }
 }
+const std::string& SelectedTitle() { return kTitles[current]; }
+
+}  // namespace Main

@@ -1,6 +1,8 @@
 #include "tests/ui/recording_player.h"
 
-#include "player/main.h"
+#include <algorithm>
+
+#include "player/transport.h"
 
 namespace recording_player {
 
@@ -11,14 +13,32 @@ std::vector<std::string>& Calls() {
 
 }  // namespace recording_player
 
-using recording_player::Calls;
+namespace Main {
 
-void TfrmMainEvents::FormCreate(TObject*) {
-    Calls().push_back("FormCreate");
-    TitleCaption().SetCaption(recording_player::kFirstTitle);
+namespace {
+
+std::vector<TPlayerObserver*> observers;
+std::string title;
+
+void Ran(const char* handler) { recording_player::Calls().push_back(handler); }
+
+}  // namespace
+
+void AddObserver(TPlayerObserver& observer) { observers.push_back(&observer); }
+void RemoveObserver(TPlayerObserver& observer) { std::erase(observers, &observer); }
+
+void StartUp() {
+    Ran("FormCreate");
+    title = recording_player::kFirstTitle;
+    for (TPlayerObserver* observer : observers) {
+        observer->PlayerChanged({.selection = true});
+    }
 }
-void TfrmMainEvents::FormDestroy(TObject*) { Calls().push_back("FormDestroy"); }
-void TfrmMainEvents::imgFwdClick(TObject*) { Calls().push_back("imgFwdClick"); }
-void TfrmMainEvents::imgPlayClick(TObject*) { Calls().push_back("imgPlayClick"); }
-void TfrmMainEvents::imgStopClick(TObject*) { Calls().push_back("imgStopClick"); }
-void TfrmMainEvents::imgBwdClick(TObject*) { Calls().push_back("imgBwdClick"); }
+void ShutDown() { Ran("FormDestroy"); }
+void Play() { Ran("imgPlayClick"); }
+void Stop() { Ran("imgStopClick"); }
+void Forward() { Ran("imgFwdClick"); }
+void Back() { Ran("imgBwdClick"); }
+const std::string& SelectedTitle() { return title; }
+
+}  // namespace Main

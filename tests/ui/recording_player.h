@@ -1,4 +1,4 @@
-// Stands in for the player: the main window's six event methods only record that they ran.
+// Stands in for the player: each of its commands only records the window's handler that ran it.
 #pragma once
 
 #include <string>
@@ -8,7 +8,7 @@ namespace recording_player {
 
 // Names of the handlers run, in order.
 std::vector<std::string>& Calls();
-// The title FormCreate puts into the label, as the player does with song 1's.
+// The title start-up selects, as the player does with song 1's.
 inline const std::string kFirstTitle = "vintu - rostiga r\xE4" "cken";
 
 }  // namespace recording_player

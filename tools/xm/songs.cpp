@@ -3,7 +3,9 @@
 #include "tools/xm/artists/collab/collab.h"
 #include "tools/xm/artists/dorrum/dorrum.h"
 #include "tools/xm/artists/vintu/vintu.h"
+#include "ui/toolkit/cp1252.h"
 
+#include <iterator>
 #include <stdexcept>
 #include <string_view>
 
@@ -49,22 +51,47 @@ namespace {
 // The row of the song compose() is composing, for the plans that leave its name to the table.
 const disk::SongRow* composing = nullptr;
 
-// Windows-1252 to UTF-8. Titles keep to its Latin-1 letters, which the module name can fold;
-// the bytes 0x80 to 0x9F (curly quotes, the euro sign) are refused.
+// A title keeps to the Latin-1 letters of Windows-1252, which the module name can fold; the bytes
+// 0x80 to 0x9F (curly quotes, the euro sign) are refused.
 std::string utf8_of(std::string_view cp1252) {
-    std::string out;
     for (const char c : cp1252) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            out += c;
-        } else if (byte >= 0xA0) {
-            out += static_cast<char>(0xC0 | byte >> 6);
-            out += static_cast<char>(0x80 | (byte & 0x3F));
-        } else {
+        if (byte >= 0x80 && byte < 0xA0) {
             throw std::invalid_argument("a song title holds a Windows-1252 byte outside Latin-1");
         }
     }
-    return out;
+    return ui::Cp1252ToUtf8(cp1252);
+}
+
+using Composer = ComposedSong (*)();
+
+// Which composition writes which file of the song table; the table alone gives their order.
+struct Composition {
+    std::string_view file_name;
+    Composer compose;
+};
+constexpr Composition kCompositions[] = {
+    {"vintu-rost.xm", vintu::rostiga_racken},
+    {"vintu-kraka.xm", vintu::vita_stenen},
+    {"vintu-snigel.xm", vintu::snigeln_somnade},
+    {"vintu-lada.xm", vintu::bruna_ladan},
+    {"vintu-vinter1.xm", vintu::pepparrot},
+    {"vintu-karusell.xm", vintu::karusell},
+    {"vintu-brasa.xm", vintu::tomtar_vid_brasan},
+    {"dorrum-echo.xm", dorrum::miss_echo},
+    {"dorrum-harbour.xm", dorrum::harbour_gate},
+    {"dorrum-fjord.xm", dorrum::fjord},
+    {"dorrum-nightrun.xm", dorrum::nightrun},
+    {"drm&qef_-_late_train.xm", collab::late_train},
+    {"vtu&qef_-_frostige_tannen.xm", collab::frostige_tannen},
+};
+static_assert(std::size(kCompositions) == kSongCount, "every song of the table has one composition");
+
+Composer composer_of(std::string_view file_name) {
+    for (const Composition& c : kCompositions) {
+        if (c.file_name == file_name) return c.compose;
+    }
+    throw std::logic_error("no composition writes " + std::string(file_name));
 }
 
 }  // namespace
@@ -88,18 +115,12 @@ void name_from_table(SongPlan& plan) {
 }
 
 ComposedSong compose(std::size_t index) {
-    using Composer = ComposedSong (*)();
-    static constexpr Composer kComposers[kSongCount] = {
-        vintu::rostiga_racken, vintu::vita_stenen, collab::late_train, vintu::snigeln_somnade, dorrum::miss_echo,
-        vintu::bruna_ladan, dorrum::harbour_gate, vintu::pepparrot, collab::frostige_tannen, dorrum::fjord,
-        vintu::karusell, dorrum::nightrun, vintu::tomtar_vid_brasan,
-    };
     if (index >= kSongCount) throw std::out_of_range("no song " + std::to_string(index));
     struct Composing {
         explicit Composing(std::size_t i) { composing = &disk::kSongs[i]; }
         ~Composing() { composing = nullptr; }
     } scope(index);
-    ComposedSong song = kComposers[index]();
+    ComposedSong song = composer_of(file_name_of(index))();
     if (song.plan.file_name != file_name_of(index) || song.plan.title != title_of(index))
         throw std::logic_error("song " + std::to_string(index) + " names a file or title other than the song table's");
     return song;

@@ -541,7 +541,7 @@ void Application::ShowError(const std::string& text) {
     const std::optional<EndCause> ending = FirstCause();
     if ((ending && *ending != EndCause::Closed) ||
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title_.c_str(), text.c_str(), parent) != 0) {
-        std::fprintf(stderr, "%s: %s\n", title_.c_str(), text.c_str());
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
     }
     // The window takes no input while the box is up: what the mouse did meanwhile is dropped.
     SDL_PumpEvents();
