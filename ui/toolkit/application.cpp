@@ -1,6 +1,5 @@
 #include "ui/toolkit/application.h"
 
-#include <SDL_syswm.h>
 #include <errno.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -20,11 +19,8 @@
 
 #include "ui/toolkit/display.h"
 #include "ui/toolkit/jpeg_picture.h"
-
-#if defined(SDL_VIDEO_DRIVER_X11)
-#include <X11/Xlib.h>
-#include <xcb/xcb.h>
-#endif
+#include "ui/toolkit/x11_window.h"
+#include "ui/toolkit/x_errors.h"
 
 namespace ui {
 
@@ -39,37 +35,6 @@ using Clock = DescriptorSource::Clock;
 // loop looks at them this often.
 constexpr int kSourcePollMs = 20;
 
-#if defined(SDL_VIDEO_DRIVER_X11)
-// Any connection to the X server found broken, on whatever thread: nothing waits on it any more.
-int OnXConnectionBroken(Display* /*display*/) {
-    end::RecordCause(EndCause::DisplayLost);
-    end::EndNow();
-}
-
-std::atomic<unsigned long> mainXWindow{0};
-
-// Xlib's default ends the process on any error. An error on the program's own window after it
-// is gone (another client destroyed it, or a wake-up crossed its destruction) is reported here.
-int OnXError(Display* display, XErrorEvent* error) {
-    char text[256] = {};
-    XGetErrorText(display, error->error_code, text, sizeof text);
-    std::fprintf(stderr, "%s: X error ignored: %s (request %d, resource 0x%lx)\n", program_invocation_short_name,
-                 text, error->request_code, error->resourceid);
-    const unsigned long window = mainXWindow.load();
-    if (window != 0 && error->resourceid == window && (error->error_code == BadWindow || error->error_code == BadDrawable)) {
-        RequestEnd(EndCause::WindowDestroyed);
-    }
-    return 0;
-}
-
-// From the first connection to the X server on, the program's own.
-void InstallXErrorHandlers() {
-    XSetIOErrorHandler(OnXConnectionBroken);
-    XSetErrorHandler(OnXError);
-}
-#else
-void InstallXErrorHandlers() {}
-#endif
 
 }  // namespace
 
@@ -119,8 +84,9 @@ Application::~Application() {
     }
     const std::optional<EndCause> cause = FirstCause();
     // The application goes last, after whatever the program built on SDL: all of SDL goes with it. Not so
-    // after another program destroyed the window: SDL would wait on it to be unmapped.
-    if (cause != EndCause::WindowDestroyed) {
+    // after another program destroyed the window, or where the server never made it: SDL would wait
+    // on it to be unmapped.
+    if (cause != EndCause::WindowDestroyed && !windowRefused_) {
         SDL_Quit();
     }
     end::OrderlyEndDone();
@@ -165,18 +131,15 @@ void Application::AttachWindow(Form& form) {
     }
     try {
         mainWindow_ = std::make_unique<Window>(form);
+    } catch (const WindowRefusedError& e) {
+        windowRefused_ = true;
+        throw NoDisplayError(e.what());
     } catch (const std::bad_alloc&) {
         throw NoDisplayError("Not enough memory to create the window \"" + form.Settings().caption + "\"");
     } catch (const std::exception& e) {
         throw NoDisplayError(e.what());
     }
-#if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(mainWindow_->Handle(), &info) && info.subsystem == SDL_SYSWM_X11) {
-        mainXWindow = info.info.x11.window;
-    }
-#endif
+    WatchMainXWindow(X11WindowOf(mainWindow_->Handle()).window);
 }
 
 void Application::ReleaseForm(Form& form) {
@@ -204,9 +167,7 @@ void Application::ReleaseForm(Form& form) {
             // Destroying it would wait for the server to confirm a window that no longer exists.
             mainWindow_->Abandon();
         }
-#if defined(SDL_VIDEO_DRIVER_X11)
-        mainXWindow = 0;
-#endif
+        WatchMainXWindow(0);
         mainWindow_.reset();
         mainForm_ = nullptr;
     }
@@ -307,15 +268,7 @@ bool Application::DispatchSources(const pollfd* ready) {
 
 // The next turn of the loop: an event of SDL's, a wake-up from another thread, or sources served.
 Application::Turn Application::WaitForTurn(SDL_Event& event) {
-    Display* display = nullptr;
-#if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (wakeFd_ >= 0 && mainWindow_ && SDL_GetWindowWMInfo(mainWindow_->Handle(), &info) &&
-        info.subsystem == SDL_SYSWM_X11) {
-        display = info.info.x11.display;
-    }
-#endif
+    Display* display = wakeFd_ >= 0 && mainWindow_ ? X11WindowOf(mainWindow_->Handle()).display : nullptr;
     if (display == nullptr) {
         return WaitWithoutX(event);
     }
@@ -420,16 +373,12 @@ void Application::RaiseMainWindow() {
     if (!mainWindow_ || FirstCause()) {
         return;
     }
-#if defined(SDL_VIDEO_DRIVER_X11)
     // SDL asks for the focus only for a window that is mapped, and restores a minimised one by
     // waiting for the window manager to map it. The request itself does both, as a pager would.
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(mainWindow_->Handle(), &info) && info.subsystem == SDL_SYSWM_X11) {
-        Display* display = info.info.x11.display;
+    if (const auto [display, window] = X11WindowOf(mainWindow_->Handle()); display != nullptr) {
         XEvent request{};
         request.xclient.type = ClientMessage;
-        request.xclient.window = info.info.x11.window;
+        request.xclient.window = window;
         request.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
         request.xclient.format = 32;
         request.xclient.data.l[0] = 2;  // from a pager: on the user's behalf
@@ -439,7 +388,6 @@ void Application::RaiseMainWindow() {
         XFlush(display);
         return;
     }
-#endif
     SDL_RestoreWindow(mainWindow_->Handle());
     SDL_RaiseWindow(mainWindow_->Handle());
 }

@@ -144,6 +144,7 @@ private:
     Form* mainForm_ = nullptr;
     std::unique_ptr<Window> mainWindow_;
     bool terminated_ = false;
+    bool windowRefused_ = false;  // SDL holds a window the server never made
     Uint32 wakeEvent_ = 0;  // SDL's event type for the wake-up, immutable after construction
     // SDL's event type for sources that want looking at, pushed by watch_; immutable after
     // construction.
