@@ -19,6 +19,7 @@
 
 #include "ui/toolkit/display.h"
 #include "ui/toolkit/jpeg_picture.h"
+#include "ui/toolkit/library_files.h"
 #include "ui/toolkit/x11_window.h"
 #include "ui/toolkit/x_errors.h"
 
@@ -39,6 +40,7 @@ constexpr int kSourcePollMs = 20;
 }  // namespace
 
 Application::Application() {
+    SetAsideUnreadableLibraryFiles();
     // SIGINT and SIGTERM are the program's own (WatchEndSignals), not SDL's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The accelerated default costs about 150 ms before the first frame where the video driver
