@@ -189,6 +189,14 @@ started_own_code() {
   return 1
 }
 
+# loop_waits: the program's main thread waits in its loop (on the X connection and its own
+# descriptors), not in one library call on one descriptor.
+loop_waits() {
+  local call
+  read -r -a call <"/proc/$pid/syscall" 2>/dev/null || return 1
+  [ "$(cat "/proc/$pid/wchan" 2>/dev/null)" = do_sys_poll ] && [ $((call[2])) -ge 2 ]
+}
+
 # outer_geometry: sets ox oy ow oh to the window's frame on the screen.
 outer_geometry() {
   local extents
@@ -205,9 +213,9 @@ case $case_name in
     # The window manager stops before the window is shown; it must still be possible to end it.
     kill -STOP "$ZOQ_WM_PID"
     launch
-    # The program maps its window after the songs load; openbox would then make it viewable.
-    for _ in $(seq 300); do grep -q 'FMUSIC_LoadSong data\\vintu-brasa.xm' "$work/calls.log" 2>/dev/null && break; sleep 0.05; done
-    sleep 3
+    # The program maps its window after the songs load, which openbox would make viewable, waits
+    # a bounded time for that, and goes on to its loop.
+    check "$case_name: the loop runs, the window unmapped" until_true 30 loop_waits
     kill -TERM "$pid"
     ends_with 0
     kill -CONT "$ZOQ_WM_PID"

@@ -36,9 +36,13 @@ constexpr auto kProgramCodeBound = std::chrono::milliseconds(5000);
 
 // The process-wide state of the end. Never destroyed: the signal watcher outlives main().
 struct EndState {
-    // Held by the main thread while program code runs, and by the end taken from another thread.
-    std::timed_mutex programCode;
-    bool programClosed = false;       // under programCode: the end was taken, no program code runs again
+    // The end's timed lock. The main thread holds it while program code runs (a handler, a posted
+    // task, a source, the destruction handler with its frees and FSOUND_Close); the end taken by
+    // the signal watcher holds it while it runs FormDestroy on the watcher's own thread, having
+    // waited for it at most kProgramCodeBound. So the program's code never runs on two threads at
+    // once, and the library is ended by whichever thread holds this lock when the end comes.
+    std::timed_mutex endLock;
+    bool programClosed = false;       // under endLock: the end was taken, no program code runs again
     bool runningProgramCode = false;  // main thread only: it is inside a ProgramCodeScope
 
     std::mutex mutex;  // guards what follows
@@ -136,7 +140,7 @@ void WakeApplication() {
     }
 }
 
-ProgramCodeScope::ProgramCodeScope() : lock_(State().programCode) {
+ProgramCodeScope::ProgramCodeScope() : lock_(State().endLock) {
     if (State().programClosed) {
         lock_.unlock();
         return;
@@ -180,9 +184,9 @@ void EndNow() {
         form = state.mainForm;
         onMainThread = state.mainThread == std::this_thread::get_id();
     }
-    // The main thread does not wait for itself. Until a time of the system clock: that is the
-    // timed lock POSIX has (pthread_mutex_timedlock).
-    std::unique_lock program(state.programCode, std::defer_lock);
+    // The end's timed lock: the main thread does not wait for itself; another thread waits until a
+    // time of the system clock, the timed lock POSIX has (pthread_mutex_timedlock).
+    std::unique_lock program(state.endLock, std::defer_lock);
     const bool locked = onMainThread
                             ? !state.runningProgramCode && program.try_lock()
                             : program.try_lock_until(std::chrono::system_clock::now() + kProgramCodeBound);

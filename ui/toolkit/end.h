@@ -41,8 +41,9 @@ void BlockEndSignals();
 namespace end {
 
 // Main thread: program code (creation, destruction and click handlers, posted tasks, watched
-// descriptors) runs inside one of these. Once the end was taken from the signal watcher nothing
-// is entered, and the two never overlap.
+// descriptors) runs inside one of these, holding the end's timed lock. Once the end was taken from
+// the signal watcher nothing is entered, and the two never overlap: the watcher runs the
+// destruction handler under the same lock.
 class ProgramCodeScope {
 public:
     ProgramCodeScope();
