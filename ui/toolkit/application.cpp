@@ -1,18 +1,11 @@
 #include "ui/toolkit/application.h"
 
 #include <errno.h>
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <new>
 #include <optional>
@@ -30,12 +23,6 @@ namespace {
 using end::FirstCause;
 using end::MessageOf;
 using end::ProgramCodeScope;
-using Clock = DescriptorSource::Clock;
-
-// Without the X connection to wait on and without the thread that watches the descriptors, the
-// loop looks at them this often.
-constexpr int kSourcePollMs = 20;
-
 
 }  // namespace
 
@@ -62,12 +49,13 @@ Application::Application() {
     SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
     SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
     wakeEvent_ = SDL_RegisterEvents(2);
-    sourcesEvent_ = wakeEvent_ + 1;
-#if defined(SDL_VIDEO_DRIVER_X11)
+    queueWait_ = std::make_unique<QueueLoopWait>(wakeEvent_, wakeEvent_ + 1);
     if (driver == "x11") {
         wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (wakeFd_ >= 0) {
+            x11Wait_ = std::make_unique<X11LoopWait>(wakeFd_);
+        }
     }
-#endif
 
     const DisplayInfo display = QueryDisplay();
     metrics_.pixelsPerInch = display.pixelsPerInch;
@@ -79,7 +67,7 @@ Application::Application() {
 Application::~Application() {
     ClosePosting();
     end::Attach(nullptr);
-    watch_.reset();
+    queueWait_.reset();
     mainWindow_.reset();
     if (wakeFd_ >= 0) {
         close(wakeFd_);
@@ -207,148 +195,34 @@ void Application::WakeLocked() {
     }
 }
 
-void Application::AddSource(DescriptorSource& source) {
-    if (std::find(sources_.begin(), sources_.end(), &source) == sources_.end()) {
-        sources_.push_back(&source);
-    }
-}
+void Application::AddSource(DescriptorSource& source) { sources_.Add(source); }
 
-void Application::RemoveSource(DescriptorSource& source) {
-    const auto found = std::find(sources_.begin(), sources_.end(), &source);
-    if (found != sources_.end()) {
-        sourceWaits_.erase(sourceWaits_.begin() + (found - sources_.begin()));
-        sources_.erase(found);
-    }
-}
+void Application::RemoveSource(DescriptorSource& source) { sources_.Remove(source); }
 
-// Asks each source what it waits for, appends its descriptor to `waits` and returns the time
-// until the nearest deadline in milliseconds, as poll() takes it.
-int Application::PrepareSources(std::vector<pollfd>& waits) {
-    sourceWaits_.clear();
-    for (DescriptorSource* source : sources_) {
-        sourceWaits_.push_back(source->Prepare());
+bool Application::RunSource(DescriptorSource& source, short revents) {
+    ProgramCodeScope program;
+    if (!program.Entered()) {
+        return false;
     }
-    Clock::time_point nearest = Clock::time_point::max();
-    for (const DescriptorSource::Wait& wait : sourceWaits_) {
-        waits.push_back({wait.fd, wait.events, 0});
-        nearest = std::min(nearest, wait.deadline);
+    try {
+        source.Dispatch(revents);
+    } catch (...) {
+        ShowCurrentException();
     }
-    if (nearest == Clock::time_point::max()) {
-        return -1;
-    }
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(nearest - Clock::now()).count();
-    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, INT_MAX));
-}
-
-// Dispatches the sources whose descriptor is ready (`ready` as poll() left it, one per source in
-// order) or whose deadline has passed; true if any was.
-bool Application::DispatchSources(const pollfd* ready) {
-    const Clock::time_point now = Clock::now();
-    std::vector<std::pair<DescriptorSource*, short>> due;
-    for (std::size_t i = 0; i < sources_.size(); ++i) {
-        if (ready[i].revents != 0 || sourceWaits_[i].deadline <= now) {
-            due.emplace_back(sources_[i], ready[i].revents);
-        }
-    }
-    for (const auto& [source, revents] : due) {
-        // One dispatched before may have removed it.
-        if (std::find(sources_.begin(), sources_.end(), source) == sources_.end()) {
-            continue;
-        }
-        ProgramCodeScope program;
-        if (!program.Entered()) {
-            break;
-        }
-        try {
-            source->Dispatch(revents);
-        } catch (...) {
-            ShowCurrentException();
-        }
-    }
-    return !due.empty();
+    return true;
 }
 
 // The next turn of the loop: an event of SDL's, a wake-up from another thread, or sources served.
-Application::Turn Application::WaitForTurn(SDL_Event& event) {
-    Display* display = wakeFd_ >= 0 && mainWindow_ ? X11WindowOf(mainWindow_->Handle()).display : nullptr;
-    if (display == nullptr) {
-        return WaitWithoutX(event);
-    }
-#if defined(SDL_VIDEO_DRIVER_X11)
-    for (;;) {
-        std::uint64_t count = 0;
-        if (read(wakeFd_, &count, sizeof count) == static_cast<ssize_t>(sizeof count)) {
-            return Turn::Posted;
-        }
-        if (SDL_PollEvent(&event)) {
-            return Turn::Event;
-        }
-        // SDL's poll ends at the mark of one pumping round, and events queued behind that mark
-        // wait for the next call; events that a reply brought along wait in Xlib's queue, not on
-        // the connection.
-        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 || XPending(display) > 0) {
-            continue;
-        }
-        waits_.assign({{ConnectionNumber(display), POLLIN, 0}, {wakeFd_, POLLIN, 0}});
-        const int timeout = PrepareSources(waits_);
-        if (poll(waits_.data(), waits_.size(), timeout) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            SDL_SetError("poll: %s", std::strerror(errno));
-            return Turn::Failed;
-        }
-        if (DispatchSources(waits_.data() + 2)) {
-            return Turn::Sources;
+LoopTurn Application::WaitForTurn(SDL_Event& event) {
+    const LoopSources::Runner run = [this](DescriptorSource& source, short revents) {
+        return RunSource(source, revents);
+    };
+    if (x11Wait_ && mainWindow_) {
+        if (Display* display = X11WindowOf(mainWindow_->Handle()).display) {
+            return x11Wait_->Wait(display, sources_, run, event);
         }
     }
-#endif
-    return Turn::Failed;
-}
-
-// Where the loop cannot wait on the window system's connection, SDL's queue wakes it: for an
-// event, a wake-up, or the watch thread's word that a source wants looking at.
-Application::Turn Application::WaitWithoutX(SDL_Event& event) {
-    if (sources_.empty()) {
-        return SDL_WaitEvent(&event) != 0 ? (event.type == wakeEvent_ ? Turn::Posted : Turn::Event) : Turn::Failed;
-    }
-    if (!watch_) {
-        watch_ = std::make_unique<SourceWatch>(sourcesEvent_);
-    }
-    for (;;) {
-        // What SDL has queued first, as on X11: a source that is always due must not starve the
-        // window or the tasks posted to the loop.
-        if (SDL_PollEvent(&event)) {
-            if (event.type == sourcesEvent_) {
-                continue;
-            }
-            return event.type == wakeEvent_ ? Turn::Posted : Turn::Event;
-        }
-        waits_.clear();
-        int timeout = PrepareSources(waits_);
-        if (poll(waits_.data(), waits_.size(), 0) > 0 || timeout == 0) {
-            if (DispatchSources(waits_.data())) {
-                return Turn::Sources;
-            }
-        }
-        int got = 0;
-        if (watch_->Begin(waits_, timeout)) {
-            got = SDL_WaitEvent(&event);
-            watch_->End();
-        } else {
-            timeout = timeout < 0 ? kSourcePollMs : std::min(timeout, kSourcePollMs);
-            got = SDL_WaitEventTimeout(&event, timeout);
-            if (got == 0) {
-                continue;  // the time has passed (SDL tells no failure apart from it here)
-            }
-        }
-        if (got == 0) {
-            return Turn::Failed;
-        }
-        if (event.type != sourcesEvent_) {
-            return event.type == wakeEvent_ ? Turn::Posted : Turn::Event;
-        }
-    }
+    return queueWait_->Wait(sources_, run, event);
 }
 
 void Application::RunPosted() {
@@ -423,14 +297,14 @@ void Application::Run() {
     terminated_ = false;
     while (!terminated_ && !FirstCause()) {
         SDL_Event event;
-        const Turn turn = WaitForTurn(event);
-        if (turn == Turn::Failed) {
+        const LoopTurn turn = WaitForTurn(event);
+        if (turn == LoopTurn::Failed) {
             std::fprintf(stderr, "%s: the event queue failed: %s\n", program_invocation_short_name, SDL_GetError());
             break;
         }
-        if (turn == Turn::Posted) {
+        if (turn == LoopTurn::Woken) {
             RunPosted();
-        } else if (turn == Turn::Event) {
+        } else if (turn == LoopTurn::Event) {
             ProgramCodeScope program;
             if (!program.Entered()) {
                 break;

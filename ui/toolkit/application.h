@@ -16,7 +16,9 @@
 #include "ui/toolkit/end.h"
 #include "ui/toolkit/form.h"
 #include "ui/toolkit/form_description.h"
-#include "ui/toolkit/source_watch.h"
+#include "ui/toolkit/loop_sources.h"
+#include "ui/toolkit/queue_loop_wait.h"
+#include "ui/toolkit/x11_loop_wait.h"
 #include "ui/toolkit/window.h"
 
 namespace ui {
@@ -32,27 +34,6 @@ class Application;
 namespace end {
 void WakeApplication();
 }
-
-// A source of the message loop beside the window system: one file descriptor and a deadline, as a
-// bus connection needs. Both calls come on the main thread, from the loop.
-class DescriptorSource {
-public:
-    using Clock = std::chrono::steady_clock;
-    struct Wait {
-        int fd = -1;
-        short events = 0;  // as poll() takes them; none waits for the deadline alone
-        Clock::time_point deadline = Clock::time_point::max();
-    };
-    // Before each wait of the loop: what to wait for, and until when.
-    virtual Wait Prepare() = 0;
-    // Once the descriptor is ready or the deadline has passed: `revents` as poll() gives them, 0
-    // when only the deadline came. Program code, as a click handler is: an error it raises is
-    // shown and the loop goes on.
-    virtual void Dispatch(short revents) = 0;
-
-protected:
-    ~DescriptorSource() = default;
-};
 
 // Destroying a form hides its window, runs its destruction handler, destroys the window and
 // clears the variable that referred to the form.
@@ -120,9 +101,6 @@ private:
 
     friend void end::WakeApplication();
 
-    // What woke the loop.
-    enum class Turn { Event, Posted, Sources, Failed };
-
     void ShowCurrentException();
     void BuildMainForm(Form& form, const std::function<void()>& build);
     void CreateMainForm(Form& form);
@@ -134,10 +112,8 @@ private:
     void ClosePosting();
     void Wake();
     void WakeLocked();
-    Turn WaitForTurn(SDL_Event& event);
-    Turn WaitWithoutX(SDL_Event& event);
-    int PrepareSources(std::vector<pollfd>& waits);
-    bool DispatchSources(const pollfd* ready);
+    LoopTurn WaitForTurn(SDL_Event& event);
+    bool RunSource(DescriptorSource& source, short revents);
 
     std::string title_;
     DisplayMetrics metrics_;
@@ -146,20 +122,13 @@ private:
     bool terminated_ = false;
     bool windowRefused_ = false;  // SDL holds a window the server never made
     Uint32 wakeEvent_ = 0;  // SDL's event type for the wake-up, immutable after construction
-    // SDL's event type for sources that want looking at, pushed by watch_; immutable after
-    // construction.
-    Uint32 sourcesEvent_ = 0;
-    // Where the loop cannot wait on the window system's connection. Main thread; made at its
-    // first use.
-    std::unique_ptr<SourceWatch> watch_;
-    // On X11 the loop waits on the X connection and on this, and a wake-up never goes through the
-    // X server (SDL's own would be a message to the window, which may be gone by the time the
-    // server reads it). Immutable after construction; -1 elsewhere, where SDL's queue wakes it.
+    // On X11 the loop waits on the X connection and on this; -1 elsewhere, where SDL's queue wakes
+    // it. Immutable after construction.
     int wakeFd_ = -1;
-    // Main thread only. sourceWaits_ holds what each source asked for before the current wait.
-    std::vector<DescriptorSource*> sources_;
-    std::vector<DescriptorSource::Wait> sourceWaits_;
-    std::vector<pollfd> waits_;
+    // Main thread only: the sources, and the two ways of waiting (x11Wait_ only with wakeFd_).
+    LoopSources sources_;
+    std::unique_ptr<X11LoopWait> x11Wait_;
+    std::unique_ptr<QueueLoopWait> queueWait_;
 
     // Cross-thread posting, protected by postMutex_. One wake-up stands at a time; none is sent
     // once posting has closed, which happens before the window is hidden.
