@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/ui/recording_player.h"
+#include "tests/ui/toolkit/task_poster.h"
 #include "ui/toolkit/application.h"
 #include "ui/frm_main.h"
 #include "ui/toolkit/jpeg_picture.h"
@@ -144,6 +145,7 @@ private:
 };
 
 TEST(Application, NoDisplayIsAnErrorNotADummyWindow) {
+    ui_testing::FreshEnd fresh;
     {
         ScopedEnv display("DISPLAY", nullptr);
         ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
@@ -158,6 +160,7 @@ TEST(Application, NoDisplayIsAnErrorNotADummyWindow) {
 
 TEST(Application, MainWindowFromCreationToDestruction) {
     Calls().clear();
+    ui_testing::FreshEnd fresh;
     ui::Application application;
     ui::JpegPictureFormat jpeg;
     application.SetTitle("ZOQ Sonavell #1");
@@ -271,7 +274,9 @@ TEST(Application, PostFromManyThreadsWhileTheWindowCloses) {
     constexpr int kRoundsBeforeClose = 3;
     for (int round = 0; round < kRoundsBeforeClose; ++round) {
         Calls().clear();
+        ui_testing::FreshEnd fresh;
         ui::Application application;
+        ui_testing::TaskPoster poster(application);
         ui::JpegPictureFormat jpeg;
         std::vector<int> ran(kThreads, 0);  // main thread only
         std::vector<int> accepted(kThreads, 0);
@@ -290,7 +295,7 @@ TEST(Application, PostFromManyThreadsWhileTheWindowCloses) {
             for (int t = 0; t < kThreads; ++t) {
                 posters.emplace_back([&, t] {
                     for (int sequence = 0;; ++sequence) {
-                        const bool posted = application.Post([&, t, sequence] {
+                        const bool posted = poster.Post([&, t, sequence] {
                             if (std::this_thread::get_id() != mainThread) {
                                 offMainThread = true;
                             }
@@ -326,6 +331,7 @@ TEST(Application, PostFromManyThreadsWhileTheWindowCloses) {
                 CloseFromOutside(window);
             });
             application.Run();
+            poster.Close();
             loopEnded = true;
             closer.join();
         }  // hidden, FormDestroy, destroyed while the posters go on
@@ -333,7 +339,7 @@ TEST(Application, PostFromManyThreadsWhileTheWindowCloses) {
         for (std::thread& poster : posters) {
             poster.join();
         }
-        EXPECT_FALSE(application.Post([] {}));
+        EXPECT_FALSE(poster.Post([] {}));
         EXPECT_EQ(ranInAll.load(), ranWhenRunEnded) << "a task ran after the loop had ended";
         EXPECT_FALSE(offMainThread);
         EXPECT_FALSE(outOfOrder);

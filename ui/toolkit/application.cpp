@@ -65,7 +65,7 @@ Application::Application() {
 }
 
 Application::~Application() {
-    ClosePosting();
+    SetWakeable(false);
     end::Attach(nullptr);
     queueWait_.reset();
     mainWindow_.reset();
@@ -135,7 +135,7 @@ void Application::AttachWindow(Form& form) {
 void Application::ReleaseForm(Form& form) {
     const bool main = &form == mainForm_;
     if (main) {
-        ClosePosting();
+        SetWakeable(false);
     }
     const bool windowGone = FirstCause() == EndCause::WindowDestroyed;
     if (main && mainWindow_ && !windowGone) {
@@ -163,26 +163,10 @@ void Application::ReleaseForm(Form& form) {
     }
 }
 
-bool Application::Post(std::function<void()> task) {
-    std::lock_guard lock(postMutex_);
-    if (!postingOpen_) {
-        return false;
-    }
-    posted_.push_back(std::move(task));
-    WakeLocked();
-    return true;
-}
-
 // Any thread, while the application is attached to the end.
 void Application::Wake() {
-    std::lock_guard lock(postMutex_);
-    if (postingOpen_) {
-        WakeLocked();
-    }
-}
-
-void Application::WakeLocked() {
-    if (wakePending_) {
+    std::lock_guard lock(wakeMutex_);
+    if (!wakeable_ || wakePending_) {
         return;
     }
     if (wakeFd_ >= 0) {
@@ -192,6 +176,14 @@ void Application::WakeLocked() {
         SDL_Event wake{};
         wake.type = wakeEvent_;
         wakePending_ = SDL_PushEvent(&wake) == 1;
+    }
+}
+
+void Application::SetWakeable(bool wakeable) {
+    std::lock_guard lock(wakeMutex_);
+    wakeable_ = wakeable;
+    if (wakeable) {
+        wakePending_ = false;
     }
 }
 
@@ -225,26 +217,6 @@ LoopTurn Application::WaitForTurn(SDL_Event& event) {
     return queueWait_->Wait(sources_, run, event);
 }
 
-void Application::RunPosted() {
-    std::deque<std::function<void()>> tasks;
-    {
-        std::lock_guard lock(postMutex_);
-        tasks.swap(posted_);
-        wakePending_ = false;
-    }
-    for (auto& task : tasks) {
-        ProgramCodeScope program;
-        if (!program.Entered()) {
-            return;
-        }
-        try {
-            task();
-        } catch (...) {
-            ShowCurrentException();
-        }
-    }
-}
-
 void Application::RaiseMainWindow() {
     if (!mainWindow_ || FirstCause()) {
         return;
@@ -268,31 +240,12 @@ void Application::RaiseMainWindow() {
     SDL_RaiseWindow(mainWindow_->Handle());
 }
 
-void Application::ClosePosting() {
-    std::deque<std::function<void()>> dropped;
-    {
-        std::lock_guard lock(postMutex_);
-        postingOpen_ = false;
-        dropped.swap(posted_);
-    }
-}
-
-// A loop that ended by a close or the quit message (and by nothing else) may run again, as a
-// caller that handles what is queued and comes back does; posting opens with it.
-void Application::ReopenAfterClose() {
-    if (!end::ReopenAfterClose()) {
-        return;
-    }
-    std::lock_guard lock(postMutex_);
-    postingOpen_ = true;
-}
-
 void Application::Run() {
-    ReopenAfterClose();
     if (!mainWindow_ || FirstCause()) {
-        ClosePosting();
+        SetWakeable(false);
         return;
     }
+    SetWakeable(true);
     mainWindow_->Show();
     terminated_ = false;
     while (!terminated_ && !FirstCause()) {
@@ -303,7 +256,8 @@ void Application::Run() {
             break;
         }
         if (turn == LoopTurn::Woken) {
-            RunPosted();
+            std::lock_guard lock(wakeMutex_);
+            wakePending_ = false;
         } else if (turn == LoopTurn::Event) {
             ProgramCodeScope program;
             if (!program.Entered()) {
@@ -322,12 +276,7 @@ void Application::Run() {
     if (!FirstCause()) {
         RequestEnd(EndCause::Closed);
     }
-    // What was posted before the end still runs; nothing posted from now on does.
-    {
-        std::lock_guard lock(postMutex_);
-        postingOpen_ = false;
-    }
-    RunPosted();
+    SetWakeable(false);
     if (FirstCause() == EndCause::WindowDestroyed) {
         throw NoDisplayError(MessageOf(EndCause::WindowDestroyed));
     }

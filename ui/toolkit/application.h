@@ -5,7 +5,6 @@
 #include <poll.h>
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -76,11 +75,6 @@ public:
     // The error box: the text, the title as caption, an error icon, over the main window.
     void ShowError(const std::string& text);
 
-    // Any thread: runs `task` on the main thread in a later turn of the message loop, in posting
-    // order. Returns false and drops the task once the loop can no longer run it (after Run() has
-    // ended, while shutting down).
-    bool Post(std::function<void()> task);
-
     // Main thread: the message loop also waits on `source` from its next wait on, until it is
     // removed; removing one that is not there does nothing. A source may remove itself, or
     // another, while it is dispatched. On X11 the loop waits on the sources with the connection
@@ -106,12 +100,9 @@ private:
     void CreateMainForm(Form& form);
     void AttachWindow(Form& form);
     void ReleaseForm(Form& form);
-    void ReopenAfterClose();
     void Dispatch(const SDL_Event& event);
-    void RunPosted();
-    void ClosePosting();
+    void SetWakeable(bool wakeable);
     void Wake();
-    void WakeLocked();
     LoopTurn WaitForTurn(SDL_Event& event);
     bool RunSource(DescriptorSource& source, short revents);
 
@@ -130,11 +121,10 @@ private:
     std::unique_ptr<X11LoopWait> x11Wait_;
     std::unique_ptr<QueueLoopWait> queueWait_;
 
-    // Cross-thread posting, protected by postMutex_. One wake-up stands at a time; none is sent
-    // once posting has closed, which happens before the window is hidden.
-    std::mutex postMutex_;
-    std::deque<std::function<void()>> posted_;
-    bool postingOpen_ = true;
+    // The end's wake-ups from other threads, protected by wakeMutex_. One stands at a time; none is
+    // sent once the loop has ended or the main form is being released (before its window is hidden).
+    std::mutex wakeMutex_;
+    bool wakeable_ = true;
     bool wakePending_ = false;
 };
 

@@ -1,4 +1,5 @@
 #include "ui/toolkit/end.h"
+#include "ui/toolkit/end_state.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -25,7 +26,9 @@ namespace ui {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using end::EndState;
+using end::State;
+using Clock = EndState::Clock;
 
 // How long the orderly end may take once something other than the window asked for it.
 constexpr auto kOrderlyEndBound = std::chrono::milliseconds(1000);
@@ -33,36 +36,6 @@ constexpr auto kOrderlyEndBound = std::chrono::milliseconds(1000);
 // handler, the destruction handler freeing what the program holds) to finish; such code never
 // waits on the display.
 constexpr auto kProgramCodeBound = std::chrono::milliseconds(5000);
-
-// The process-wide state of the end. Never destroyed: the signal watcher outlives main().
-struct EndState {
-    // The end's timed lock. The main thread holds it while program code runs (a handler, a posted
-    // task, a source, the destruction handler with its frees and FSOUND_Close); the end taken by
-    // the signal watcher holds it while it runs FormDestroy on the watcher's own thread, having
-    // waited for it at most kProgramCodeBound. So the program's code never runs on two threads at
-    // once, and the library is ended by whichever thread holds this lock when the end comes.
-    std::timed_mutex endLock;
-    bool programClosed = false;       // under endLock: the end was taken, no program code runs again
-    bool runningProgramCode = false;  // main thread only: it is inside a ProgramCodeScope
-
-    std::mutex mutex;  // guards what follows
-    Form* mainForm = nullptr;
-    std::thread::id mainThread;
-    std::optional<EndCause> firstCause;
-    // Set with the first request of an end other than a close: the watcher takes the end then.
-    std::optional<Clock::time_point> endBy;
-    int requestFd = -1;  // the watcher's, written by every request; -1 without a watcher
-
-    // Whom a request wakes; taken after `mutex`, never inside it, since waking the loop may find
-    // the X connection broken, and that asks for the end again.
-    std::mutex applicationMutex;
-    Application* application = nullptr;
-};
-
-EndState& State() {
-    static EndState* state = new EndState;
-    return *state;
-}
 
 sigset_t EndSignals() {
     sigset_t set;
@@ -131,6 +104,11 @@ void Drain(int fd, void* buffer, std::size_t size) {
 }  // namespace
 
 namespace end {
+
+EndState& State() {
+    static EndState* state = new EndState;
+    return *state;
+}
 
 void WakeApplication() {
     EndState& state = State();
@@ -231,20 +209,9 @@ void SetMainForm(Form* form) {
     state.mainForm = form;
 }
 
-bool ReopenAfterClose() {
-    EndState& state = State();
-    std::lock_guard lock(state.mutex);
-    if (state.firstCause != EndCause::Closed || state.endBy) {
-        return false;
-    }
-    state.firstCause.reset();
-    return true;
-}
-
 void OrderlyEndDone() {
     EndState& state = State();
     std::lock_guard lock(state.mutex);
-    state.firstCause.reset();
     state.endBy.reset();
 }
 

@@ -70,10 +70,7 @@ void RecordCause(EndCause cause);
 void Attach(Application* application);
 // Main thread: the main form, whose destruction handler the end taken from the watcher runs.
 void SetMainForm(Form* form);
-// Main thread: a loop that ended by a close alone may run again; true once that end is undone.
-bool ReopenAfterClose();
-// Main thread: the orderly end is over; the bound is no longer kept, and a later Application
-// starts afresh.
+// Main thread: the orderly end is over; the bound is no longer kept.
 void OrderlyEndDone();
 
 }  // namespace end
