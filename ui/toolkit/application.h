@@ -1,10 +1,9 @@
-// The application object: the window system, the forms it owns, the message loop with the
-// descriptors it watches, and the error box.
+// The application object: the window system, the forms it owns from creation to destruction, the
+// message loop's turns (its waits are x11_loop_wait.h and queue_loop_wait.h, its sources
+// loop_sources.h), the end's wake-ups from other threads, and the error box. Main thread, but
+// for the wake-ups.
 #pragma once
 
-#include <poll.h>
-
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -110,6 +109,7 @@ private:
     DisplayMetrics metrics_;
     Form* mainForm_ = nullptr;
     std::unique_ptr<Window> mainWindow_;
+    // Main thread only.
     bool terminated_ = false;
     bool windowRefused_ = false;  // SDL holds a window the server never made
     Uint32 wakeEvent_ = 0;  // SDL's event type for the wake-up, immutable after construction
