@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -23,24 +22,11 @@
 #include "ui/toolkit/application.h"
 #include "ui/frm_main.h"
 #include "ui/toolkit/jpeg_picture.h"
+#include "ui/toolkit/x11_window.h"
 
 namespace {
 
 using recording_player::Calls;
-
-struct X11Window {
-    Display* display = nullptr;
-    ::Window window = 0;
-};
-
-X11Window X11Of(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
-        return {};
-    }
-    return {info.info.x11.display, info.info.x11.window};
-}
 
 // The colours of the window's pixels as the screen shows them, in its visual of whatever depth,
 // and how near a shown colour must be to what the form painted: exact with 8 or more bits a
@@ -201,7 +187,7 @@ TEST(Application, MainWindowFromCreationToDestruction) {
         EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN);
 
         // What reached the screen is what the form painted.
-        const X11Window x = X11Of(window);
+        const ui::X11Window x = ui::X11WindowOf(window);
         ASSERT_NE(x.display, nullptr);
         XSync(x.display, False);
         int rootX = 0;
@@ -290,7 +276,7 @@ TEST(Application, PostFromManyThreadsWhileTheWindowCloses) {
         std::vector<std::thread> posters;
         {
             auto form = application.CreateForm<TfrmMain>(frmMain);
-            const ::Window window = X11Of(application.MainWindowHandle()).window;
+            const ::Window window = ui::X11WindowOf(application.MainWindowHandle()).window;
             ASSERT_NE(window, 0u);
             for (int t = 0; t < kThreads; ++t) {
                 posters.emplace_back([&, t] {

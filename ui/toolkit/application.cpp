@@ -73,10 +73,12 @@ Application::~Application() {
         close(wakeFd_);
     }
     const std::optional<EndCause> cause = FirstCause();
+    // Where the server refused the window, SDL holds one the server never made, and would wait on
+    // it as on a destroyed one.
+    const bool windowGone = cause == EndCause::WindowDestroyed || windowRefused_;
     // The application goes last, after whatever the program built on SDL: all of SDL goes with it. Not so
-    // after another program destroyed the window, or where the server never made it: SDL would wait
-    // on it to be unmapped.
-    if (cause != EndCause::WindowDestroyed && !windowRefused_) {
+    // after another program destroyed the window: SDL would wait on it to be unmapped.
+    if (!windowGone) {
         SDL_Quit();
     }
     end::OrderlyEndDone();
