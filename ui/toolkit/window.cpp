@@ -72,15 +72,20 @@ SDL_Window* CreateOnTheNamedScreen(const std::string& caption, Point at, int wid
     if (!x11) {
         return window;
     }
-    std::string why = trap.FirstError(x11.display);
     XWindowAttributes attributes;
     const int named = DefaultScreen(x11.display);
-    if (why.empty() && !XGetWindowAttributes(x11.display, x11.window, &attributes)) {
-        why = "the window was not made";
-    } else if (why.empty() && XScreenNumberOfScreen(attributes.screen) != named) {
+    std::string why;
+    if (!XGetWindowAttributes(x11.display, x11.window, &attributes)) {
+        why = trap.FirstError(x11.display);
+        if (why.empty()) {
+            why = "the window was not made";
+        }
+    } else if (XScreenNumberOfScreen(attributes.screen) != named) {
         why = "the window was made on screen " + std::to_string(XScreenNumberOfScreen(attributes.screen));
-    }
-    if (why.empty()) {
+    } else {
+        // Made where it belongs (the reply came after any error of the requests before it): an
+        // error on the way means no more than any other.
+        trap.ReportIgnored();
         return window;
     }
     throw WindowRefusedError("Cannot open the window on screen " + std::to_string(named) + " of the display \"" +

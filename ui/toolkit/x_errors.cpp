@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 #include "ui/toolkit/end.h"
 
@@ -26,7 +27,7 @@ std::atomic<unsigned long> lostXWindow{0};
 // Guards the trap. Errors are read on the thread whose request caused them: the main thread.
 std::mutex trapMutex;
 bool trapping = false;
-std::string trapped;
+std::vector<std::string> trapped;
 
 std::string TextOf(Display* display, const XErrorEvent& error) {
     char text[256] = {};
@@ -34,6 +35,10 @@ std::string TextOf(Display* display, const XErrorEvent& error) {
     char line[384];
     std::snprintf(line, sizeof line, "%s (request %d, resource 0x%lx)", text, error.request_code, error.resourceid);
     return line;
+}
+
+void ReportIgnored(const std::string& text) {
+    std::fprintf(stderr, "%s: X error ignored: %s\n", program_invocation_short_name, text.c_str());
 }
 
 // Xlib's default ends the process on any error.
@@ -50,13 +55,11 @@ int OnXError(Display* display, XErrorEvent* error) {
     {
         std::lock_guard lock(trapMutex);
         if (trapping) {
-            if (trapped.empty()) {
-                trapped = TextOf(display, *error);
-            }
+            trapped.push_back(TextOf(display, *error));
             return 0;
         }
     }
-    std::fprintf(stderr, "%s: X error ignored: %s\n", program_invocation_short_name, TextOf(display, *error).c_str());
+    ReportIgnored(TextOf(display, *error));
     return 0;
 }
 
@@ -84,7 +87,18 @@ XErrorTrap::~XErrorTrap() {
 std::string XErrorTrap::FirstError(Display* display) {
     XSync(display, False);
     std::lock_guard lock(trapMutex);
-    return trapped;
+    return trapped.empty() ? std::string() : trapped.front();
+}
+
+void XErrorTrap::ReportIgnored() {
+    std::vector<std::string> caught;
+    {
+        std::lock_guard lock(trapMutex);
+        caught.swap(trapped);
+    }
+    for (const std::string& text : caught) {
+        ui::ReportIgnored(text);
+    }
 }
 
 }  // namespace ui

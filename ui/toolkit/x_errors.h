@@ -27,6 +27,8 @@ public:
     // Waits until the server has answered every request sent on `display` so far; the text of the
     // first error caught, empty if none.
     std::string FirstError(Display* display);
+    // Reports the errors caught as any other error is, and lets them go.
+    void ReportIgnored();
 };
 
 }  // namespace ui
