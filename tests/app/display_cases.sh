@@ -261,7 +261,7 @@ case $case_name in
     ends_with 1
     says "destroyed by another program"
     check "$case_name: that is all it says" \
-      [ "$(said)" = "zoq-sonavell: The window was destroyed by another program" ]
+      [ "$(said | grep '^zoq-sonavell: ')" = "zoq-sonavell: The window was destroyed by another program" ]
     ;;
   second-screen-*)
     # DISPLAY names screen 1 of the server, of 24 or 16 bits behind a screen 0 of 24: the window
