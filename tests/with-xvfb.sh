@@ -1,22 +1,30 @@
 #!/usr/bin/env bash
-# with-xvfb.sh [--dpi N] [--screen WxHxDEPTH] [--wm] -- COMMAND...
+# with-xvfb.sh [--dpi N] [--screen WxHxDEPTH]... [--wm] -- COMMAND...
 # Runs COMMAND against a private virtual X server (and, with --wm, a window manager on it),
 # then stops them. Exits with COMMAND's exit code. COMMAND finds the server's process id in
-# ZOQ_XVFB_PID, to take the server away, and the window manager's in ZOQ_WM_PID.
+# ZOQ_XVFB_PID, to take the server away, and the window manager's in ZOQ_WM_PID. Each --screen
+# adds a screen to the server, in order; with several, DISPLAY names the last one, and the window
+# manager runs there.
 set -euo pipefail
 
 dpi=96
-screen=1280x1024x24
+screens=()
 wm=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --dpi) dpi=$2; shift 2 ;;
-    --screen) screen=$2; shift 2 ;;
+    --screen) screens+=("$2"); shift 2 ;;
     --wm) wm=1; shift ;;
     --) shift; break ;;
     *) break ;;
   esac
 done
+
+[ "${#screens[@]}" -gt 0 ] || screens=(1280x1024x24)
+screen_args=()
+for n in "${!screens[@]}"; do screen_args+=(-screen "$n" "${screens[n]}"); done
+screen_suffix=
+[ "${#screens[@]}" = 1 ] || screen_suffix=.$((${#screens[@]} - 1))
 
 tmp=$(mktemp -d)
 xvfb_pid=
@@ -40,14 +48,14 @@ start_servers() {
   # -noreset: by default the server resets whenever its last client leaves, and a client
   # that connects during the reset is refused, so one test's window following another's
   # (or the checks below) would now and then find no display at all.
-  Xvfb -displayfd 3 -screen 0 "$screen" -dpi "$dpi" -nolisten tcp -noreset 3>"$tmp/displayfd" 2>"$tmp/xvfb.log" &
+  Xvfb -displayfd 3 "${screen_args[@]}" -dpi "$dpi" -nolisten tcp -noreset 3>"$tmp/displayfd" 2>"$tmp/xvfb.log" &
   xvfb_pid=$!
   local display
   if ! read -r -t 20 display <"$tmp/displayfd"; then
     echo "with-xvfb.sh: Xvfb did not start" >&2
     return 1
   fi
-  export DISPLAY=":$display"
+  export DISPLAY=":$display$screen_suffix"
   if ! timeout 10 xdpyinfo >/dev/null 2>&1; then
     echo "with-xvfb.sh: Xvfb on $DISPLAY does not answer" >&2
     return 1

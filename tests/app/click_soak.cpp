@@ -22,6 +22,7 @@
 #include "audio/render.h"
 #include "player/main.h"
 #include "tests/audio/fixtures.h"
+#include "tests/ui/toolkit/task_poster.h"
 #include "ui/frm_main.h"
 #include "ui/toolkit/application.h"
 #include "ui/toolkit/jpeg_picture.h"
@@ -177,6 +178,7 @@ void RunUntilHandled(ui::Application& application) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
+    ui_testing::ForgetClose();
     application.Run();
 }
 

@@ -13,10 +13,12 @@ if [ "${1:-}" != --case ]; then
   table=${2:-display}
   bad=0
   total=0
-  # case screen
-  while read -r name screen; do
+  # case screen[,screen...]: with several, DISPLAY names the last
+  while read -r name screens; do
     total=$((total + 1))
-    "$here/../with-xvfb.sh" --wm --screen "$screen" -- "$0" --case "$build" "$name" || {
+    screen_args=()
+    for screen in ${screens//,/ }; do screen_args+=(--screen "$screen"); done
+    "$here/../with-xvfb.sh" --wm "${screen_args[@]}" -- "$0" --case "$build" "$name" || {
       echo "not ok - case $name"
       bad=$((bad + 1))
     }
@@ -50,6 +52,14 @@ closed-std-descriptors 1280x1024x24
 broken-stderr-disk-audio-lost-display 1280x1024x24
 broken-stderr-lost-display 1280x1024x24
 wayland 1280x1024x24
+second-screen-24 1280x1024x24,1280x1024x24
+second-screen-16 1280x1024x24,1280x1024x16
+second-screen-refused 1280x1024x24,1280x1024x16
+xauthority-dev-zero 1280x1024x24
+xauthority-fifo 1280x1024x24
+xauthority-sparse-10G 1280x1024x24
+fontconfig-dev-zero 1280x1024x24
+fontconfig-sparse-10G 1280x1024x24
 END
 CASES limits
 address-space-60M 1280x1024x24
@@ -179,6 +189,14 @@ started_own_code() {
   return 1
 }
 
+# loop_waits: the program's main thread waits in its loop (on the X connection and its own
+# descriptors), not in one library call on one descriptor.
+loop_waits() {
+  local call
+  read -r -a call <"/proc/$pid/syscall" 2>/dev/null || return 1
+  [ "$(cat "/proc/$pid/wchan" 2>/dev/null)" = do_sys_poll ] && [ $((call[2])) -ge 2 ]
+}
+
 # outer_geometry: sets ox oy ow oh to the window's frame on the screen.
 outer_geometry() {
   local extents
@@ -195,9 +213,9 @@ case $case_name in
     # The window manager stops before the window is shown; it must still be possible to end it.
     kill -STOP "$ZOQ_WM_PID"
     launch
-    # The program maps its window after the songs load; openbox would then make it viewable.
-    for _ in $(seq 300); do grep -q 'FMUSIC_LoadSong data\\vintu-brasa.xm' "$work/calls.log" 2>/dev/null && break; sleep 0.05; done
-    sleep 3
+    # The program maps its window after the songs load, which openbox would make viewable, waits
+    # a bounded time for that, and goes on to its loop.
+    check "$case_name: the loop runs, the window unmapped" until_true 30 loop_waits
     kill -TERM "$pid"
     ends_with 0
     kill -CONT "$ZOQ_WM_PID"
@@ -242,6 +260,62 @@ case $case_name in
     xdotool windowclose "$wid"
     ends_with 1
     says "destroyed by another program"
+    check "$case_name: that is all it says" \
+      [ "$(said | grep '^zoq-sonavell: ')" = "zoq-sonavell: The window was destroyed by another program" ]
+    ;;
+  second-screen-*)
+    # DISPLAY names screen 1 of the server, of 24 or 16 bits behind a screen 0 of 24: the window
+    # opens there and shows what it shows on screen 0 (within the step of a 16-bit channel), plays
+    # and ends in order.
+    screen0=${DISPLAY%.*}.0
+    if [ "$case_name" = second-screen-refused ]; then
+      # Through XRandR, which this server's screens offer without a primary output, SDL puts the
+      # window under the first screen's root: the server refuses it, and the program says so.
+      launch SDL_VIDEO_X11_XRANDR=1
+      ends_freeing 1
+      says "Cannot open the window on screen 1 of the display \"$DISPLAY\""
+      check "$case_name: no X error goes unexplained" bash -c '! grep -q "X error" "$1"' _ "$work/stderr"
+    elif DISPLAY=$screen0 start "$build"; then
+      DISPLAY=$screen0 "$probe" shot "$wid" "$work/screen0.ppm"
+      DISPLAY=$screen0 close_window
+      if start "$build"; then
+        check "$case_name: the window is on screen 1" [ "$("$probe" screen "$wid")" = 1 ]
+        "$probe" shot "$wid" "$work/screen1.ppm"
+        tolerance=0
+        [ "$case_name" = second-screen-16 ] && tolerance=8
+        check "$case_name: it shows what it shows on screen 0" \
+          [ "$("$probe" differ "$work/screen0.ppm" "$work/screen1.ppm" 0 0 280 117 "$tolerance")" = 0 ]
+        click play
+        check "$case_name: the first song is heard" until_true 30 heard vintu-rost 20000
+        kill -TERM "$pid"
+        ends_with 0
+        check "$case_name: no X error" bash -c '! grep -q "X error" "$1"' _ "$work/stderr"
+      fi
+    fi
+    ;;
+  xauthority-*|fontconfig-*)
+    # The file that XAUTHORITY or FONTCONFIG_FILE names is a device, a FIFO nobody writes, or a
+    # sparse file of 10 GB, which the X client library or fontconfig would read for ever: it is
+    # set aside, said once, and the window comes as without it.
+    variable=XAUTHORITY
+    [[ $case_name == fontconfig-* ]] && variable=FONTCONFIG_FILE
+    case $case_name in
+      *-dev-zero) file=/dev/zero ;;
+      *-fifo) file=$work/fifo && mkfifo "$file" ;;
+      *-sparse-10G) file=$work/sparse && truncate -s 10G "$file" ;;
+    esac
+    launch "$variable=$file"
+    if wait_for_window; then
+      first_frame
+      said | grep -F -- "$variable" | grep -qF -- "$file"
+      check "$case_name: stderr names $variable and the file" [ $? = 0 ]
+      check "$case_name: and says it once" said_once
+      played_then_term
+    else
+      check "$case_name: the window appears" false
+      kill -KILL "$pid" 2>/dev/null
+      wait_for_exit 5
+    fi
     ;;
   no-threads-then-term)
     # Once the songs are loaded no thread can be started, as in a process out of memory: a signal

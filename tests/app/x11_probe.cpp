@@ -4,7 +4,9 @@
 //   x11_probe actions WINDOW         the window manager's allowed actions, one per line
 //   x11_probe painted WINDOW         exits 0 once the client area shows more than one colour
 //   x11_probe geometry WINDOW        "client W H" and "outer X Y" (frame's top-left on screen)
-//   x11_probe differ A.ppm B.ppm X Y W H   how many pixels of the rectangle differ
+//   x11_probe screen WINDOW          the number of the screen the window is on
+//   x11_probe differ A.ppm B.ppm X Y W H [TOLERANCE]   how many pixels of the rectangle differ (in
+//                                    a channel by more than TOLERANCE, 0 unless given)
 //   x11_probe ping WINDOW            exits 0 once the window's program has answered a ping
 //                                    (_NET_WM_PING): it has read every event sent to it before
 #include <X11/Xatom.h>
@@ -43,6 +45,24 @@ bool ReadPpm(const char* path, Image& image) {
     return static_cast<bool>(in);
 }
 
+// A channel of a true-colour pixel of any depth as 8 bits, its top bits repeated below.
+unsigned char Channel(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) {
+        return 0;
+    }
+    const int bits = __builtin_popcountl(mask);
+    unsigned long value = (pixel & mask) >> __builtin_ctzl(mask);
+    if (bits > 8) {
+        return static_cast<unsigned char>(value >> (bits - 8));
+    }
+    unsigned long wide = 0;
+    for (int filled = 0; filled < 8; filled += bits) {
+        wide = (wide << bits) | value;
+    }
+    const int total = ((8 + bits - 1) / bits) * bits;
+    return static_cast<unsigned char>(wide >> (total - 8));
+}
+
 int Shot(Display* display, Window window, const char* path) {
     XWindowAttributes attributes;
     XGetWindowAttributes(display, window, &attributes);
@@ -59,9 +79,8 @@ int Shot(Display* display, Window window, const char* path) {
     for (int y = 0; y < attributes.height; ++y) {
         for (int x = 0; x < attributes.width; ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
-            const unsigned char rgb[3] = {static_cast<unsigned char>((pixel & image->red_mask) >> 16),
-                                          static_cast<unsigned char>((pixel & image->green_mask) >> 8),
-                                          static_cast<unsigned char>(pixel & image->blue_mask)};
+            const unsigned char rgb[3] = {Channel(pixel, image->red_mask), Channel(pixel, image->green_mask),
+                                          Channel(pixel, image->blue_mask)};
             std::fwrite(rgb, 1, 3, out);
         }
     }
@@ -195,7 +214,16 @@ int Geometry(Display* display, Window window) {
     return 0;
 }
 
-int Differ(const char* a, const char* b, int x0, int y0, int w, int h) {
+int ScreenOf(Display* display, Window window) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) == 0) {
+        return 1;
+    }
+    std::printf("%d\n", XScreenNumberOfScreen(attributes.screen));
+    return 0;
+}
+
+int Differ(const char* a, const char* b, int x0, int y0, int w, int h, int tolerance) {
     Image first, second;
     if (!ReadPpm(a, first) || !ReadPpm(b, second)) {
         return 2;
@@ -209,8 +237,11 @@ int Differ(const char* a, const char* b, int x0, int y0, int w, int h) {
     for (int y = y0; y < y0 + h; ++y) {
         for (int x = x0; x < x0 + w; ++x) {
             const std::size_t i = (static_cast<std::size_t>(y) * first.width + x) * 3;
-            if (std::memcmp(&first.rgb[i], &second.rgb[i], 3) != 0) {
-                ++differing;
+            for (int c = 0; c < 3; ++c) {
+                if (std::abs(first.rgb[i + c] - second.rgb[i + c]) > tolerance) {
+                    ++differing;
+                    break;
+                }
             }
         }
     }
@@ -222,10 +253,11 @@ int Differ(const char* a, const char* b, int x0, int y0, int w, int h) {
 
 int main(int argc, char** argv) {
     if (argc >= 8 && std::strcmp(argv[1], "differ") == 0) {
-        return Differ(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7]));
+        return Differ(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7]),
+                      argc >= 9 ? std::atoi(argv[8]) : 0);
     }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: x11_probe shot|painted|close|actions|geometry|ping WINDOW [FILE]\n");
+        std::fprintf(stderr, "usage: x11_probe shot|painted|close|actions|geometry|screen|ping WINDOW [FILE]\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -244,6 +276,8 @@ int main(int argc, char** argv) {
         result = Close(display, window);
     } else if (command == "actions") {
         result = Actions(display, window);
+    } else if (command == "screen") {
+        result = ScreenOf(display, window);
     } else if (command == "geometry") {
         result = Geometry(display, window);
     } else if (command == "ping") {

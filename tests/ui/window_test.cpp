@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -19,27 +18,15 @@
 #include <vector>
 
 #include "tests/ui/recording_player.h"
+#include "tests/ui/toolkit/task_poster.h"
 #include "ui/toolkit/application.h"
 #include "ui/frm_main.h"
 #include "ui/toolkit/jpeg_picture.h"
+#include "ui/toolkit/x11_window.h"
 
 namespace {
 
 using recording_player::Calls;
-
-struct X11Window {
-    Display* display = nullptr;
-    ::Window window = 0;
-};
-
-X11Window X11Of(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
-        return {};
-    }
-    return {info.info.x11.display, info.info.x11.window};
-}
 
 // The colours of the window's pixels as the screen shows them, in its visual of whatever depth,
 // and how near a shown colour must be to what the form painted: exact with 8 or more bits a
@@ -144,6 +131,7 @@ private:
 };
 
 TEST(Application, NoDisplayIsAnErrorNotADummyWindow) {
+    ui_testing::FreshEnd fresh;
     {
         ScopedEnv display("DISPLAY", nullptr);
         ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
@@ -158,6 +146,7 @@ TEST(Application, NoDisplayIsAnErrorNotADummyWindow) {
 
 TEST(Application, MainWindowFromCreationToDestruction) {
     Calls().clear();
+    ui_testing::FreshEnd fresh;
     ui::Application application;
     ui::JpegPictureFormat jpeg;
     application.SetTitle("ZOQ Sonavell #1");
@@ -198,7 +187,7 @@ TEST(Application, MainWindowFromCreationToDestruction) {
         EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN);
 
         // What reached the screen is what the form painted.
-        const X11Window x = X11Of(window);
+        const ui::X11Window x = ui::X11WindowOf(window);
         ASSERT_NE(x.display, nullptr);
         XSync(x.display, False);
         int rootX = 0;
@@ -271,7 +260,9 @@ TEST(Application, PostFromManyThreadsWhileTheWindowCloses) {
     constexpr int kRoundsBeforeClose = 3;
     for (int round = 0; round < kRoundsBeforeClose; ++round) {
         Calls().clear();
+        ui_testing::FreshEnd fresh;
         ui::Application application;
+        ui_testing::TaskPoster poster(application);
         ui::JpegPictureFormat jpeg;
         std::vector<int> ran(kThreads, 0);  // main thread only
         std::vector<int> accepted(kThreads, 0);
@@ -285,12 +276,12 @@ TEST(Application, PostFromManyThreadsWhileTheWindowCloses) {
         std::vector<std::thread> posters;
         {
             auto form = application.CreateForm<TfrmMain>(frmMain);
-            const ::Window window = X11Of(application.MainWindowHandle()).window;
+            const ::Window window = ui::X11WindowOf(application.MainWindowHandle()).window;
             ASSERT_NE(window, 0u);
             for (int t = 0; t < kThreads; ++t) {
                 posters.emplace_back([&, t] {
                     for (int sequence = 0;; ++sequence) {
-                        const bool posted = application.Post([&, t, sequence] {
+                        const bool posted = poster.Post([&, t, sequence] {
                             if (std::this_thread::get_id() != mainThread) {
                                 offMainThread = true;
                             }
@@ -326,6 +317,7 @@ TEST(Application, PostFromManyThreadsWhileTheWindowCloses) {
                 CloseFromOutside(window);
             });
             application.Run();
+            poster.Close();
             loopEnded = true;
             closer.join();
         }  // hidden, FormDestroy, destroyed while the posters go on
@@ -333,7 +325,7 @@ TEST(Application, PostFromManyThreadsWhileTheWindowCloses) {
         for (std::thread& poster : posters) {
             poster.join();
         }
-        EXPECT_FALSE(application.Post([] {}));
+        EXPECT_FALSE(poster.Post([] {}));
         EXPECT_EQ(ranInAll.load(), ranWhenRunEnded) << "a task ran after the loop had ended";
         EXPECT_FALSE(offMainThread);
         EXPECT_FALSE(outOfOrder);

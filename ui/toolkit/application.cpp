@@ -1,30 +1,20 @@
 #include "ui/toolkit/application.h"
 
-#include <SDL_syswm.h>
 #include <errno.h>
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <new>
 #include <optional>
 
 #include "ui/toolkit/display.h"
 #include "ui/toolkit/jpeg_picture.h"
-
-#if defined(SDL_VIDEO_DRIVER_X11)
-#include <X11/Xlib.h>
-#include <xcb/xcb.h>
-#endif
+#include "ui/toolkit/library_files.h"
+#include "ui/toolkit/x11_window.h"
+#include "ui/toolkit/x_errors.h"
 
 namespace ui {
 
@@ -33,47 +23,11 @@ namespace {
 using end::FirstCause;
 using end::MessageOf;
 using end::ProgramCodeScope;
-using Clock = DescriptorSource::Clock;
-
-// Without the X connection to wait on and without the thread that watches the descriptors, the
-// loop looks at them this often.
-constexpr int kSourcePollMs = 20;
-
-#if defined(SDL_VIDEO_DRIVER_X11)
-// Any connection to the X server found broken, on whatever thread: nothing waits on it any more.
-int OnXConnectionBroken(Display* /*display*/) {
-    end::RecordCause(EndCause::DisplayLost);
-    end::EndNow();
-}
-
-std::atomic<unsigned long> mainXWindow{0};
-
-// Xlib's default ends the process on any error. An error on the program's own window after it
-// is gone (another client destroyed it, or a wake-up crossed its destruction) is reported here.
-int OnXError(Display* display, XErrorEvent* error) {
-    char text[256] = {};
-    XGetErrorText(display, error->error_code, text, sizeof text);
-    std::fprintf(stderr, "%s: X error ignored: %s (request %d, resource 0x%lx)\n", program_invocation_short_name,
-                 text, error->request_code, error->resourceid);
-    const unsigned long window = mainXWindow.load();
-    if (window != 0 && error->resourceid == window && (error->error_code == BadWindow || error->error_code == BadDrawable)) {
-        RequestEnd(EndCause::WindowDestroyed);
-    }
-    return 0;
-}
-
-// From the first connection to the X server on, the program's own.
-void InstallXErrorHandlers() {
-    XSetIOErrorHandler(OnXConnectionBroken);
-    XSetErrorHandler(OnXError);
-}
-#else
-void InstallXErrorHandlers() {}
-#endif
 
 }  // namespace
 
 Application::Application() {
+    SetAsideUnreadableLibraryFiles();
     // SIGINT and SIGTERM are the program's own (WatchEndSignals), not SDL's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The accelerated default costs about 150 ms before the first frame where the video driver
@@ -95,12 +49,13 @@ Application::Application() {
     SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
     SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
     wakeEvent_ = SDL_RegisterEvents(2);
-    sourcesEvent_ = wakeEvent_ + 1;
-#if defined(SDL_VIDEO_DRIVER_X11)
+    queueWait_ = std::make_unique<QueueLoopWait>(wakeEvent_, wakeEvent_ + 1);
     if (driver == "x11") {
         wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (wakeFd_ >= 0) {
+            x11Wait_ = std::make_unique<X11LoopWait>(wakeFd_);
+        }
     }
-#endif
 
     const DisplayInfo display = QueryDisplay();
     metrics_.pixelsPerInch = display.pixelsPerInch;
@@ -110,17 +65,20 @@ Application::Application() {
 }
 
 Application::~Application() {
-    ClosePosting();
+    SetWakeable(false);
     end::Attach(nullptr);
-    watch_.reset();
+    queueWait_.reset();
     mainWindow_.reset();
     if (wakeFd_ >= 0) {
         close(wakeFd_);
     }
     const std::optional<EndCause> cause = FirstCause();
+    // Where the server refused the window, SDL holds one the server never made, and would wait on
+    // it as on a destroyed one.
+    const bool windowGone = cause == EndCause::WindowDestroyed || windowRefused_;
     // The application goes last, after whatever the program built on SDL: all of SDL goes with it. Not so
     // after another program destroyed the window: SDL would wait on it to be unmapped.
-    if (cause != EndCause::WindowDestroyed) {
+    if (!windowGone) {
         SDL_Quit();
     }
     end::OrderlyEndDone();
@@ -165,24 +123,21 @@ void Application::AttachWindow(Form& form) {
     }
     try {
         mainWindow_ = std::make_unique<Window>(form);
+    } catch (const WindowRefusedError& e) {
+        windowRefused_ = true;
+        throw NoDisplayError(e.what());
     } catch (const std::bad_alloc&) {
         throw NoDisplayError("Not enough memory to create the window \"" + form.Settings().caption + "\"");
     } catch (const std::exception& e) {
         throw NoDisplayError(e.what());
     }
-#if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(mainWindow_->Handle(), &info) && info.subsystem == SDL_SYSWM_X11) {
-        mainXWindow = info.info.x11.window;
-    }
-#endif
+    WatchMainXWindow(X11WindowOf(mainWindow_->Handle()).window);
 }
 
 void Application::ReleaseForm(Form& form) {
     const bool main = &form == mainForm_;
     if (main) {
-        ClosePosting();
+        SetWakeable(false);
     }
     const bool windowGone = FirstCause() == EndCause::WindowDestroyed;
     if (main && mainWindow_ && !windowGone) {
@@ -204,34 +159,16 @@ void Application::ReleaseForm(Form& form) {
             // Destroying it would wait for the server to confirm a window that no longer exists.
             mainWindow_->Abandon();
         }
-#if defined(SDL_VIDEO_DRIVER_X11)
-        mainXWindow = 0;
-#endif
+        WatchMainXWindow(0);
         mainWindow_.reset();
         mainForm_ = nullptr;
     }
 }
 
-bool Application::Post(std::function<void()> task) {
-    std::lock_guard lock(postMutex_);
-    if (!postingOpen_) {
-        return false;
-    }
-    posted_.push_back(std::move(task));
-    WakeLocked();
-    return true;
-}
-
 // Any thread, while the application is attached to the end.
 void Application::Wake() {
-    std::lock_guard lock(postMutex_);
-    if (postingOpen_) {
-        WakeLocked();
-    }
-}
-
-void Application::WakeLocked() {
-    if (wakePending_) {
+    std::lock_guard lock(wakeMutex_);
+    if (!wakeable_ || wakePending_) {
         return;
     }
     if (wakeFd_ >= 0) {
@@ -244,192 +181,54 @@ void Application::WakeLocked() {
     }
 }
 
-void Application::AddSource(DescriptorSource& source) {
-    if (std::find(sources_.begin(), sources_.end(), &source) == sources_.end()) {
-        sources_.push_back(&source);
+void Application::SetWakeable(bool wakeable) {
+    std::lock_guard lock(wakeMutex_);
+    wakeable_ = wakeable;
+    if (wakeable) {
+        wakePending_ = false;
     }
 }
 
-void Application::RemoveSource(DescriptorSource& source) {
-    const auto found = std::find(sources_.begin(), sources_.end(), &source);
-    if (found != sources_.end()) {
-        sourceWaits_.erase(sourceWaits_.begin() + (found - sources_.begin()));
-        sources_.erase(found);
-    }
-}
+void Application::AddSource(DescriptorSource& source) { sources_.Add(source); }
 
-// Asks each source what it waits for, appends its descriptor to `waits` and returns the time
-// until the nearest deadline in milliseconds, as poll() takes it.
-int Application::PrepareSources(std::vector<pollfd>& waits) {
-    sourceWaits_.clear();
-    for (DescriptorSource* source : sources_) {
-        sourceWaits_.push_back(source->Prepare());
-    }
-    Clock::time_point nearest = Clock::time_point::max();
-    for (const DescriptorSource::Wait& wait : sourceWaits_) {
-        waits.push_back({wait.fd, wait.events, 0});
-        nearest = std::min(nearest, wait.deadline);
-    }
-    if (nearest == Clock::time_point::max()) {
-        return -1;
-    }
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(nearest - Clock::now()).count();
-    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, INT_MAX));
-}
+void Application::RemoveSource(DescriptorSource& source) { sources_.Remove(source); }
 
-// Dispatches the sources whose descriptor is ready (`ready` as poll() left it, one per source in
-// order) or whose deadline has passed; true if any was.
-bool Application::DispatchSources(const pollfd* ready) {
-    const Clock::time_point now = Clock::now();
-    std::vector<std::pair<DescriptorSource*, short>> due;
-    for (std::size_t i = 0; i < sources_.size(); ++i) {
-        if (ready[i].revents != 0 || sourceWaits_[i].deadline <= now) {
-            due.emplace_back(sources_[i], ready[i].revents);
-        }
+bool Application::RunSource(DescriptorSource& source, short revents) {
+    ProgramCodeScope program;
+    if (!program.Entered()) {
+        return false;
     }
-    for (const auto& [source, revents] : due) {
-        // One dispatched before may have removed it.
-        if (std::find(sources_.begin(), sources_.end(), source) == sources_.end()) {
-            continue;
-        }
-        ProgramCodeScope program;
-        if (!program.Entered()) {
-            break;
-        }
-        try {
-            source->Dispatch(revents);
-        } catch (...) {
-            ShowCurrentException();
-        }
+    try {
+        source.Dispatch(revents);
+    } catch (...) {
+        ShowCurrentException();
     }
-    return !due.empty();
+    return true;
 }
 
 // The next turn of the loop: an event of SDL's, a wake-up from another thread, or sources served.
-Application::Turn Application::WaitForTurn(SDL_Event& event) {
-    Display* display = nullptr;
-#if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (wakeFd_ >= 0 && mainWindow_ && SDL_GetWindowWMInfo(mainWindow_->Handle(), &info) &&
-        info.subsystem == SDL_SYSWM_X11) {
-        display = info.info.x11.display;
-    }
-#endif
-    if (display == nullptr) {
-        return WaitWithoutX(event);
-    }
-#if defined(SDL_VIDEO_DRIVER_X11)
-    for (;;) {
-        std::uint64_t count = 0;
-        if (read(wakeFd_, &count, sizeof count) == static_cast<ssize_t>(sizeof count)) {
-            return Turn::Posted;
-        }
-        if (SDL_PollEvent(&event)) {
-            return Turn::Event;
-        }
-        // SDL's poll ends at the mark of one pumping round, and events queued behind that mark
-        // wait for the next call; events that a reply brought along wait in Xlib's queue, not on
-        // the connection.
-        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 || XPending(display) > 0) {
-            continue;
-        }
-        waits_.assign({{ConnectionNumber(display), POLLIN, 0}, {wakeFd_, POLLIN, 0}});
-        const int timeout = PrepareSources(waits_);
-        if (poll(waits_.data(), waits_.size(), timeout) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            SDL_SetError("poll: %s", std::strerror(errno));
-            return Turn::Failed;
-        }
-        if (DispatchSources(waits_.data() + 2)) {
-            return Turn::Sources;
+LoopTurn Application::WaitForTurn(SDL_Event& event) {
+    const LoopSources::Runner run = [this](DescriptorSource& source, short revents) {
+        return RunSource(source, revents);
+    };
+    if (x11Wait_ && mainWindow_) {
+        if (Display* display = X11WindowOf(mainWindow_->Handle()).display) {
+            return x11Wait_->Wait(display, sources_, run, event);
         }
     }
-#endif
-    return Turn::Failed;
-}
-
-// Where the loop cannot wait on the window system's connection, SDL's queue wakes it: for an
-// event, a wake-up, or the watch thread's word that a source wants looking at.
-Application::Turn Application::WaitWithoutX(SDL_Event& event) {
-    if (sources_.empty()) {
-        return SDL_WaitEvent(&event) != 0 ? (event.type == wakeEvent_ ? Turn::Posted : Turn::Event) : Turn::Failed;
-    }
-    if (!watch_) {
-        watch_ = std::make_unique<SourceWatch>(sourcesEvent_);
-    }
-    for (;;) {
-        // What SDL has queued first, as on X11: a source that is always due must not starve the
-        // window or the tasks posted to the loop.
-        if (SDL_PollEvent(&event)) {
-            if (event.type == sourcesEvent_) {
-                continue;
-            }
-            return event.type == wakeEvent_ ? Turn::Posted : Turn::Event;
-        }
-        waits_.clear();
-        int timeout = PrepareSources(waits_);
-        if (poll(waits_.data(), waits_.size(), 0) > 0 || timeout == 0) {
-            if (DispatchSources(waits_.data())) {
-                return Turn::Sources;
-            }
-        }
-        int got = 0;
-        if (watch_->Begin(waits_, timeout)) {
-            got = SDL_WaitEvent(&event);
-            watch_->End();
-        } else {
-            timeout = timeout < 0 ? kSourcePollMs : std::min(timeout, kSourcePollMs);
-            got = SDL_WaitEventTimeout(&event, timeout);
-            if (got == 0) {
-                continue;  // the time has passed (SDL tells no failure apart from it here)
-            }
-        }
-        if (got == 0) {
-            return Turn::Failed;
-        }
-        if (event.type != sourcesEvent_) {
-            return event.type == wakeEvent_ ? Turn::Posted : Turn::Event;
-        }
-    }
-}
-
-void Application::RunPosted() {
-    std::deque<std::function<void()>> tasks;
-    {
-        std::lock_guard lock(postMutex_);
-        tasks.swap(posted_);
-        wakePending_ = false;
-    }
-    for (auto& task : tasks) {
-        ProgramCodeScope program;
-        if (!program.Entered()) {
-            return;
-        }
-        try {
-            task();
-        } catch (...) {
-            ShowCurrentException();
-        }
-    }
+    return queueWait_->Wait(sources_, run, event);
 }
 
 void Application::RaiseMainWindow() {
     if (!mainWindow_ || FirstCause()) {
         return;
     }
-#if defined(SDL_VIDEO_DRIVER_X11)
     // SDL asks for the focus only for a window that is mapped, and restores a minimised one by
     // waiting for the window manager to map it. The request itself does both, as a pager would.
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(mainWindow_->Handle(), &info) && info.subsystem == SDL_SYSWM_X11) {
-        Display* display = info.info.x11.display;
+    if (const auto [display, window] = X11WindowOf(mainWindow_->Handle()); display != nullptr) {
         XEvent request{};
         request.xclient.type = ClientMessage;
-        request.xclient.window = info.info.x11.window;
+        request.xclient.window = window;
         request.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
         request.xclient.format = 32;
         request.xclient.data.l[0] = 2;  // from a pager: on the user's behalf
@@ -439,48 +238,29 @@ void Application::RaiseMainWindow() {
         XFlush(display);
         return;
     }
-#endif
     SDL_RestoreWindow(mainWindow_->Handle());
     SDL_RaiseWindow(mainWindow_->Handle());
 }
 
-void Application::ClosePosting() {
-    std::deque<std::function<void()>> dropped;
-    {
-        std::lock_guard lock(postMutex_);
-        postingOpen_ = false;
-        dropped.swap(posted_);
-    }
-}
-
-// A loop that ended by a close or the quit message (and by nothing else) may run again, as a
-// caller that handles what is queued and comes back does; posting opens with it.
-void Application::ReopenAfterClose() {
-    if (!end::ReopenAfterClose()) {
-        return;
-    }
-    std::lock_guard lock(postMutex_);
-    postingOpen_ = true;
-}
-
 void Application::Run() {
-    ReopenAfterClose();
     if (!mainWindow_ || FirstCause()) {
-        ClosePosting();
+        SetWakeable(false);
         return;
     }
+    SetWakeable(true);
     mainWindow_->Show();
     terminated_ = false;
     while (!terminated_ && !FirstCause()) {
         SDL_Event event;
-        const Turn turn = WaitForTurn(event);
-        if (turn == Turn::Failed) {
+        const LoopTurn turn = WaitForTurn(event);
+        if (turn == LoopTurn::Failed) {
             std::fprintf(stderr, "%s: the event queue failed: %s\n", program_invocation_short_name, SDL_GetError());
             break;
         }
-        if (turn == Turn::Posted) {
-            RunPosted();
-        } else if (turn == Turn::Event) {
+        if (turn == LoopTurn::Woken) {
+            std::lock_guard lock(wakeMutex_);
+            wakePending_ = false;
+        } else if (turn == LoopTurn::Event) {
             ProgramCodeScope program;
             if (!program.Entered()) {
                 break;
@@ -498,12 +278,7 @@ void Application::Run() {
     if (!FirstCause()) {
         RequestEnd(EndCause::Closed);
     }
-    // What was posted before the end still runs; nothing posted from now on does.
-    {
-        std::lock_guard lock(postMutex_);
-        postingOpen_ = false;
-    }
-    RunPosted();
+    SetWakeable(false);
     if (FirstCause() == EndCause::WindowDestroyed) {
         throw NoDisplayError(MessageOf(EndCause::WindowDestroyed));
     }

@@ -1,11 +1,9 @@
-// The application object: the window system, the forms it owns, the message loop with the
-// descriptors it watches, and the error box.
+// The application object: the window system, the forms it owns from creation to destruction, the
+// message loop's turns (its waits are x11_loop_wait.h and queue_loop_wait.h, its sources
+// loop_sources.h), the end's wake-ups from other threads, and the error box. Main thread, but
+// for the wake-ups.
 #pragma once
 
-#include <poll.h>
-
-#include <chrono>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,7 +14,9 @@
 #include "ui/toolkit/end.h"
 #include "ui/toolkit/form.h"
 #include "ui/toolkit/form_description.h"
-#include "ui/toolkit/source_watch.h"
+#include "ui/toolkit/loop_sources.h"
+#include "ui/toolkit/queue_loop_wait.h"
+#include "ui/toolkit/x11_loop_wait.h"
 #include "ui/toolkit/window.h"
 
 namespace ui {
@@ -32,27 +32,6 @@ class Application;
 namespace end {
 void WakeApplication();
 }
-
-// A source of the message loop beside the window system: one file descriptor and a deadline, as a
-// bus connection needs. Both calls come on the main thread, from the loop.
-class DescriptorSource {
-public:
-    using Clock = std::chrono::steady_clock;
-    struct Wait {
-        int fd = -1;
-        short events = 0;  // as poll() takes them; none waits for the deadline alone
-        Clock::time_point deadline = Clock::time_point::max();
-    };
-    // Before each wait of the loop: what to wait for, and until when.
-    virtual Wait Prepare() = 0;
-    // Once the descriptor is ready or the deadline has passed: `revents` as poll() gives them, 0
-    // when only the deadline came. Program code, as a click handler is: an error it raises is
-    // shown and the loop goes on.
-    virtual void Dispatch(short revents) = 0;
-
-protected:
-    ~DescriptorSource() = default;
-};
 
 // Destroying a form hides its window, runs its destruction handler, destroys the window and
 // clears the variable that referred to the form.
@@ -95,11 +74,6 @@ public:
     // The error box: the text, the title as caption, an error icon, over the main window.
     void ShowError(const std::string& text);
 
-    // Any thread: runs `task` on the main thread in a later turn of the message loop, in posting
-    // order. Returns false and drops the task once the loop can no longer run it (after Run() has
-    // ended, while shutting down).
-    bool Post(std::function<void()> task);
-
     // Main thread: the message loop also waits on `source` from its next wait on, until it is
     // removed; removing one that is not there does nothing. A source may remove itself, or
     // another, while it is dispatched. On X11 the loop waits on the sources with the connection
@@ -120,51 +94,37 @@ private:
 
     friend void end::WakeApplication();
 
-    // What woke the loop.
-    enum class Turn { Event, Posted, Sources, Failed };
-
     void ShowCurrentException();
     void BuildMainForm(Form& form, const std::function<void()>& build);
     void CreateMainForm(Form& form);
     void AttachWindow(Form& form);
     void ReleaseForm(Form& form);
-    void ReopenAfterClose();
     void Dispatch(const SDL_Event& event);
-    void RunPosted();
-    void ClosePosting();
+    void SetWakeable(bool wakeable);
     void Wake();
-    void WakeLocked();
-    Turn WaitForTurn(SDL_Event& event);
-    Turn WaitWithoutX(SDL_Event& event);
-    int PrepareSources(std::vector<pollfd>& waits);
-    bool DispatchSources(const pollfd* ready);
+    LoopTurn WaitForTurn(SDL_Event& event);
+    bool RunSource(DescriptorSource& source, short revents);
 
     std::string title_;
     DisplayMetrics metrics_;
     Form* mainForm_ = nullptr;
     std::unique_ptr<Window> mainWindow_;
+    // Main thread only.
     bool terminated_ = false;
+    bool windowRefused_ = false;  // SDL holds a window the server never made
     Uint32 wakeEvent_ = 0;  // SDL's event type for the wake-up, immutable after construction
-    // SDL's event type for sources that want looking at, pushed by watch_; immutable after
-    // construction.
-    Uint32 sourcesEvent_ = 0;
-    // Where the loop cannot wait on the window system's connection. Main thread; made at its
-    // first use.
-    std::unique_ptr<SourceWatch> watch_;
-    // On X11 the loop waits on the X connection and on this, and a wake-up never goes through the
-    // X server (SDL's own would be a message to the window, which may be gone by the time the
-    // server reads it). Immutable after construction; -1 elsewhere, where SDL's queue wakes it.
+    // On X11 the loop waits on the X connection and on this; -1 elsewhere, where SDL's queue wakes
+    // it. Immutable after construction.
     int wakeFd_ = -1;
-    // Main thread only. sourceWaits_ holds what each source asked for before the current wait.
-    std::vector<DescriptorSource*> sources_;
-    std::vector<DescriptorSource::Wait> sourceWaits_;
-    std::vector<pollfd> waits_;
+    // Main thread only: the sources, and the two ways of waiting (x11Wait_ only with wakeFd_).
+    LoopSources sources_;
+    std::unique_ptr<X11LoopWait> x11Wait_;
+    std::unique_ptr<QueueLoopWait> queueWait_;
 
-    // Cross-thread posting, protected by postMutex_. One wake-up stands at a time; none is sent
-    // once posting has closed, which happens before the window is hidden.
-    std::mutex postMutex_;
-    std::deque<std::function<void()>> posted_;
-    bool postingOpen_ = true;
+    // The end's wake-ups from other threads, protected by wakeMutex_. One stands at a time; none is
+    // sent once the loop has ended or the main form is being released (before its window is hidden).
+    std::mutex wakeMutex_;
+    bool wakeable_ = true;
     bool wakePending_ = false;
 };
 

@@ -87,17 +87,26 @@ std::string WhyNoX11Connection() {
     }
 }
 
+// The window goes on the screen DISPLAY names, in that screen's own visual.
 // SDL may pick another visual than the screen's own (on an 8-bit screen a DirectColor one, whose
 // colour map nobody installs without a window manager, so the window shows wrong colours). The
 // screen's default visual is what the desktop shows right.
-void UseTheScreensOwnVisual() {
+// Through XRandR, SDL lists the first screen's outputs first unless the named screen has a primary
+// output, and puts a window on the first display that holds its position: on any other screen it
+// would make the window under the first screen's root in the named screen's visual, which the
+// server refuses. Without XRandR, SDL knows the named screen alone.
+void UseTheNamedScreen() {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         return;
     }
-    const VisualID id = XVisualIDFromVisual(DefaultVisual(display, DefaultScreen(display)));
+    const int screen = DefaultScreen(display);
+    const VisualID id = XVisualIDFromVisual(DefaultVisual(display, screen));
     XCloseDisplay(display);
     SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(id).c_str());
+    if (screen != 0) {
+        SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
+    }
 }
 
 // Where DISPLAY names an X server, that is the display: SDL must not fall back to another. The
@@ -108,7 +117,7 @@ void OpenX11Video(const std::string& named) {
     for (;;) {
         std::string why = WhyNoX11Connection();
         if (why.empty()) {
-            UseTheScreensOwnVisual();
+            UseTheNamedScreen();
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
                 return;
             }

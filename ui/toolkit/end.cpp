@@ -1,4 +1,5 @@
 #include "ui/toolkit/end.h"
+#include "ui/toolkit/end_state.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -25,7 +26,9 @@ namespace ui {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using end::EndState;
+using end::State;
+using Clock = EndState::Clock;
 
 // How long the orderly end may take once something other than the window asked for it.
 constexpr auto kOrderlyEndBound = std::chrono::milliseconds(1000);
@@ -33,32 +36,6 @@ constexpr auto kOrderlyEndBound = std::chrono::milliseconds(1000);
 // handler, the destruction handler freeing what the program holds) to finish; such code never
 // waits on the display.
 constexpr auto kProgramCodeBound = std::chrono::milliseconds(5000);
-
-// The process-wide state of the end. Never destroyed: the signal watcher outlives main().
-struct EndState {
-    // Held by the main thread while program code runs, and by the end taken from another thread.
-    std::timed_mutex programCode;
-    bool programClosed = false;       // under programCode: the end was taken, no program code runs again
-    bool runningProgramCode = false;  // main thread only: it is inside a ProgramCodeScope
-
-    std::mutex mutex;  // guards what follows
-    Form* mainForm = nullptr;
-    std::thread::id mainThread;
-    std::optional<EndCause> firstCause;
-    // Set with the first request of an end other than a close: the watcher takes the end then.
-    std::optional<Clock::time_point> endBy;
-    int requestFd = -1;  // the watcher's, written by every request; -1 without a watcher
-
-    // Whom a request wakes; taken after `mutex`, never inside it, since waking the loop may find
-    // the X connection broken, and that asks for the end again.
-    std::mutex applicationMutex;
-    Application* application = nullptr;
-};
-
-EndState& State() {
-    static EndState* state = new EndState;
-    return *state;
-}
 
 sigset_t EndSignals() {
     sigset_t set;
@@ -128,6 +105,11 @@ void Drain(int fd, void* buffer, std::size_t size) {
 
 namespace end {
 
+EndState& State() {
+    static EndState* state = new EndState;
+    return *state;
+}
+
 void WakeApplication() {
     EndState& state = State();
     std::lock_guard lock(state.applicationMutex);
@@ -136,7 +118,7 @@ void WakeApplication() {
     }
 }
 
-ProgramCodeScope::ProgramCodeScope() : lock_(State().programCode) {
+ProgramCodeScope::ProgramCodeScope() : lock_(State().endLock) {
     if (State().programClosed) {
         lock_.unlock();
         return;
@@ -180,9 +162,9 @@ void EndNow() {
         form = state.mainForm;
         onMainThread = state.mainThread == std::this_thread::get_id();
     }
-    // The main thread does not wait for itself. Until a time of the system clock: that is the
-    // timed lock POSIX has (pthread_mutex_timedlock).
-    std::unique_lock program(state.programCode, std::defer_lock);
+    // The end's timed lock: the main thread does not wait for itself; another thread waits until a
+    // time of the system clock, the timed lock POSIX has (pthread_mutex_timedlock).
+    std::unique_lock program(state.endLock, std::defer_lock);
     const bool locked = onMainThread
                             ? !state.runningProgramCode && program.try_lock()
                             : program.try_lock_until(std::chrono::system_clock::now() + kProgramCodeBound);
@@ -227,20 +209,9 @@ void SetMainForm(Form* form) {
     state.mainForm = form;
 }
 
-bool ReopenAfterClose() {
-    EndState& state = State();
-    std::lock_guard lock(state.mutex);
-    if (state.firstCause != EndCause::Closed || state.endBy) {
-        return false;
-    }
-    state.firstCause.reset();
-    return true;
-}
-
 void OrderlyEndDone() {
     EndState& state = State();
     std::lock_guard lock(state.mutex);
-    state.firstCause.reset();
     state.endBy.reset();
 }
 

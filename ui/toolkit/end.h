@@ -41,8 +41,9 @@ void BlockEndSignals();
 namespace end {
 
 // Main thread: program code (creation, destruction and click handlers, posted tasks, watched
-// descriptors) runs inside one of these. Once the end was taken from the signal watcher nothing
-// is entered, and the two never overlap.
+// descriptors) runs inside one of these, holding the end's timed lock. Once the end was taken from
+// the signal watcher nothing is entered, and the two never overlap: the watcher runs the
+// destruction handler under the same lock.
 class ProgramCodeScope {
 public:
     ProgramCodeScope();
@@ -69,10 +70,7 @@ void RecordCause(EndCause cause);
 void Attach(Application* application);
 // Main thread: the main form, whose destruction handler the end taken from the watcher runs.
 void SetMainForm(Form* form);
-// Main thread: a loop that ended by a close alone may run again; true once that end is undone.
-bool ReopenAfterClose();
-// Main thread: the orderly end is over; the bound is no longer kept, and a later Application
-// starts afresh.
+// Main thread: the orderly end is over; the bound is no longer kept.
 void OrderlyEndDone();
 
 }  // namespace end

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <stdexcept>
 
 #include "ui/toolkit/form.h"
 
@@ -16,10 +17,19 @@ Point FitOuterCorner(Point wanted, int outerWidth, int outerHeight, const Rect& 
 
 class X11Presenter;
 
+// The window system did not make the window on the screen named. SDL still holds a window that
+// the server does not have: destroying it, or ending SDL, would wait for ever for the server to
+// confirm that it is gone.
+class WindowRefusedError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class Window {
 public:
-    // Creates the window hidden, with the form's caption, client size and icon.
-    // Throws std::runtime_error when the window system refuses it.
+    // Creates the window hidden, with the form's caption, client size and icon, on the screen
+    // the display's name gives. Throws WindowRefusedError when the window system refuses it there,
+    // std::runtime_error when the window cannot be drawn on.
     explicit Window(Form& form);
     ~Window();
     Window(const Window&) = delete;

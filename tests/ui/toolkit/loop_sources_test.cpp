@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/ui/toolkit/task_poster.h"
 #include "ui/toolkit/application.h"
 #include "ui/toolkit/form_description.h"
 
@@ -61,6 +62,7 @@ struct Pipe {
 
 class LoopSources : public ::testing::Test {
 protected:
+    ui_testing::FreshEnd fresh;
     ui::Application application;
     ui::FormPtr<PlainForm> form = application.CreateForm<PlainForm>(plainForm);
     const std::thread::id mainThread = std::this_thread::get_id();
@@ -187,10 +189,11 @@ TEST_F(LoopSources, AnAlwaysDueSourceStarvesNeitherPostsNorTheWindow) {
     flood.prepare = [&] { return ui::DescriptorSource::Wait{.deadline = Clock::now()}; };
     flood.dispatch = [&](short) { ++dispatched; };
     application.AddSource(flood);
+    ui_testing::TaskPoster tasks(application);
     std::thread poster([&] {
         const auto giveUp = Clock::now() + std::chrono::seconds(60);
         for (int i = 0; i < kTasks && Clock::now() < giveUp; ++i) {
-            EXPECT_TRUE(application.Post([&] { ++ran; }));
+            EXPECT_TRUE(tasks.Post([&] { ++ran; }));
             while (ran.load() <= i && Clock::now() < giveUp) {
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
