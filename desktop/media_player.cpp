@@ -116,7 +116,21 @@ int AppendStringsEntry(sd_bus_message* m, const char* key, const std::vector<std
 // A source of the main loop: everything of sd-bus is used on the main thread alone, in the
 // loop's turns for the bus and in the transport observer, which runs inside a command.
 struct MediaPlayerService::Bus final : TTransportObserver, ui::DescriptorSource {
-    Bus(ui::Application& application, TfrmMain& form) : application(application), form(form) {}
+    // The library's word that songs stopped by themselves, nothing being able to hear them: the
+    // bus is told at once, not at its next message.
+    struct SongStops final : ui::DescriptorSource {
+        explicit SongStops(Bus& bus) : bus(bus) {}
+        Wait Prepare() override { return {FMUSIC_GetStopDescriptor(), POLLIN, Clock::time_point::max()}; }
+        void Dispatch(short /*revents*/) override {
+            std::uint64_t count = 0;
+            while (read(FMUSIC_GetStopDescriptor(), &count, sizeof count) > 0) {
+            }
+            bus.Publish();
+        }
+        Bus& bus;
+    };
+
+    Bus(ui::Application& application, TfrmMain& form) : application(application), form(form), songStops(*this) {}
     ~Bus() { Leave(); }
 
     bool Open();
@@ -157,6 +171,7 @@ struct MediaPlayerService::Bus final : TTransportObserver, ui::DescriptorSource 
     PlayerState published;
     // Song lengths in milliseconds by song number, -1 until asked for.
     std::array<std::int32_t, Main::SongCount + 1> lengths{};
+    SongStops songStops;
 };
 
 namespace {
@@ -242,6 +257,9 @@ bool Bus::Open() {
     published = CurrentState();
     RequestName();
     application.AddSource(*this);
+    if (FMUSIC_GetStopDescriptor() >= 0) {
+        application.AddSource(songStops);
+    }
     return true;
 }
 
@@ -266,6 +284,7 @@ int Bus::OnNameReply(sd_bus_message* m, void* userdata, sd_bus_error* /*error*/)
 }
 
 void Bus::Leave() {
+    application.RemoveSource(songStops);
     application.RemoveSource(*this);
     if (bus != nullptr) {
         // Calls that arrive from now on find no player; what is still queued gets a short while.
