@@ -43,6 +43,10 @@ declared=$(sed -n 's/^F_EXPORT .* F_API \([A-Za-z_]*\)(.*/\1/p' "$here/../../aud
 exported=$(nm -D --defined-only "$prefix/$program_dir/libfmod.so" | awk '$3 !~ /^(__bss_start|_edata|_end)$/ { print $3 }' | sort)
 check "the playback library's header declares its C interface" [ "$(echo "$declared" | wc -l)" -ge 9 ]
 check "the playback library exports its C interface and nothing else" diff -u <(echo "$declared") <(echo "$exported")
+# The leak suppressions are the tests' (tests/lsan_suppressions.cpp), not the program's.
+no_suppressions() { ! { nm "$1" 2>/dev/null; nm -D "$1"; } | grep -q __lsan_default_suppressions; }
+check "the program carries no leak suppressions" no_suppressions "$prefix/$program_dir/zoq-sonavell"
+check "the playback library carries no leak suppressions" no_suppressions "$prefix/$program_dir/libfmod.so"
 cp -a "$prefix" "$work/moved tree"
 check "the program finds the library beside it" \
   [ "$(resolved_fmod "$prefix/$program_dir/zoq-sonavell")" = "$prefix/$program_dir/libfmod.so" ]
