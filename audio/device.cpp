@@ -129,7 +129,7 @@ struct Device::State {
     void Rest();
     void Publish(std::unique_ptr<out::Output> opened);
     void Drop();
-    // Says on stderr why nothing is heard, once until an output opens or the reason changes.
+    // Says on stderr why nothing is heard: once, until the reason changes or an output has played.
     void Tell(const std::string& reason);
     // No output can play what is to be heard: the songs leave the mix, and the library's user is
     // told that they stopped.

@@ -1,6 +1,6 @@
 // The library with a real device thread: the file output (named in ZOQ_SOUND_OUTPUT) stands in for
-// a sound card and writes what the device receives to a WAV file; and the table of outputs, which
-// picks the named one whatever else is there.
+// a sound card and writes what the device receives to a WAV file; the table of outputs, which
+// picks the named one whatever else is there; and named outputs that cannot work.
 #include <gtest/gtest.h>
 
 #include <poll.h>
