@@ -255,6 +255,9 @@ Device::State::Phase Device::State::Closed() {
 }
 
 Device::State::Phase Device::State::Seeking() {
+    if (backends.empty()) {
+        return Phase::Closed;  // no output at all was asked for: nothing to seek, nothing to give up
+    }
     const Clock::time_point giveUp = Clock::now() + kDeviceReopenTime;
     for (;;) {
         out::Failure failure = out::Failure::None;

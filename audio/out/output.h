@@ -138,8 +138,9 @@ inline constexpr BackendEntry kBackends[] = {
 };
 
 // The backends to try, in order: the one named in ZOQ_SOUND_OUTPUT ("pulse", "sdl", "null",
-// "file:PATH"); else SDL's alone when SDL_AUDIODRIVER names one of its drivers; else those the
-// table tries.
+// "file:PATH"), or none at all for "none" (what plays is mixed only by whoever pulls it, as the
+// library's inside view does); else SDL's alone when SDL_AUDIODRIVER names one of its drivers;
+// else those the table tries.
 std::vector<std::unique_ptr<Backend>> ChooseBackends();
 
 }  // namespace audio::out
