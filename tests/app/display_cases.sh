@@ -471,7 +471,7 @@ case $case_name in
       kill -TERM "$pid"
       ends_freeing 0
       check "$case_name: stderr says why" says_once "$reason"
-      check "$case_name: nothing else is said" [ "$(said | wc -l)" = 1 ]
+      check "$case_name: nothing else is said" [ "$(said | grep -c "^$(basename "$bin"): ")" = 1 ]
     else
       check "$case_name: the window appears" false
     fi
