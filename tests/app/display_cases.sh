@@ -63,6 +63,7 @@ descriptors-12 1280x1024x24
 descriptors-13 1280x1024x24
 output-file-dev-full 1280x1024x24
 output-file-missing-folder 1280x1024x24
+output-file-full-file-system 1280x1024x24
 output-sdl-driver-garbage 1280x1024x24
 output-sdl-pipewire-without-server 1280x1024x24
 END
@@ -159,6 +160,13 @@ last_announced_stopped() {
   local last
   last=$(grep -A2 '"PlaybackStatus"' "$work/announced" | grep -o '"Playing"\|"Stopped"' | tail -n 1)
   [ -z "$last" ] || [ "$last" = '"Stopped"' ]
+}
+# wav_complete FILE: FILE holds more than a megabyte, all of it in its data, as its header says.
+wav_complete() {
+  local size data
+  size=$(stat -c %s "$1")
+  data=$(od -An -tu4 -j40 -N4 "$1" | tr -d ' ')
+  [ "$size" -gt 1048576 ] && [ "$data" = $((size - 44)) ]
 }
 # says_once TEXT: exactly one line of stderr holds TEXT.
 says_once() { [ "$(said | grep -cF -- "$1")" = 1 ]; }
@@ -452,6 +460,16 @@ case $case_name in
       output-file-dev-full) named=(ZOQ_SOUND_OUTPUT=file:/dev/full) reason='/dev/full (No space left on device)' ;;
       output-file-missing-folder)
         named=(ZOQ_SOUND_OUTPUT=file:/nonexistent/dir/x.wav) reason='x.wav (No such file or directory)' ;;
+      output-file-full-file-system)
+        # A file system of its own, 2 MiB: the silence after the start-up's opening, then the song.
+        mkdir "$work/small"
+        if ! mount -t tmpfs -o size=2097152 zoq-test "$work/small" 2>/dev/null; then
+          echo "# $case_name: skipped, no file system of its own can be mounted here"
+          summary
+          exit
+        fi
+        trap 'umount "$work/small"; cleanup' EXIT
+        named=(ZOQ_SOUND_OUTPUT=file:"$work/small/x.wav") reason='x.wav has no room left (No space left on device): it keeps the ' ;;
       output-sdl-driver-garbage) named=(SDL_AUDIODRIVER=garbage) reason='no audio driver SDL has (garbage' ;;
       output-sdl-pipewire-without-server)
         mkdir -m 700 "$work/runtime"
@@ -472,6 +490,9 @@ case $case_name in
       ends_freeing 0
       check "$case_name: stderr says why" says_once "$reason"
       check "$case_name: nothing else is said" [ "$(said | grep -c "^$(basename "$bin"): ")" = 1 ]
+      if [ -d "$work/small" ]; then
+        check "$case_name: the file keeps what it recorded, its length filled in" wav_complete "$work/small/x.wav"
+      fi
     else
       check "$case_name: the window appears" false
     fi
