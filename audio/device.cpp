@@ -64,8 +64,14 @@ void TellOnce(std::atomic<bool>& told, const std::string& what) {
 
 }  // namespace
 
+int StopDescriptor() {
+    static const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return fd;
+}
+
 // Shared by the controlling thread and the supervisor, which owns a reference of its own so that
-// it can be left behind.
+// it can be left behind. The supervisor is a small state machine: each state below is one method,
+// run on the supervisor thread alone, that returns the state to go to.
 struct Device::State {
     State(std::shared_ptr<Mixer> m, std::vector<std::unique_ptr<out::Backend>> b)
         : mixer(std::move(m)), backends(std::move(b)) {}
@@ -93,6 +99,21 @@ struct Device::State {
     // Set with quit; read by an opening in progress.
     std::atomic<bool> calledOff{false};
 
+    enum class Phase {
+        Probing,    // the first opening, which tells start-up whether there is a device
+        Closed,     // no output, until something is to be heard
+        Seeking,    // something is to be heard: opening, and trying again for kDeviceReopenTime
+        Audible,    // open, and the mix has something to hear
+        Lingering,  // open, the mix silent since `silentSince`: closed after the grace time
+        Quitting,
+    };
+
+    // The supervisor thread only.
+    Clock::time_point silentSince;
+    // What was last said on stderr of an output that cannot work; cleared when one has played
+    // and closed after the grace time.
+    std::string told;
+
     void Notice() {
         {
             std::lock_guard guard(lock);
@@ -101,22 +122,34 @@ struct Device::State {
         wake.notify_all();
     }
     // The first output of the table that answers. Where one backend is there but does not
-    // answer, the ones after it are not tried.
-    std::unique_ptr<out::Output> OpenAny();
+    // answer, the ones after it are not tried. On failure, why, for the user (may be empty).
+    std::unique_ptr<out::Output> OpenAny(out::Failure& failure, std::string& reason);
     // After a failed opening: the backends let go of what they started, and a shortage of
     // descriptors is told.
     void Rest();
     void Publish(std::unique_ptr<out::Output> opened);
     void Drop();
-    // Opens a device, and while something is to be heard tries again for kDeviceReopenTime.
-    void OpenWhileWanted();
+    // Says on stderr why nothing is heard: once, until the reason changes or an output has played.
+    void Tell(const std::string& reason);
+    // No output can play what is to be heard: the songs leave the mix, and the library's user is
+    // told that they stopped.
+    void GiveUp();
+    // The output was lost: the state to go to.
+    Phase AfterLoss(out::Output& lost);
+
+    Phase Probing();
+    Phase Closed();
+    Phase Seeking();
+    Phase Audible();
+    Phase Lingering();
     void Supervise();
 };
 
-std::unique_ptr<out::Output> Device::State::OpenAny() {
+std::unique_ptr<out::Output> Device::State::OpenAny(out::Failure& failure, std::string& reason) {
     const out::OpenRequest request{*mixer, [this] { Notice(); }, kDeviceOpenBound, calledOff};
+    reason.clear();
     for (const auto& backend : backends) {
-        out::Failure failure = out::Failure::NoAnswer;
+        failure = out::Failure::NoAnswer;
         try {
             if (auto opened = backend->Open(request, failure)) {
                 return opened;
@@ -124,6 +157,7 @@ std::unique_ptr<out::Output> Device::State::OpenAny() {
         } catch (const std::exception&) {
             failure = out::Failure::NoAnswer;
         }
+        reason = backend->Reason();
         if (failure != out::Failure::NoServer) {
             break;
         }
@@ -166,18 +200,82 @@ void Device::State::Drop() {
     closing = false;
 }
 
-void Device::State::OpenWhileWanted() {
+void Device::State::Tell(const std::string& reason) {
+    if (!reason.empty() && reason != told) {
+        told = reason;
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, reason.c_str());
+    }
+}
+
+void Device::State::GiveUp() {
+    if (!mixer->IsAudible()) {
+        return;
+    }
+    mixer->EndAll();
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(StopDescriptor(), &one, sizeof one);
+}
+
+Device::State::Phase Device::State::AfterLoss(out::Output& lost) {
+    const std::string reason = lost.Reason();
+    Drop();
+    if (!reason.empty()) {
+        Tell(reason);
+        GiveUp();
+        return Phase::Closed;
+    }
+    // The sound server went away or the device was unplugged. What plays goes on where it was
+    // once a device is back, since nothing was mixed in between.
+    return mixer->IsAudible() ? Phase::Seeking : Phase::Closed;
+}
+
+Device::State::Phase Device::State::Probing() {
+    out::Failure failure = out::Failure::None;
+    std::string reason;
+    std::unique_ptr<out::Output> opened = OpenAny(failure, reason);
+    if (!opened) {
+        Tell(reason);
+        Publish(nullptr);
+        Rest();
+        return Phase::Closed;
+    }
+    Publish(std::move(opened));
+    silentSince = Clock::now();
+    return Phase::Lingering;
+}
+
+Device::State::Phase Device::State::Closed() {
+    std::unique_lock guard(lock);
+    wake.wait(guard, [this] { return quit || openWanted; });
+    if (quit) {
+        return Phase::Quitting;
+    }
+    openWanted = false;
+    return Phase::Seeking;
+}
+
+Device::State::Phase Device::State::Seeking() {
+    if (backends.empty()) {
+        return Phase::Closed;  // no output at all was asked for: nothing to seek, nothing to give up
+    }
     const Clock::time_point giveUp = Clock::now() + kDeviceReopenTime;
     for (;;) {
-        std::unique_ptr<out::Output> opened = OpenAny();
-        if (opened || calledOff.load() || !mixer->IsAudible() || Clock::now() >= giveUp) {
-            const bool failed = !opened;
-            // Told first: what is left of a failed opening is put away after.
+        out::Failure failure = out::Failure::None;
+        std::string reason;
+        if (std::unique_ptr<out::Output> opened = OpenAny(failure, reason)) {
             Publish(std::move(opened));
-            if (failed) {
-                Rest();
+            return Phase::Audible;
+        }
+        Tell(reason);
+        const bool hopeless = failure == out::Failure::Unusable || Clock::now() >= giveUp;
+        if (calledOff.load() || !mixer->IsAudible() || hopeless) {
+            // Told first: what is left of a failed opening is put away after.
+            Publish(nullptr);
+            Rest();
+            if (hopeless && !calledOff.load()) {
+                GiveUp();
             }
-            return;
+            return Phase::Closed;
         }
         // The next try starts afresh, and nothing of the backends runs meanwhile.
         Rest();
@@ -186,80 +284,72 @@ void Device::State::OpenWhileWanted() {
     }
 }
 
+Device::State::Phase Device::State::Audible() {
+    std::unique_lock guard(lock);
+    openWanted = false;
+    const std::uint64_t seen = notices;
+    out::Output& current = *output;
+    guard.unlock();
+    if (current.Lost()) {
+        return AfterLoss(current);
+    }
+    if (!mixer->IsAudible()) {
+        silentSince = Clock::now();
+        return Phase::Lingering;
+    }
+    // Nothing to do until a notice (the output was lost or fell silent) or a command.
+    guard.lock();
+    wake.wait(guard, [&] { return quit || openWanted || notices != seen; });
+    return quit ? Phase::Quitting : Phase::Audible;
+}
+
+Device::State::Phase Device::State::Lingering() {
+    std::unique_lock guard(lock);
+    openWanted = false;
+    const std::uint64_t seen = notices;
+    out::Output& current = *output;
+    guard.unlock();
+    if (current.Lost()) {
+        return AfterLoss(current);
+    }
+    if (mixer->IsAudible()) {
+        return Phase::Audible;
+    }
+    if (Clock::now() - silentSince >= kDeviceGraceTime) {
+        // With the output held, a song started from now on waits for the next opening, and so
+        // starts from its beginning.
+        current.Hold(true);
+        if (mixer->IsAudible()) {
+            current.Hold(false);
+            return Phase::Audible;
+        }
+        Drop();
+        // It worked: should it fail again, that is said again.
+        told.clear();
+        return Phase::Closed;
+    }
+    guard.lock();
+    wake.wait_until(guard, silentSince + kDeviceGraceTime, [&] { return quit || openWanted || notices != seen; });
+    return quit ? Phase::Quitting : Phase::Lingering;
+}
+
 void Device::State::Supervise() {
     pthread_setname_np(pthread_self(), kSupervisorName);
-    {
-        std::unique_ptr<out::Output> opened = OpenAny();
-        const bool failed = !opened;
-        Publish(std::move(opened));
-        if (failed) {
-            Rest();
+    Phase phase = Phase::Probing;
+    while (phase != Phase::Quitting) {
+        switch (phase) {
+            case Phase::Probing: phase = Probing(); break;
+            case Phase::Closed: phase = Closed(); break;
+            case Phase::Seeking: phase = Seeking(); break;
+            case Phase::Audible: phase = Audible(); break;
+            case Phase::Lingering: phase = Lingering(); break;
+            case Phase::Quitting: break;
+        }
+        std::lock_guard guard(lock);
+        if (quit) {
+            phase = Phase::Quitting;
         }
     }
-    // Since when the mix has been silent; max() while it is not.
-    Clock::time_point silentSince = Clock::now();
-    std::uint64_t seen = 0;
-    std::unique_lock guard(lock);
-    while (!quit) {
-        if (!output) {
-            wake.wait(guard, [this] { return quit || openWanted; });
-            if (quit) {
-                break;
-            }
-            openWanted = false;
-            guard.unlock();
-            OpenWhileWanted();
-            silentSince = Clock::time_point::max();
-            guard.lock();
-            continue;
-        }
-        openWanted = false;
-        seen = notices;
-        out::Output& current = *output;
-        guard.unlock();
-
-        const Clock::time_point now = Clock::now();
-        if (current.Lost()) {
-            // The sound server went away or the device was unplugged. What plays goes on where
-            // it was once a device is back, since nothing was mixed in between.
-            Drop();
-            if (mixer->IsAudible()) {
-                OpenWhileWanted();
-            }
-            silentSince = Clock::time_point::max();
-            guard.lock();
-            continue;
-        }
-        if (mixer->IsAudible()) {
-            silentSince = Clock::time_point::max();
-        } else if (silentSince == Clock::time_point::max()) {
-            silentSince = now;
-        } else if (now - silentSince >= kDeviceGraceTime) {
-            // With the output held, a song started from now on waits for the next opening, and
-            // so starts from its beginning.
-            current.Hold(true);
-            if (mixer->IsAudible()) {
-                current.Hold(false);
-                silentSince = Clock::time_point::max();
-            } else {
-                Drop();
-                silentSince = Clock::time_point::max();
-                guard.lock();
-                continue;
-            }
-        }
-
-        // Nothing to do until a notice (the output was lost or fell silent), a command, or the
-        // end of the grace time.
-        guard.lock();
-        const auto woken = [&] { return quit || openWanted || notices != seen; };
-        if (silentSince == Clock::time_point::max()) {
-            wake.wait(guard, woken);
-        } else {
-            wake.wait_until(guard, silentSince + kDeviceGraceTime, woken);
-        }
-    }
-    guard.unlock();
     Drop();
     // Each backend stops what it started, on the thread that started it.
     backends.clear();

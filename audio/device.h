@@ -1,8 +1,10 @@
 // The sound device behind the mixer. It is open only while there is something to hear: opened
 // when a song starts, closed once the mix has been silent for a grace time, and opened anew when
-// it is lost while a song plays. A supervisor thread does all of that, so the controlling thread
-// never waits for the device or the sound server; it opens the first of the backends
-// (audio/out/) that answers, in the table's order.
+// it is lost while a song plays. Where no output can be opened for kDeviceReopenTime, or the one
+// named cannot work, it gives up: it says why, and the songs leave the mix, so that none is
+// reported playing while nothing can hear it. A supervisor thread does all of that, so the
+// controlling thread never waits for the device or the sound server; it opens the first of the
+// backends (audio/out/) that answers, in the table's order.
 #pragma once
 
 #include <chrono>
@@ -28,6 +30,11 @@ inline constexpr std::chrono::milliseconds kDeviceOpenBound{3000};
 
 // The supervisor thread's name, as the system shows it.
 inline constexpr char kSupervisorName[] = "zoq-sound";
+
+// An event counter (eventfd) that is raised each time the device gives up on what is to be heard
+// (no output could be opened for it, or the one named cannot work) and the songs leave the mix.
+// The same descriptor for the whole process, made at the first call; -1 if it cannot be made.
+int StopDescriptor();
 
 class Device {
 public:

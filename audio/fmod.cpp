@@ -113,6 +113,10 @@ FMOD_BOOL F_API FMUSIC_IsPlaying(FMUSIC_MODULE* mod) {
     }
 }
 
+int F_API FMUSIC_GetStopDescriptor(void) {
+    return audio::StopDescriptor();
+}
+
 int32_t F_API FMUSIC_GetLength(FMUSIC_MODULE* mod) {
     try {
         return library ? library->playback.LengthMs(mod) : 0;

@@ -70,10 +70,19 @@ F_EXPORT void F_API FSOUND_Close(void);
 
 /*
  * Non-zero while mod plays: from FMUSIC_PlaySong until it is stopped or freed. A song goes round
- * again at its end, so it stops by itself only when its data cannot be decoded further. Zero for
- * null or a freed song.
+ * again at its end, so it stops by itself only when its data cannot be decoded further, or when
+ * no sound output can play it (see FMUSIC_GetStopDescriptor). Zero for null or a freed song.
  */
 F_EXPORT FMOD_BOOL F_API FMUSIC_IsPlaying(FMUSIC_MODULE* mod);
+
+/*
+ * A descriptor that becomes readable when songs stop by themselves because nothing can hear them:
+ * no sound output could be opened for about 10 s, or the one named cannot work (both said on
+ * stderr). Wait on it for reading, read its 8-byte counter, and ask FMUSIC_IsPlaying again. The
+ * same descriptor for the whole process, valid also before FSOUND_Init and after FSOUND_Close,
+ * never to be closed by the caller; -1 when none can be made.
+ */
+F_EXPORT int F_API FMUSIC_GetStopDescriptor(void);
 
 /*
  * The length of mod in milliseconds: one pass from its beginning to where it goes round again.

@@ -125,6 +125,17 @@ std::vector<std::unique_ptr<Voice>> Mixer::TakeEnded() {
     return ended;
 }
 
+void Mixer::EndAll() noexcept {
+    std::lock_guard guard(lock_);
+    while (!playing_.empty()) {
+        EndLocked(playing_.size() - 1);
+    }
+    for (Tail& tail : tails_) {
+        tail.position = kFadeFrames;
+    }
+    fadesDone_.notify_all();
+}
+
 bool Mixer::Plays(const Song& song) {
     std::lock_guard guard(lock_);
     return std::any_of(playing_.begin(), playing_.end(), [&](const auto& voice) { return &voice->song() == &song; });

@@ -95,6 +95,10 @@ public:
     // The voices that left the mix by themselves, their decoder having failed or given up.
     // Controlling thread.
     std::vector<std::unique_ptr<Voice>> TakeEnded();
+    // Nothing can hear the mix (no sound output can be opened for it): every song leaves it as one
+    // whose decoder gave up, to be taken back with TakeEnded, and the fades still to come are
+    // dropped. The sound device's supervisor, while nothing renders.
+    void EndAll() noexcept;
     bool Plays(const Song& song);
     // Milliseconds the song has played as far as mixed; 0 when it does not play.
     std::int32_t PositionMs(const Song& song);

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include <poll.h>
+
 #include "desktop/bus_connection.h"
 #include "desktop/mpris_player.h"
 #include "desktop/mpris_root.h"
@@ -10,14 +12,24 @@
 
 namespace desktop {
 
+// The player's word that songs stopped by themselves (nothing could hear them), watched by the
+// main loop so that the bus is told at once, not at its next message.
+struct StoppedNotices final : ui::DescriptorSource {
+    Wait Prepare() override { return {Main::StoppedNoticeDescriptor(), POLLIN, Clock::time_point::max()}; }
+    void Dispatch(short /*revents*/) override { Main::TakeStoppedNotice(); }
+};
+
 // The connection, and the two interfaces served on it.
 struct MediaPlayerService::Parts {
     explicit Parts(ui::Application& application)
-        : connection(application, [this] { player.Publish(); }),
+        : application(application),
+          connection(application, [this] { player.Publish(); }),
           player(connection, application, InstalledIconUrl()) {}
 
+    ui::Application& application;
     BusConnection connection;
     MprisPlayer player;
+    StoppedNotices stopped;
 };
 
 MediaPlayerService::MediaPlayerService(ui::Application& application) {
@@ -29,6 +41,9 @@ MediaPlayerService::MediaPlayerService(ui::Application& application) {
         }
         parts_->connection.Join(kBusName);
         Main::AddObserver(parts_->player);
+        if (Main::StoppedNoticeDescriptor() >= 0) {
+            application.AddSource(parts_->stopped);
+        }
     } catch (const std::exception&) {
         parts_.reset();  // no room for the bus: the program runs as it would without one
     }
@@ -36,6 +51,7 @@ MediaPlayerService::MediaPlayerService(ui::Application& application) {
 
 MediaPlayerService::~MediaPlayerService() {
     if (parts_) {
+        parts_->application.RemoveSource(parts_->stopped);
         Main::RemoveObserver(parts_->player);
         parts_->connection.Leave();
     }

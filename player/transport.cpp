@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include <unistd.h>
+
 #include "player/main.h"
 
 namespace Main {
@@ -90,6 +92,15 @@ void Back() {
 }
 
 void PlayingMayHaveChanged() { Tell({.playing = true}); }
+
+int StoppedNoticeDescriptor() { return FMUSIC_GetStopDescriptor(); }
+
+void TakeStoppedNotice() {
+    std::uint64_t count = 0;
+    while (read(FMUSIC_GetStopDescriptor(), &count, sizeof count) > 0) {
+    }
+    PlayingMayHaveChanged();
+}
 
 std::int32_t SelectedSong() { return CurrentSong; }
 

@@ -65,6 +65,12 @@ void Back();
 // a Stop. The library's own word on playing stays IsPlaying().
 void PlayingMayHaveChanged();
 
+// A descriptor that becomes readable when the library stops songs by itself because nothing can
+// hear them (-1 where there is none), for the main loop to watch; once it is readable,
+// TakeStoppedNotice() empties it and tells the observers as PlayingMayHaveChanged() does.
+int StoppedNoticeDescriptor();
+void TakeStoppedNotice();
+
 // The selected song: 0 before start-up, then 1 to SongCount.
 std::int32_t SelectedSong();
 // Its title, in Windows-1252; empty before start-up.

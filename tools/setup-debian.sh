@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
+  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core fonts-liberation fonts-urw-base35
   libopenmpt-dev libjpeg62-turbo-dev libpng-dev
   googletest libgtest-dev
   libx11-dev xvfb xauth xdotool x11-utils x11-xserver-utils openbox weston

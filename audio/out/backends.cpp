@@ -12,6 +12,9 @@ std::vector<std::unique_ptr<Backend>> ChooseBackends() {
     std::vector<std::unique_ptr<Backend>> chosen;
     if (const char* named = std::getenv("ZOQ_SOUND_OUTPUT"); named != nullptr && *named != '\0') {
         const std::string_view text(named);
+        if (text == "none") {
+            return chosen;
+        }
         const std::string_view name = text.substr(0, text.find(':'));
         const std::string argument(name.size() < text.size() ? text.substr(name.size() + 1) : std::string_view());
         for (const BackendEntry& entry : kBackends) {
@@ -24,7 +27,7 @@ std::vector<std::unique_ptr<Backend>> ChooseBackends() {
             }
             break;
         }
-        std::fprintf(stderr, "%s: ZOQ_SOUND_OUTPUT names no sound output (pulse, sdl, null, file:PATH): %s\n",
+        std::fprintf(stderr, "%s: ZOQ_SOUND_OUTPUT names no sound output (pulse, sdl, null, file:PATH, none): %s\n",
                      program_invocation_short_name, named);
     }
     // A driver the user names is SDL's to find.

@@ -1,13 +1,18 @@
 // The file output: a sound card that writes what it plays to a WAV file (32-bit float, the
-// mixer's rate, stereo), at the pace a sound card would take it. Each opening starts the file
-// afresh; its length is filled in at the closing. Only when named, as "file:PATH".
+// mixer's rate, stereo), at the pace a sound card would take it. One recording a run: the first
+// opening starts the file afresh, each later one writes on at its end, and each closing fills in
+// its lengths. A file that cannot be opened or written, or that has no room left, is an output
+// that cannot work: what it holds is kept. Only when named, as "file:PATH".
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <bit>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "audio/out/paced.h"
 
@@ -21,36 +26,70 @@ constexpr std::uint32_t kHeaderBytes = 44;
 // What the header says of the lengths while the file is being written: not known yet.
 constexpr std::uint32_t kUnknownLength = 0xffffffff;
 
-bool WriteAll(int fd, const void* data, std::size_t bytes, off_t at) {
+// Writes what it can of `bytes` at `at`; how much was written, and errno set when not all.
+std::size_t WriteAll(int fd, const void* data, std::size_t bytes, off_t at) {
     const auto* from = static_cast<const char*>(data);
-    while (bytes > 0) {
-        const ssize_t n = ::pwrite(fd, from, bytes, at);
+    std::size_t written = 0;
+    while (written < bytes) {
+        const ssize_t n = ::pwrite(fd, from + written, bytes - written, at + static_cast<off_t>(written));
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            return false;
+            if (n == 0) {
+                errno = ENOSPC;
+            }
+            break;
         }
-        from += n;
-        bytes -= static_cast<std::size_t>(n);
-        at += n;
+        written += static_cast<std::size_t>(n);
     }
-    return true;
+    return written;
 }
 
+std::string Seconds(std::uint64_t bytes, std::int32_t rate) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s",
+                  static_cast<double>(bytes) / (static_cast<double>(rate) * kOutputChannels * sizeof(float)));
+    return text;
+}
+
+// The run's one recording: every opening of the output writes on at its end.
 class WavFile {
 public:
     WavFile(int fd, std::int32_t rate) : fd_(fd), rate_(rate) {}
-    ~WavFile() {
-        // The lengths, now that they are known; a file too long for them keeps "not known".
-        if (ok_ && dataBytes_ <= kUnknownLength - kHeaderBytes) {
-            WriteHeader(static_cast<std::uint32_t>(dataBytes_));
-        }
-        ::close(fd_);
-    }
+    ~WavFile() { ::close(fd_); }
     WavFile(const WavFile&) = delete;
     WavFile& operator=(const WavFile&) = delete;
 
+    // While an output writes, the lengths are "not known"; at its closing they are filled in (a
+    // file too long for them keeps "not known"). False, with errno set, if the header was not written.
+    bool MarkWriting() { return WriteHeader(kUnknownLength); }
+    void FillInLengths() {
+        // A part of a frame that was written before the room ran out is cut off.
+        [[maybe_unused]] const int cut = ::ftruncate(fd_, static_cast<off_t>(kHeaderBytes + dataBytes_));
+        if (dataBytes_ <= kUnknownLength - kHeaderBytes) {
+            WriteHeader(static_cast<std::uint32_t>(dataBytes_));
+        }
+    }
+
+    // The output's thread only. False once a write has failed; errno tells why.
+    bool Append(const float* samples, int frames) {
+        const std::size_t bytes = static_cast<std::size_t>(frames) * kOutputChannels * sizeof(float);
+        const std::size_t written = WriteAll(fd_, samples, bytes, static_cast<off_t>(kHeaderBytes + dataBytes_));
+        // Whole frames only: a part of one is written again with the rest.
+        dataBytes_ += written / (kOutputChannels * sizeof(float)) * (kOutputChannels * sizeof(float));
+        if (written < bytes) {
+            error_ = errno;
+            return false;
+        }
+        return true;
+    }
+    // The error of the last write that failed; 0 if none has.
+    int Error() const { return error_; }
+    std::uint64_t DataBytes() const { return dataBytes_; }
+    std::int32_t Rate() const { return rate_; }
+
+private:
     bool WriteHeader(std::uint32_t dataBytes) {
         const std::uint32_t riffBytes = dataBytes == kUnknownLength ? kUnknownLength : dataBytes + kHeaderBytes - 8;
         const std::uint16_t channels = kOutputChannels, bits = 32, blockAlign = channels * bits / 8;
@@ -75,23 +114,20 @@ public:
         put(&bits, 2);
         put("data", 4);
         put(&dataBytes, 4);
-        ok_ = WriteAll(fd_, header, sizeof header, 0);
-        return ok_;
+        return WriteAll(fd_, header, sizeof header, 0) == sizeof header;
     }
 
-    // The output's thread only.
-    bool Append(const float* samples, int frames) {
-        const std::size_t bytes = static_cast<std::size_t>(frames) * kOutputChannels * sizeof(float);
-        ok_ = ok_ && WriteAll(fd_, samples, bytes, static_cast<off_t>(kHeaderBytes + dataBytes_));
-        dataBytes_ += bytes;
-        return ok_;
-    }
-
-private:
     const int fd_;
     const std::int32_t rate_;
+    // The output's thread while one is open; the supervisor's between.
     std::uint64_t dataBytes_ = 0;
-    bool ok_ = true;
+    int error_ = 0;
+};
+
+// One opening's hold on the recording: its lengths are filled in when the output goes.
+struct Session {
+    std::shared_ptr<WavFile> file;
+    ~Session() { file->FillInLengths(); }
 };
 
 class FileBackend final : public Backend {
@@ -99,27 +135,46 @@ public:
     explicit FileBackend(std::string path) : path_(std::move(path)) {}
 
     std::unique_ptr<Output> Open(const OpenRequest& request, Failure& failure) override {
-        failure = Failure::NoAnswer;
-        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0) {
+        failure = Failure::Unusable;
+        reason_.clear();
+        if (!file_) {
+            const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                reason_ = "cannot open the sound output file " + path_ + " (" + std::strerror(errno) + "); nothing is heard";
+                return nullptr;
+            }
+            file_ = std::make_shared<WavFile>(fd, request.mixer.SampleRate());
+        }
+        if (!file_->MarkWriting()) {
+            reason_ = "cannot write the sound output file " + path_ + " (" + std::strerror(errno) + "); nothing is heard";
+            if (file_->DataBytes() == 0) {
+                file_.reset();  // tried afresh at the next Play
+            }
             return nullptr;
         }
-        auto file = std::make_shared<WavFile>(fd, request.mixer.SampleRate());
-        if (!file->WriteHeader(kUnknownLength)) {
-            return nullptr;
-        }
+        auto session = std::make_shared<Session>(Session{file_});
         auto output = std::make_unique<PacedOutput>(
             request.mixer, request.notify,
-            [file](const float* samples, int frames) { return file->Append(samples, frames); });
+            [session](const float* samples, int frames) { return session->file->Append(samples, frames); },
+            [file = file_, path = path_] {
+                return "the sound output file " + path + " has no room left (" + std::strerror(file->Error()) +
+                       "): it keeps the " + Seconds(file->DataBytes(), file->Rate()) +
+                       " recorded; nothing more is heard";
+            });
         if (!output->Start()) {
+            failure = Failure::NoAnswer;
             return nullptr;
         }
         failure = Failure::None;
         return output;
     }
 
+    std::string Reason() const override { return reason_; }
+
 private:
     const std::string path_;
+    std::shared_ptr<WavFile> file_;
+    std::string reason_;
 };
 
 }  // namespace

@@ -48,6 +48,10 @@ public:
     // True once the device is gone (the sound server went away, the device was unplugged, the
     // file could not be written). The output calls its Notify when that happens.
     virtual bool Lost() const = 0;
+    // Once lost: why, in words for the user, where the output cannot work again by itself (a
+    // file with no room left), so that it is not sought again until the next Play; empty for a
+    // device that may come back.
+    virtual std::string Reason() const { return {}; }
     // How long, at most, until what the mixer renders now is heard.
     virtual std::chrono::milliseconds QueuedAfterChange() const = 0;
 };
@@ -82,6 +86,9 @@ enum class Failure {
     NoAnswer,
     // The opening was called off.
     CalledOff,
+    // The output named cannot work (a file that cannot be written, a driver SDL does not have):
+    // not tried again until the next Play.
+    Unusable,
 };
 
 // What an opening is given. Supervisor thread.
@@ -101,6 +108,9 @@ public:
     virtual ~Backend() = default;
     // Opens an output, or returns null with the reason in `failure`.
     virtual std::unique_ptr<Output> Open(const OpenRequest& request, Failure& failure) = 0;
+    // After a failed opening: why, in words for the user, where the output was named and what
+    // failed is worth telling; empty otherwise (no sound server there, as on many machines).
+    virtual std::string Reason() const { return {}; }
     // No output of this backend is open and none is wanted for now (an opening failed, or gave
     // up): let go of what runs for the backend as a whole.
     virtual void Rest() {}
@@ -129,8 +139,9 @@ inline constexpr BackendEntry kBackends[] = {
 };
 
 // The backends to try, in order: the one named in ZOQ_SOUND_OUTPUT ("pulse", "sdl", "null",
-// "file:PATH"); else SDL's alone when SDL_AUDIODRIVER names one of its drivers; else those the
-// table tries.
+// "file:PATH"), or none at all for "none" (what plays is mixed only by whoever pulls it, as the
+// library's inside view does); else SDL's alone when SDL_AUDIODRIVER names one of its drivers;
+// else those the table tries.
 std::vector<std::unique_ptr<Backend>> ChooseBackends();
 
 }  // namespace audio::out

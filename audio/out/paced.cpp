@@ -13,10 +13,11 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-PacedOutput::PacedOutput(Mixer& mixer, Notify notify, Sink sink)
+PacedOutput::PacedOutput(Mixer& mixer, Notify notify, Sink sink, Why why)
     : mixer_(mixer),
       notify_(std::move(notify)),
       sink_(std::move(sink)),
+      why_(std::move(why)),
       buffer_(static_cast<std::size_t>(kBufferFrames) * kOutputChannels),
       silence_(mixer_, notify_) {}
 

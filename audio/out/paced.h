@@ -18,7 +18,10 @@ public:
     // The output's thread only.
     using Sink = std::function<bool(const float* samples, int frames)>;
 
-    PacedOutput(Mixer& mixer, Notify notify, Sink sink);
+    // Once the sink has refused a buffer: why, where the output cannot work again (see Reason).
+    using Why = std::function<std::string()>;
+
+    PacedOutput(Mixer& mixer, Notify notify, Sink sink, Why why = nullptr);
     // Stops the thread; once it returns, the sink is not called again.
     ~PacedOutput() override;
 
@@ -29,6 +32,7 @@ public:
     // The next buffer holds the change.
     void Changed() override {}
     bool Lost() const override;
+    std::string Reason() const override { return why_ ? why_() : std::string(); }
     std::chrono::milliseconds QueuedAfterChange() const override;
 
 private:
@@ -38,6 +42,7 @@ private:
     Mixer& mixer_;
     const Notify notify_;
     const Sink sink_;
+    const Why why_;
 
     // The output's thread only.
     std::vector<float> buffer_;

@@ -3,10 +3,12 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -147,8 +149,12 @@ public:
         QuietAlsa();
         auto output = std::make_unique<SdlOutput>(request.mixer, request.notify, this);
         bool opened = false;
-        if (std::getenv("SDL_AUDIODRIVER") != nullptr) {
+        reason_.clear();
+        if (const char* named = std::getenv("SDL_AUDIODRIVER"); named != nullptr) {
             opened = OpenWith(nullptr, *output).second;
+            if (!opened) {
+                return Refused(named, failure);
+            }
         } else {
             // As SDL itself does: the first driver that starts is the system's, and only its
             // device is tried (the drivers after it print their failures).
@@ -168,6 +174,8 @@ public:
         return output;
     }
 
+    std::string Reason() const override { return reason_; }
+
     // Left running after a failed opening: stopping SDL's ALSA driver waits up to 100 ms for its
     // device watch to wake, which the supervisor does after it has told the library's user.
     void Rest() override {
@@ -177,6 +185,33 @@ public:
     }
 
 private:
+    // The driver named in SDL_AUDIODRIVER did not open: one SDL does not have cannot work; one it
+    // has may start later (a sound server late at log-in).
+    std::unique_ptr<Output> Refused(const std::string& named, Failure& failure) {
+        std::string drivers;
+        bool known = false;
+        for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+            const std::string driver = SDL_GetAudioDriver(i);
+            drivers += (drivers.empty() ? "" : ", ") + driver;
+            // SDL takes a list, separated by commas.
+            for (std::size_t at = 0; at <= named.size();) {
+                const std::size_t end = std::min(named.find(',', at), named.size());
+                known = known || named.compare(at, end - at, driver) == 0;
+                at = end + 1;
+            }
+        }
+        if (known) {
+            reason_ = "SDL's audio driver " + named + " (named in SDL_AUDIODRIVER) does not play: " + SDL_GetError() +
+                      "; nothing is heard until it does";
+            failure = Failure::NoServer;
+        } else {
+            reason_ = "SDL_AUDIODRIVER names no audio driver SDL has (" + named + "; SDL has " + drivers +
+                      "); nothing is heard";
+            failure = Failure::Unusable;
+        }
+        return nullptr;
+    }
+
     // Starts `driver` (null: SDL's choice) unless it runs already, and opens its default device.
     // Whether the driver started, and whether the device opened.
     std::pair<bool, bool> OpenWith(const char* driver, SdlOutput& output) {
@@ -193,6 +228,8 @@ private:
         driverOwner = this;
         return {true, output.OpenDevice()};
     }
+
+    std::string reason_;
 };
 
 }  // namespace

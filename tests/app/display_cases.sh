@@ -2,8 +2,8 @@
 # What the program does when its display misbehaves or its start is hostile, one row of the table
 # each, every row on its own Xvfb with a window manager: it ends with the exit code given (every
 # song freed, the library closed) or, for the screens, shows its whole window inside the screen.
-# The second table holds the limits a process can be started under (address space, descriptors):
-# either everything works or stderr says what did not.
+# The second table holds the limits a process can be started under (address space, descriptors)
+# and sound outputs named that cannot work: either everything works or stderr says what did not.
 #   display_cases.sh BUILD_DIR [display|limits]
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -71,6 +71,11 @@ address-space-200M 1280x1024x24
 descriptors-16 1280x1024x24
 descriptors-12 1280x1024x24
 descriptors-13 1280x1024x24
+output-file-dev-full 1280x1024x24
+output-file-missing-folder 1280x1024x24
+output-file-full-file-system 1280x1024x24
+output-sdl-driver-garbage 1280x1024x24
+output-sdl-pipewire-without-server 1280x1024x24
 END
 TABLES
 
@@ -153,6 +158,28 @@ on_bus() {
   dbus-send --bus="$bus_address" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.ListNames 2>/dev/null | grep -q org.mpris.MediaPlayer2.zoq_sonavell
 }
+
+# status_is STATUS: the bus gives the player's PlaybackStatus as STATUS.
+status_is() {
+  dbus-send --bus="$bus_address" --print-reply --dest=org.mpris.MediaPlayer2.zoq_sonavell /org/mpris/MediaPlayer2 \
+    org.freedesktop.DBus.Properties.Get string:org.mpris.MediaPlayer2.Player string:PlaybackStatus 2>/dev/null |
+    grep -q "\"$1\""
+}
+# last_announced_stopped: the last PlaybackStatus the bus announced, if any, is Stopped.
+last_announced_stopped() {
+  local last
+  last=$(grep -A2 '"PlaybackStatus"' "$work/announced" | grep -o '"Playing"\|"Stopped"' | tail -n 1)
+  [ -z "$last" ] || [ "$last" = '"Stopped"' ]
+}
+# wav_complete FILE: FILE holds more than a megabyte, all of it in its data, as its header says.
+wav_complete() {
+  local size data
+  size=$(stat -c %s "$1")
+  data=$(od -An -tu4 -j40 -N4 "$1" | tr -d ' ')
+  [ "$size" -gt 1048576 ] && [ "$data" = $((size - 44)) ]
+}
+# says_once TEXT: exactly one line of stderr holds TEXT.
+says_once() { [ "$(said | grep -cF -- "$1")" = 1 ]; }
 
 # A sanitizer's runtime reserves far more address space than any limit here, and needs
 # descriptors of its own (its checks of memory open a pipe; its reports go to stderr).
@@ -498,6 +525,52 @@ case $case_name in
     else
       check "$case_name: the window appears" false
     fi
+    ;;
+  output-*)
+    # The output named cannot work: stderr says why, once, and after a Play the bus shows the
+    # song stopped, as it last announced, instead of playing unheard.
+    private_bus
+    case $case_name in
+      output-file-dev-full) named=(ZOQ_SOUND_OUTPUT=file:/dev/full) reason='/dev/full (No space left on device)' ;;
+      output-file-missing-folder)
+        named=(ZOQ_SOUND_OUTPUT=file:/nonexistent/dir/x.wav) reason='x.wav (No such file or directory)' ;;
+      output-file-full-file-system)
+        # A file system of its own, 2 MiB: the silence after the start-up's opening, then the song.
+        mkdir "$work/small"
+        if ! mount -t tmpfs -o size=2097152 zoq-test "$work/small" 2>/dev/null; then
+          echo "# $case_name: skipped, no file system of its own can be mounted here"
+          summary
+          exit
+        fi
+        trap 'umount "$work/small"; cleanup' EXIT
+        named=(ZOQ_SOUND_OUTPUT=file:"$work/small/x.wav") reason='x.wav has no room left (No space left on device): it keeps the ' ;;
+      output-sdl-driver-garbage) named=(SDL_AUDIODRIVER=garbage) reason='no audio driver SDL has (garbage' ;;
+      output-sdl-pipewire-without-server)
+        mkdir -m 700 "$work/runtime"
+        named=(SDL_AUDIODRIVER=pipewire XDG_RUNTIME_DIR="$work/runtime") reason='pipewire (named in SDL_AUDIODRIVER) does not play' ;;
+    esac
+    dbus-monitor --address "$bus_address" "type='signal',member='PropertiesChanged'" >"$work/announced" 2>/dev/null &
+    monitor_pid=$!
+    launch DBUS_SESSION_BUS_ADDRESS="$bus_address" "${named[@]}"
+    if wait_for_window; then
+      first_frame
+      check "$case_name: on the bus" until_true 20 on_bus
+      click play
+      check "$case_name: Play reaches the library" logged_lines 15
+      # Announced by itself first: asking the bus would have the program look again.
+      check "$case_name: the bus last announced it stopped, if anything" until_true 30 last_announced_stopped
+      check "$case_name: the bus shows the song stopped" until_true 30 status_is Stopped
+      kill -TERM "$pid"
+      ends_freeing 0
+      check "$case_name: stderr says why" says_once "$reason"
+      check "$case_name: nothing else is said" [ "$(said | grep -c "^$(basename "$bin"): ")" = 1 ]
+      if [ -d "$work/small" ]; then
+        check "$case_name: the file keeps what it recorded, its length filled in" wav_complete "$work/small/x.wav"
+      fi
+    else
+      check "$case_name: the window appears" false
+    fi
+    kill "$monitor_pid" 2>/dev/null
     ;;
   screen-*)
     size=${case_name#screen-}

@@ -1,9 +1,11 @@
 // The library with a real device thread: the file output (named in ZOQ_SOUND_OUTPUT) stands in for
-// a sound card and writes what the device receives to a WAV file; and the table of outputs, which
-// picks the named one whatever else is there.
+// a sound card and writes what the device receives to a WAV file; the table of outputs, which
+// picks the named one whatever else is there; and named outputs that cannot work.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -153,7 +155,7 @@ TEST_F(DeviceTest, IdleDeviceClosesAfterTheGraceTimeAndPlayOpensItAgain) {
     ASSERT_TRUE(WaitFor([] { return fmod_device_is_open() == 0; })) << "the idle device stayed open";
     EXPECT_GE(Clock::now() - start, audio::kDeviceGraceTime);
 
-    // The output starts its file afresh with each opening.
+    // The recording goes on in the same file at each opening.
     ASSERT_NE(FMUSIC_PlaySong(mod), 0);
     ASSERT_TRUE(WaitFor([&] { return HeardEnough(Captured(capture)); })) << "the song was not heard";
     EXPECT_NE(fmod_device_is_open(), 0);
@@ -193,70 +195,155 @@ TEST_F(DeviceTest, CommandsWhileTheDeviceRendersAreSafe) {
     EXPECT_FALSE(Captured(capture).empty());
 }
 
-// A file that can no longer be written on is a lost device: the output says so, the supervisor
-// opens the file afresh, and the song goes on there where it was cut off, not a frame skipped.
-TEST_F(DeviceTest, AFileThatCannotBeWrittenIsALostDeviceAndTheSongGoesOnWhereItWas) {
-    constexpr rlim_t kLimit = 1 << 20;
-    const auto song = fixtures::TinyModule(7);
-    // Past the limit a write fails instead of ending the process.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction before {};
-    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &before), 0);
-    rlimit unlimited{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
-    rlimit limited = unlimited;
-    limited.rlim_cur = kLimit;
-    struct Restore {
-        const rlimit& limit;
-        const struct sigaction& action;
-        ~Restore() {
-            setrlimit(RLIMIT_FSIZE, &limit);
-            sigaction(SIGXFSZ, &action, nullptr);
-        }
-    } restore{unlimited, before};
-    const std::string path = dir.Write("song.xm", song);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+struct FailingCase {
+    const char* name;
+    // What ZOQ_SOUND_OUTPUT says ("FILE" stands for the test's file; empty: unset), and
+    // SDL_AUDIODRIVER (empty: unset).
+    const char* named;
+    const char* driver;
+    // Where the file is: in the test's folder under a limit of file size, on a small file system
+    // of its own that fills up, or as named.
+    enum { AsNamed, SizeLimit, FullFileSystem } where;
+    // What stderr says, once.
+    const char* said;
+};
 
-    ASSERT_NE(FSOUND_Init(44100, 32, 0), 0);
+void PrintTo(const FailingCase& row, std::ostream* out) { *out << row.name; }
+
+class FailingOutputTest : public DeviceTest, public ::testing::WithParamInterface<FailingCase> {
+protected:
+    void TearDown() override {
+        DeviceTest::TearDown();
+        if (!mounted.empty()) {
+            std::system(("umount " + mounted).c_str());
+        }
+        if (limited) {
+            setrlimit(RLIMIT_FSIZE, &unlimited);
+            sigaction(SIGXFSZ, &before, nullptr);
+        }
+        unsetenv("XDG_RUNTIME_DIR");
+        if (!runtimeDir.empty()) {
+            setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
+        }
+    }
+
+    // The recording is kept to the 2 MiB its file may take: 3 s of the silence after the
+    // start-up's opening, then the song.
+    static constexpr rlim_t kRoom = 2 << 20;
+    std::string mounted;
+    bool limited = false;
+    rlimit unlimited{};
+    struct sigaction before {};
+    std::string runtimeDir;
+};
+
+// A named output that cannot work, or that stops working, is said once with the reason; the songs
+// then leave the mix, so that none is reported playing while nothing can hear it, the library's
+// descriptor tells of it, and a file keeps what it recorded. A later Play tries again, quietly.
+TEST_P(FailingOutputTest, IsSaidOnceAndTheSongDoesNotPlayOnUnheard) {
+    const FailingCase& row = GetParam();
+    const auto song = fixtures::TinyModule(7);
+    const std::string path = dir.Write("song.xm", song);
+    if (row.where == FailingCase::FullFileSystem) {
+        const std::filesystem::path small = dir.path() / "small";
+        std::filesystem::create_directory(small);
+        if (std::system(("mount -t tmpfs -o size=" + std::to_string(kRoom) + " zoq-test " + small.string() +
+                         " 2>/dev/null").c_str()) != 0) {
+            GTEST_SKIP() << "no file system of its own can be mounted here";
+        }
+        mounted = small.string();
+        capture = (small / "capture.wav").string();
+    }
+    if (row.where == FailingCase::SizeLimit) {
+        // Past the limit a write fails instead of ending the process.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &before), 0);
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+        rlimit small = unlimited;
+        small.rlim_cur = kRoom;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        limited = true;
+    }
+    std::string named = row.named;
+    if (const auto at = named.find("FILE"); at != std::string::npos) {
+        named.replace(at, 4, capture);
+    }
+    if (named.empty()) {
+        unsetenv("ZOQ_SOUND_OUTPUT");
+    } else {
+        setenv("ZOQ_SOUND_OUTPUT", named.c_str(), 1);
+    }
+    if (*row.driver != '\0') {
+        setenv("SDL_AUDIODRIVER", row.driver, 1);
+        // No sound server of any kind: an empty runtime folder of its own.
+        if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+            runtimeDir = runtime;
+        }
+        const std::filesystem::path runtime = dir.path() / "runtime";
+        std::filesystem::create_directory(runtime);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+    const int stops = FMUSIC_GetStopDescriptor();
+    ASSERT_GE(stops, 0);
+    std::uint64_t count = 0;
+    while (read(stops, &count, sizeof count) > 0) {
+    }
+
+    testing::internal::CaptureStderr();
+    FSOUND_Init(44100, 32, 0);
     FMUSIC_MODULE* mod = FMUSIC_LoadSong(path.c_str());
     ASSERT_NE(mod, nullptr);
     ASSERT_NE(FMUSIC_PlaySong(mod), 0);
-    std::vector<float> first;
-    ASSERT_TRUE(WaitFor([&] {
-        first = Captured(capture);
-        return HeardEnough(first);
-    })) << "the song was not heard";
-    // The second file: once a read finds the file shorter than before, it has been opened
-    // afresh (that read may have been cut short by it), and any read after that sees the new one.
-    std::size_t longest = first.size();
-    bool truncated = false;
-    std::vector<float> second;
-    ASSERT_TRUE(WaitFor([&] {
-        second = Captured(capture);
-        if (!truncated) {
-            truncated = second.size() < longest;
-            longest = std::max(longest, second.size());
-            return false;
-        }
-        return second.size() >= 8000 * 2;
-    })) << "the file was not opened afresh";
-    setrlimit(RLIMIT_FSIZE, &unlimited);
+    const bool stopped = WaitFor([&] { return FMUSIC_IsPlaying(mod) == 0; });
+    pollfd told{stops, POLLIN, 0};
+    const int stopTold = poll(&told, 1, 0);
+    const std::vector<float> recorded = Captured(capture);
+    // Tried again: as before, and nothing more is said.
+    ASSERT_NE(FMUSIC_PlaySong(mod), 0);
+    const bool stoppedAgain = WaitFor([&] { return FMUSIC_IsPlaying(mod) == 0; });
+    FSOUND_Close();
+    const std::string said = testing::internal::GetCapturedStderr();
 
-    // The first file held whole buffers up to the limit, and part of the one that failed, which
-    // is played again at the start of the second. Each later file, on a machine too busy to see
-    // the second one, goes on from where the one before it stopped, as many buffers further on.
-    const std::size_t fileSamples = (kLimit - kWavHeaderBytes) / (512 * 2 * sizeof(float)) * 512 * 2;
-    const std::size_t songSample = fileSamples - fixtures::FirstSound(first);
-    const std::vector<float> expected = fixtures::Reference(song).Render(static_cast<int>(44100 + 4 * fileSamples / 2));
-    const std::size_t expectedStart = fixtures::FirstSound(expected);
-    std::size_t file = 0;
-    while (file < 3 && !std::equal(second.begin(), second.begin() + 1024,
-                                   expected.begin() + static_cast<std::ptrdiff_t>(expectedStart + songSample + file * fileSamples))) {
-        ++file;
+    EXPECT_TRUE(stopped) << "the song is reported playing, unheard";
+    EXPECT_TRUE(stoppedAgain) << "the song is reported playing, unheard, after a second Play";
+    EXPECT_EQ(stopTold, 1) << "the stop descriptor did not tell";
+    std::size_t lines = 0;
+    for (std::size_t at = said.find(row.said); at != std::string::npos; at = said.find(row.said, at + 1)) {
+        ++lines;
     }
-    ExpectSongFrom(second, 0, song, songSample + file * fileSamples);
+    EXPECT_EQ(lines, 1u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    if (row.where == FailingCase::AsNamed) {
+        return;
+    }
+    // The file keeps what it recorded, whole buffers up to where there was no room, the song among
+    // them from its beginning, and its lengths filled in.
+    const std::optional<Wav> wav = ReadWav(capture);
+    ASSERT_TRUE(wav);
+    EXPECT_EQ(wav->dataBytes, wav->fileBytes - kWavHeaderBytes);
+    EXPECT_GE(wav->samples.size(), recorded.size());
+    EXPECT_GE(wav->fileBytes, kRoom - 512 * 2 * sizeof(float) - 4096);
+    ASSERT_TRUE(HeardEnough(wav->samples)) << "the song is not in the file";
+    ExpectSongFromItsBeginning(wav->samples, song);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailingOutputTest,
+    ::testing::Values(
+        FailingCase{"FileOnDevFull", "file:/dev/full", "", FailingCase::AsNamed,
+                    "cannot write the sound output file /dev/full (No space left on device)"},
+        FailingCase{"FileInAMissingFolder", "file:/nonexistent/dir/x.wav", "", FailingCase::AsNamed,
+                    "cannot open the sound output file /nonexistent/dir/x.wav (No such file or directory)"},
+        FailingCase{"FileThatReachesTheSizeLimit", "file:FILE", "", FailingCase::SizeLimit,
+                    "has no room left (File too large): it keeps the "},
+        FailingCase{"FileOnAFullFileSystem", "file:FILE", "", FailingCase::FullFileSystem,
+                    "has no room left (No space left on device): it keeps the "},
+        FailingCase{"SdlDriverThatDoesNotExist", "", "garbage", FailingCase::AsNamed,
+                    "SDL_AUDIODRIVER names no audio driver SDL has (garbage; SDL has "},
+        FailingCase{"PipeWireNamedWithoutAServer", "", "pipewire", FailingCase::AsNamed,
+                    "SDL's audio driver pipewire (named in SDL_AUDIODRIVER) does not play: "}),
+    [](const ::testing::TestParamInfo<FailingCase>& info) { return info.param.name; });
 
 struct ChoiceCase {
     const char* name;

@@ -44,8 +44,8 @@ using fixtures::Reference;
 class LibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // No such driver: the library runs as on a machine without a sound card.
-        setenv("SDL_AUDIODRIVER", "no-sound-card", 1);
+        // No output at all: the library runs without a sound device, and the test renders for it.
+        setenv("ZOQ_SOUND_OUTPUT", "none", 1);
         EXPECT_EQ(FSOUND_Init(kRate, 32, 0), 0);
     }
     void TearDown() override { FSOUND_Close(); }
@@ -346,7 +346,7 @@ TEST_F(LibraryTest, NullHandlesAreIgnored) {
 }
 
 TEST(LibraryLifecycle, CallsBeforeInitAndAfterCloseAreHarmless) {
-    setenv("SDL_AUDIODRIVER", "no-sound-card", 1);
+    setenv("ZOQ_SOUND_OUTPUT", "none", 1);
     fixtures::TempDir dir;
     const std::string path = dir.Write("song.xm", fixtures::TinyModule());
 

@@ -42,6 +42,7 @@ echo "# Depends: $depends"
 for package in libopenmpt0 libsdl2-2.0-0 libsdl2-ttf-2.0-0 libjpeg62-turbo libfontconfig1 libpng16-16 libsystemd0; do
   check "Depends names $package with a version" grep -qE "(^|, )$package \(>= [^)]+\)" <<<"$depends"
 done
+check "Depends names the package of the label's font" grep -qE "(^|, )fonts-liberation \| fonts-liberation2(,|$)" <<<"$depends"
 check "the package is named zoq-sonavell" [ "$(field Package)" = zoq-sonavell ]
 check "its section is sound" [ "$(field Section)" = sound ]
 check "its priority is optional" [ "$(field Priority)" = optional ]

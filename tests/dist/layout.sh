@@ -53,6 +53,10 @@ carried_seams() { { nm -C "$1" 2>/dev/null; strings -a "$1"; } | grep -oE "$seam
 carried=$(carried_seams "$prefix/$program_dir/libfmod.so" | tr '\n' ' ')
 [ -z "$carried" ] || echo "# the playback library carries: $carried"
 check "the playback library carries no test seam" [ -z "$carried" ]
+# The leak suppressions are the tests' (tests/lsan_suppressions.cpp), not the program's.
+no_suppressions() { ! { nm "$1" 2>/dev/null; nm -D "$1"; } | grep -q __lsan_default_suppressions; }
+check "the program carries no leak suppressions" no_suppressions "$prefix/$program_dir/zoq-sonavell"
+check "the playback library carries no leak suppressions" no_suppressions "$prefix/$program_dir/libfmod.so"
 cp -a "$prefix" "$work/moved tree"
 check "the program finds the library beside it" \
   [ "$(resolved_fmod "$prefix/$program_dir/zoq-sonavell")" = "$prefix/$program_dir/libfmod.so" ]

@@ -29,8 +29,8 @@ void RenderAndCheck(int frames) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // No such driver: the library runs without a sound device and the test renders for it.
-    setenv("SDL_AUDIODRIVER", "no-sound-card", 1);
+    // No output at all: the library runs without a sound device and the test renders for it.
+    setenv("ZOQ_SOUND_OUTPUT", "none", 1);
     // The file lives in memory; the library opens it by name like any other.
     const int fd = memfd_create("song", MFD_CLOEXEC);
     if (fd < 0) {

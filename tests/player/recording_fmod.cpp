@@ -72,6 +72,8 @@ FMOD_BOOL F_API FMUSIC_FreeSong(FMUSIC_MODULE* mod) {
 
 FMOD_BOOL F_API FMUSIC_IsPlaying(FMUSIC_MODULE* mod) { return playing.count(mod) != 0 ? 1 : 0; }
 
+int F_API FMUSIC_GetStopDescriptor(void) { return -1; }
+
 int32_t F_API FMUSIC_GetLength(FMUSIC_MODULE* mod) { return mod != nullptr ? lengthMs : 0; }
 
 int32_t F_API FMUSIC_GetTime(FMUSIC_MODULE* mod) { return playing.count(mod) != 0 ? timeMs : 0; }

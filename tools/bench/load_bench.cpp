@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     }
 
     // Loading needs no sound device; keep the benchmark away from one.
-    setenv("SDL_AUDIODRIVER", "none", 1);
+    setenv("ZOQ_SOUND_OUTPUT", "none", 1);
     FSOUND_Init(44100, 32, 0);
     const double residentBefore = ResidentMb();
     constexpr int kRounds = 15;

@@ -76,10 +76,12 @@ Application::~Application() {
     // Where the server refused the window, SDL holds one the server never made, and would wait on
     // it as on a destroyed one.
     const bool windowGone = cause == EndCause::WindowDestroyed || windowRefused_;
-    // The application goes last, after whatever the program built on SDL: all of SDL goes with it. Not so
-    // after another program destroyed the window: SDL would wait on it to be unmapped.
+    // The application goes last, after whatever the program built on its window: the video it started
+    // goes with it. Not SDL_Quit, which would stop SDL's audio too under a sound thread that was left
+    // running, still inside it: audio is stopped by whoever started it. Not even that after another
+    // program destroyed the window, or where the server refused it: SDL would wait on it to be unmapped.
     if (!windowGone) {
-        SDL_Quit();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     end::OrderlyEndDone();
 }

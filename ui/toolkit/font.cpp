@@ -16,7 +16,53 @@ struct FontFile {
     int index = 0;
 };
 
-FontFile MatchFontFile(const std::string& family, int pixels) {
+// Windows' own faces that a form may name, each with the face that stands in for it where it is
+// missing: of the same height at the same size and of like widths, so that a layout made for the
+// one fits the other. "MS Sans Serif" at 8 points (11 pixels) is 13 pixels high; so is Liberation
+// Sans, whose letters are as narrow.
+struct StandIn {
+    const char* family;
+    const char* standIn;
+};
+constexpr StandIn kStandIns[] = {
+    {"MS Sans Serif", "Liberation Sans"},
+};
+
+bool HasFamily(FcPattern* font, const std::string& family) {
+    FcChar8* name = nullptr;
+    for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+        if (FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family.c_str())) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A face whose letters take their own widths, drawn from outlines at any size (SDL_ttf reads the
+// size of a bitmap face as the number of one of its strikes).
+bool Usable(FcPattern* font) {
+    FcBool scalable = FcFalse;
+    if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable) {
+        return false;
+    }
+    int spacing = FC_PROPORTIONAL;
+    FcPatternGetInteger(font, FC_SPACING, 0, &spacing);
+    return spacing == FC_PROPORTIONAL;
+}
+
+FontFile FileOf(FcPattern* font) {
+    FontFile found;
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch && file != nullptr) {
+        found.path = reinterpret_cast<const char*>(file);
+    }
+    FcPatternGetInteger(font, FC_INDEX, 0, &found.index);
+    return found;
+}
+
+// The first face in fontconfig's order for `family` that is usable, and with `exact`, one of that
+// family itself: whatever the user's settings put before it (a monospace face, say) is passed over.
+FontFile FindFontFile(const std::string& family, int pixels, bool exact) {
     FontFile found;
     // The family as a plain name: parsed as a font name, "sans-serif" would be read as "sans"
     // with a style.
@@ -29,17 +75,20 @@ FontFile MatchFontFile(const std::string& family, int pixels) {
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    if (match != nullptr) {
-        FcChar8* file = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr) {
-            found.path = reinterpret_cast<const char*>(file);
+    if (FcFontSet* fonts = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result)) {
+        for (int i = 0; i < fonts->nfont && found.path.empty(); ++i) {
+            if (Usable(fonts->fonts[i]) && (!exact || HasFamily(fonts->fonts[i], family))) {
+                found = FileOf(fonts->fonts[i]);
+            }
         }
-        int index = 0;
-        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) {
-            found.index = index;
+        FcFontSetDestroy(fonts);
+    }
+    if (found.path.empty() && !exact) {
+        // Nothing but monospace or bitmap faces: what fontconfig gives is still better than no text.
+        if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+            found = FileOf(match);
+            FcPatternDestroy(match);
         }
-        FcPatternDestroy(match);
     }
     FcPatternDestroy(pattern);
     return found;
@@ -49,7 +98,7 @@ class TtfFont final : public TextFont {
 public:
     explicit TtfFont(TTF_Font* font) : font_(font) {
         // Ascent plus descent, as Windows measures the height of "0"; not the line skip, which
-        // some fonts make a pixel taller. DejaVu Sans, the usual stand-in, gives 13 at 11 pixels.
+        // some fonts make a pixel taller. Liberation Sans, the stand-in, gives 13 at 11 pixels.
         height_ = TTF_FontHeight(font_);
         int w = 0;
         int h = 0;
@@ -133,18 +182,22 @@ std::unique_ptr<TextFont> OpenFont(const std::string& family, int pixels) {
     if (pixels < 1) {
         pixels = 1;
     }
-    if (auto font = TryOpen(MatchFontFile(family, pixels), pixels)) {
-        return font;
+    std::vector<std::string> names{family};
+    for (const StandIn& known : kStandIns) {
+        if (FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(family.c_str()),
+                                        reinterpret_cast<const FcChar8*>(known.family)) == 0) {
+            names.emplace_back(known.standIn);
+        }
     }
-    if (auto font = TryOpen(MatchFontFile("sans-serif", pixels), pixels)) {
+    for (const std::string& name : names) {
+        if (auto font = TryOpen(FindFontFile(name, pixels, true), pixels)) {
+            return font;
+        }
+    }
+    if (auto font = TryOpen(FindFontFile("sans-serif", pixels, false), pixels)) {
         return font;
     }
     throw FontError("No font found for \"" + family + "\" or sans-serif");
 }
 
 }  // namespace ui
-
-// Read by LeakSanitizer in sanitizer builds. Two libraries under the window layer lose a block
-// once per process with no pointer left to free it by: fontconfig while it parses its
-// configuration, and D-Bus, which SDL opens on X11.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }

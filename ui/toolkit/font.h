@@ -30,8 +30,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The font fontconfig gives for `family` at `pixels` high, or else the system's sans-serif font.
-// Throws FontError when neither can be opened.
+// The face of `family` at `pixels` high, else the face that stands in for it where it is one of
+// Windows' own (see font.cpp), else the first sans-serif face in fontconfig's order. Monospace and
+// bitmap faces are passed over, whatever the user's font settings put first.
+// Falls back on any face fontconfig gives where no other is left; throws FontError when none opens.
 std::unique_ptr<TextFont> OpenFont(const std::string& family, int pixels);
 
 }  // namespace ui
