@@ -22,11 +22,6 @@ synth::Take InstrumentLibrary::take(std::uint32_t seed, int home_note) const {
     return t;
 }
 
-xm::Instrument InstrumentLibrary::pad(const std::string& name, double brightness, double tilt, double detune, int attack,
-                   std::uint32_t seed, bool odd) const {
-    return pad({.name = name, .brightness = brightness, .tilt = tilt, .detune = detune, .attack = attack, .seed = seed, .odd = odd});
-}
-
 xm::Instrument InstrumentLibrary::pad(const PadRecipe& r) const {
     synth::PadSpec p = named(r.name, "choir") ? synth::choir_pad() : synth::warm_pad();
     p.brightness = std::clamp(r.brightness / 10.0 + (r.odd ? 0.1 : 0.0) - 0.1 * (r.tilt - 1), 0.15, 0.95);
@@ -36,12 +31,6 @@ xm::Instrument InstrumentLibrary::pad(const PadRecipe& r) const {
     xm::Instrument ins = synth::pad(r.name, p, take(r.seed, 49));
     ins.panning_envelope = synth::sway(180 + static_cast<int>(r.seed % 7) * 20, 12);
     return ins;
-}
-
-xm::Instrument InstrumentLibrary::bass(const std::string& name, double brightness, double attack_brightness, double tilt, bool odd,
-                    int decay, int sustain, std::uint32_t seed) const {
-    return bass({.name = name, .brightness = brightness, .attack_brightness = attack_brightness, .tilt = tilt, .odd = odd,
-                 .decay = decay, .sustain = sustain, .seed = seed});
 }
 
 xm::Instrument InstrumentLibrary::bass(const BassRecipe& r) const {
@@ -67,12 +56,6 @@ xm::Instrument InstrumentLibrary::bass(const BassRecipe& r) const {
     b.square = odd ? 0.7 : b.square;
     b.drive = std::clamp(b.drive * tilt, 0.1, 0.8);
     return synth::bass(name, b, take(seed, 25));
-}
-
-xm::Instrument InstrumentLibrary::lead(const std::string& name, double brightness, double tilt, bool odd, double breath, int attack,
-                    xm::AutoVibrato vibrato, std::uint32_t seed) const {
-    return lead({.name = name, .brightness = brightness, .tilt = tilt, .odd = odd, .breath = breath, .attack = attack,
-                 .vibrato = vibrato, .seed = seed});
 }
 
 xm::Instrument InstrumentLibrary::lead(const LeadRecipe& r) const {
@@ -107,10 +90,6 @@ xm::Instrument InstrumentLibrary::lead(const LeadRecipe& r) const {
     return ins;
 }
 
-xm::Instrument InstrumentLibrary::organ(const std::string& name, std::vector<double> drawbars, xm::AutoVibrato vibrato, std::uint32_t seed) const {
-    return organ({.name = name, .drawbars = std::move(drawbars), .vibrato = vibrato, .seed = seed});
-}
-
 xm::Instrument InstrumentLibrary::organ(const OrganRecipe& r) const {
     const std::vector<double>& drawbars = r.drawbars;
     synth::OrganSpec o = synth::organ_drawbars();
@@ -122,10 +101,6 @@ xm::Instrument InstrumentLibrary::organ(const OrganRecipe& r) const {
     return synth::organ(r.name, o, take(r.seed, 49));
 }
 
-xm::Instrument InstrumentLibrary::pluck(const std::string& name, double seconds, double damping, double brightness, std::uint32_t seed) const {
-    return pluck({.name = name, .seconds = seconds, .damping = damping, .brightness = brightness, .seed = seed});
-}
-
 xm::Instrument InstrumentLibrary::pluck(const PluckRecipe& r) const {
     synth::PluckSpec p = named(r.name, "banjo") ? synth::banjo_pluck() : named(r.name, "harp") ? synth::harp_pluck() : synth::guitar_pluck();
     p.seconds = std::clamp(r.seconds * 1.3, 0.4, 1.6);
@@ -134,15 +109,10 @@ xm::Instrument InstrumentLibrary::pluck(const PluckRecipe& r) const {
     return synth::plucked(r.name, p, take(r.seed, 49));
 }
 
-xm::Instrument InstrumentLibrary::bell(const std::string& name, std::vector<double>, double strike, int length, std::uint32_t seed) const {
-    return bell({.name = name, .strike = strike, .length = length, .seed = seed});
-}
-
 xm::Instrument InstrumentLibrary::bell(const BellRecipe& r) const {
     const std::string& name = r.name;
     synth::StrikeSpec s = named(name, "glock")   ? synth::glockenspiel_strike()
                           : named(name, "box")   ? synth::music_box_strike()
-                          : named(name, "bells") ? synth::bell_strike()
                           : named(name, "bell")  ? synth::bell_strike()
                                                  : synth::marimba_strike();
     s.hardness = std::clamp(r.strike, 0.1, 1.0);

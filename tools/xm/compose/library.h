@@ -96,18 +96,6 @@ class InstrumentLibrary {
 public:
     explicit InstrumentLibrary(ArtistStyle style) : style_(std::move(style)) {}
 
-    xm::Instrument pad(const std::string& name, double brightness, double tilt, double detune, int attack,
-                       std::uint32_t seed, bool odd = false) const;
-    xm::Instrument bass(const std::string& name, double brightness, double attack_brightness, double tilt, bool odd,
-                        int decay, int sustain, std::uint32_t seed) const;
-    xm::Instrument lead(const std::string& name, double brightness, double tilt, bool odd, double breath, int attack,
-                        xm::AutoVibrato vibrato, std::uint32_t seed) const;
-    xm::Instrument organ(const std::string& name, std::vector<double> drawbars, xm::AutoVibrato vibrato,
-                         std::uint32_t seed) const;
-    xm::Instrument pluck(const std::string& name, double seconds, double damping, double brightness,
-                         std::uint32_t seed) const;
-    xm::Instrument bell(const std::string& name, std::vector<double> body, double strike, int length,
-                        std::uint32_t seed) const;
     xm::Instrument pad(const PadRecipe& r) const;
     xm::Instrument bass(const BassRecipe& r) const;
     xm::Instrument lead(const LeadRecipe& r) const;
