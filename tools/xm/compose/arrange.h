@@ -53,13 +53,15 @@ public:
     int channels() const { return channels_; }
     int bars() const { return static_cast<int>(chords_.size()) / 2; }
 
-    // Scales the volumes given to add(): the song's own loudness, its body between -20 and -15
+    // Scales the volumes given to add(): the song's own loudness, its body between -24 and -13
     // dBFS RMS (song_report prints it). Set it before the instruments are added.
     double gain = 1.0;
 
     // Adds an instrument with its sample volume (0..64, times gain); returns its cell number.
-    // pitched: its notes follow the key.
-    int add(xm::Instrument instrument, int volume, bool pitched);
+    // pitched: its notes follow the key, and its samples are tuned to the song's tuning plus
+    // cents of their own, as each sample of a tracker song is tuned by ear on its own (finetune
+    // and relative note); the offset a sample ends at lies within -30..+49 cents of A440.
+    int add(xm::Instrument instrument, int volume, bool pitched, double cents = 0);
     int volume_of(int instrument) const;
 
     // Appends a section to the written song; chords holds one token per bar of scale degrees 1..7, two for a bar

@@ -12,12 +12,20 @@ bool named(const std::string& name, const char* word) { return name.find(word) !
 
 }  // namespace
 
-synth::Take InstrumentLibrary::take(std::uint32_t seed, int home_note) const {
+InstrumentLibrary InstrumentLibrary::bank(const SampleBank& bank) const {
+    ArtistStyle style = style_;
+    style.bank = bank;
+    return InstrumentLibrary(std::move(style));
+}
+
+synth::Take InstrumentLibrary::take(std::uint32_t seed, int home_note, bool pitched) const {
     synth::Take t;
     t.home_note = home_note;
-    t.rate = 22050;
-    t.sixteen_bit = false;
-    t.peak = style_.peak_base + style_.peak_step * static_cast<double>(seed % 6);
+    t.rate = pitched ? style_.bank.rate : style_.bank.drum_rate;
+    t.sixteen_bit = style_.bank.sixteen_bit;
+    // An 8-bit sample was recorded near full scale, or its hiss would be heard; a 16-bit one
+    // keeps the artist's own habit.
+    t.peak = t.sixteen_bit ? style_.peak_base + style_.peak_step * static_cast<double>(seed % 6) : 0.62 + 0.07 * static_cast<double>(seed % 6);
     t.seed = seed;
     return t;
 }
@@ -68,7 +76,7 @@ xm::Instrument InstrumentLibrary::lead(const LeadRecipe& r) const {
         synth::BowSpec b = synth::fiddle_bow();
         b.bow_noise = std::max(b.bow_noise, breath);
         b.brightness = std::clamp(brightness / 14.0, 0.3, 0.9);
-        return synth::bowed(name, b, take(seed, named(name, "cello") ? 37 : 49));
+        return synth::bowed(name, b, take(seed, named(name, "cello") ? 37 : 61));
     }
     synth::BlowSpec w = named(name, "flute")      ? synth::flute_blow()
                         : named(name, "recorder") ? synth::recorder_blow()
@@ -85,7 +93,8 @@ xm::Instrument InstrumentLibrary::lead(const LeadRecipe& r) const {
     w.breath = synthetic ? std::max(w.breath, breath) : std::max(w.breath * 0.5, breath);
     w.attack_s = std::clamp(attack * 0.02, 0.01, 0.3);
     w.vibrato_cents = style_.lead_vibrato_cents;
-    xm::Instrument ins = synth::blown(name, w, take(seed, 49));
+    // Leads play around the fifth octave: recorded there, they are not stretched up to it.
+    xm::Instrument ins = synth::blown(name, w, take(seed, 61));
     if (synthetic) ins.vibrato = r.vibrato;
     return ins;
 }
@@ -125,7 +134,7 @@ synth::DrumKit InstrumentLibrary::kit() const { return synth::drum_kit(style_.ki
 
 xm::Instrument InstrumentLibrary::drum(const std::string& name, synth::Drum which, const synth::DrumKit& kit,
                                        std::uint32_t seed) const {
-    return synth::drum(name, which, kit, take(seed, 49));
+    return synth::drum(name, which, kit, take(seed, 49, false));
 }
 
 xm::Instrument InstrumentLibrary::drum(const std::string& name, synth::Drum which, std::uint32_t seed) const {
