@@ -845,26 +845,44 @@ BarRepeats bar_repeats(const XmModule& module) {
             if (is_note(c.note)) bars.back().any = true;
         }
     }
-    int counted = 0, near = 0, far = 0;
+    // A channel's bar: its notes and instruments, row by row.
+    const auto channel_bar = [&](std::size_t b, int ch) {
+        std::vector<std::pair<int, int>> v;
+        bool any = false;
+        for (std::size_t k = static_cast<std::size_t>(ch); k < bars[b].notes.size(); k += static_cast<std::size_t>(module.channels)) {
+            v.push_back(bars[b].notes[k]);
+            any = any || is_note(static_cast<std::uint8_t>(bars[b].notes[k].first));
+        }
+        return any ? v : std::vector<std::pair<int, int>>{};
+    };
+    int channel_bars = 0, near = 0, counted = 0, far = 0;
+    for (int ch = 0; ch < module.channels; ++ch) {
+        std::vector<std::vector<std::pair<int, int>>> line;
+        for (std::size_t b = 0; b < bars.size(); ++b) line.push_back(channel_bar(b, ch));
+        for (std::size_t b = 0; b < line.size(); ++b) {
+            if (line[b].empty()) continue;
+            ++channel_bars;
+            for (std::size_t back = 1; back <= 8 && back <= b; ++back)
+                if (line[b - back] == line[b]) {
+                    ++near;
+                    break;
+                }
+        }
+    }
     for (std::size_t b = 0; b < bars.size(); ++b) {
         if (!bars[b].any) continue;
         ++counted;
-        bool is_near = false;
-        for (std::size_t back = 1; back <= 8 && back <= b && !is_near; ++back) is_near = bars[b - back].notes == bars[b].notes;
-        if (is_near) {
-            ++near;
-            continue;
-        }
+        bool again = false;
+        for (std::size_t back = 1; back <= 8 && back <= b && !again; ++back) again = bars[b - back].notes == bars[b].notes;
+        if (again) continue;
         for (std::size_t earlier = 0; earlier + 16 <= b; ++earlier)
             if (bars[earlier].cells == bars[b].cells) {
                 ++far;
                 break;
             }
     }
-    if (counted) {
-        result.near = static_cast<double>(near) / counted;
-        result.far = static_cast<double>(far) / counted;
-    }
+    if (channel_bars) result.near = static_cast<double>(near) / channel_bars;
+    if (counted) result.far = static_cast<double>(far) / counted;
     return result;
 }
 

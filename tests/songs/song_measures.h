@@ -193,11 +193,13 @@ Parts parts(const XmModule& module);
 // How the bars of the song as it plays come back. A bar is its cells on every channel (note,
 // instrument, volume, effect and parameter); bars with no note are left out.
 struct BarRepeats {
-    // Share of the bars whose notes and instruments (volumes and effects aside, as a riff played
-    // softer or slid into is still the riff) are those of one of the 8 bars before it.
+    // Share of the bars of each channel (those with a note) whose notes and instruments (volumes
+    // and effects aside, as a riff played softer or slid into is still the riff) are those of
+    // the same channel in one of the 8 bars before: riffs, loops, a drum pattern.
     double near = 0;
-    // Share of the bars that are no near repeat but a verbatim copy, cell for cell, of a bar 16
-    // or more bars before them: a section pasted back in.
+    // Share of the bars, all channels together, that are no repeat of one of the 8 bars before
+    // but a verbatim copy, cell for cell, of a bar 16 or more bars before them: a section pasted
+    // back in.
     double far = 0;
 };
 BarRepeats bar_repeats(const XmModule& module);

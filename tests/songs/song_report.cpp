@@ -157,17 +157,17 @@ int main(int argc, char** argv) {
     print_table("3b. Drums, samples and tuning", songs,
                 {{"top spread", "%.1f", [](const SongMeasures& m) { return m.top_band_spread_db; }, ">= 20", at_least(kMinTopBandSpreadDb)},
                  {"drum tail s", "%.2f", [](const SongMeasures& m) { return m.drum_tail_s; }, "<= 0.25", at_most(kMaxDrumTailS)},
-                 {"on grid", "%.2f", [](const SongMeasures& m) { return m.onsets_on_grid; }, ">= 0.80", at_least(kMinOnsetsOnGrid)},
+                 {"on grid", "%.2f", [](const SongMeasures& m) { return m.onsets_on_grid; }, ">= 0.40", at_least(kMinOnsetsOnGrid)},
                  {"sub 40 Hz", "%.1f", [](const SongMeasures& m) { return m.balance.band_sub_db; }, ">= -30", at_least(kMinSubBassDb)},
                  {"8-bit low", "%.2f", [](const SongMeasures& m) { return m.low_rate_8bit_share; }, "", {}},
                  {"tune centre", "%+.0f", [](const SongMeasures& m) { return m.tuning.centre_cents; }, "", {}},
-                 {"tune conc", "%.2f", [](const SongMeasures& m) { return m.tuning.concentration; }, "<= 0.95", at_most(kMaxTuningConcentration)},
+                 {"tune conc", "%.2f", [](const SongMeasures& m) { return m.tuning.concentration; }, "<= 0.97", at_most(kMaxTuningConcentration)},
                  {"tuned smp", "%.0f", [](const SongMeasures& m) { return double(m.tunings.size()); }, "", {}}});
 
     print_table("3c. Harmony, riffs and tempo", songs,
                 {{"chords/bar", "%.2f", [](const SongMeasures& m) { return m.harmony.changes_per_bar; }, "<= 0.70", at_most(kMaxChordChangesPerBar)},
-                 {"near rep", "%.2f", [](const SongMeasures& m) { return m.repeats.near; }, ">= 0.35", at_least(kMinNearRepeats)},
-                 {"far copy", "%.2f", [](const SongMeasures& m) { return m.repeats.far; }, "<= 0.30", at_most(kMaxFarCopies)},
+                 {"near rep", "%.2f", [](const SongMeasures& m) { return m.repeats.near; }, ">= 0.5", at_least(kMinNearRepeats)},
+                 {"far copy", "%.2f", [](const SongMeasures& m) { return m.repeats.far; }, "<= 0.10", at_most(kMaxFarCopies)},
                  {"speed", "%.0f", [](const SongMeasures& m) { return double(m.speed); }, "", {}},
                  {"bpm", "%.0f", [](const SongMeasures& m) { return double(m.bpm); }, "", {}},
                  {"row ms", "%.0f", [](const SongMeasures& m) { return m.row_ms; }, "", {}}});

@@ -76,14 +76,16 @@ inline constexpr double kMinBodySpreadDb = 8;
 // Sampled drums that hit and end, and samples tuned by ear (medians, but for the caps on each
 // song and the counts of songs). The top band falls quiet between hits: its level in 10 ms frames
 // spreads over this many dB (people's songs 26-27 dB, ours were 10-15); a hard hit's 3-9 kHz
-// tail falls 20 dB within a quarter second (theirs 0.2 s, ours were 0.6 s or more).
+// tail falls 20 dB within a quarter second (theirs 0.2 s, ours were 0.6 s or more). By these
+// measures people's songs give 35 dB and 0.14 s at the median.
 inline constexpr double kMinTopBandSpreadDb = 20;
 inline constexpr double kMaxDrumTailS = 0.25;
 inline constexpr double kMaxDrumTailSEach = 0.35;
 inline constexpr double kMinSubBassDb = -30;  // below 40 Hz, dB of the whole (people's -17.6)
-// Each pitched sample tuned on its own: not all at one offset (1 would be one offset for all),
-// the song's samples centred a little sharp of A440, as theirs are (0 to +49 cents).
-inline constexpr double kMaxTuningConcentration = 0.95;
+// Each pitched sample tuned on its own: not all at one offset (1 would be one offset for all;
+// people's songs measure 0.85 to 1, 0.97 at the median, ours were 0.98), the song's samples
+// centred a little sharp of A440, as theirs are (0 to +28 cents, +21 at the median).
+inline constexpr double kMaxTuningConcentration = 0.97;
 inline constexpr double kMinTuningCentreCents = -5;
 inline constexpr double kMaxTuningCentreCents = 45;
 inline constexpr int kMinSongsOf8BitLowRate = 4;  // Amiga-style banks: half the samples or more 8-bit at 29 kHz or less
@@ -92,14 +94,16 @@ inline constexpr int kMinSongsOf8BitLowRate = 4;  // Amiga-style banks: half the
 // They hold once the songs' channels are all written out; until then kCheckWrittenNotes is
 // false and the songs test prints their figures and skips their checks.
 inline constexpr bool kCheckWrittenNotes = false;
-// Onsets on the row grid (people's 0.85-0.90, ours were 0.47-0.72).
-inline constexpr double kMinOnsetsOnGrid = 0.80;
+// Onsets on the row grid, within 12 ms of a row's start (by this measure people's songs give
+// 0.43 at the median, ours gave 0.30: swing by ticks and slow attacks).
+inline constexpr double kMinOnsetsOnGrid = 0.40;
 // Chord changes per bar (people's 0.6, ours 0.9): vamps, pedal points, two or four bars on a chord.
 inline constexpr double kMaxChordChangesPerBar = 0.70;
-// Bars that come back within 8 bars (riffs, loops; people's 52 %, ours 10 %), and verbatim copies
-// of bars 16 or more bars back (sections pasted in; people's 19 %, ours 45 %).
-inline constexpr double kMinNearRepeats = 0.35;
-inline constexpr double kMaxFarCopies = 0.30;
+// A channel's bars that come back within 8 bars (riffs, loops; people's 0.67 at the median by
+// this measure, ours 0.61), and whole bars copied verbatim from 16 or more bars back (sections
+// pasted in; people's 0 at the median, ours 0.22).
+inline constexpr double kMinNearRepeats = 0.5;
+inline constexpr double kMaxFarCopies = 0.10;
 // Speeds from 3 to 8 (at least four of them) and tempos from about 80 to 175 BPM.
 inline constexpr int kMinDistinctSpeeds = 4;
 inline constexpr int kMinSpeed = 3;
