@@ -375,6 +375,28 @@ TEST(PatternData, LeadLineIsTheHighestPitchedPart) {
 // three channels from each downbeat, a bass (in the chorus, silent under B flat so that C major
 // keeps the most notes) striking the root every eighth, a kick
 // in the verse's last two bars and a crash where the caller says.
+TEST(PatternData, LeadLinePitchIsWhereTheSampleSounds) {
+    // Two parts of eight notes a bar: the first plays cells 60-70 with a wave of 128 frames a
+    // cycle and a relative note of 12 (it sounds an octave under its cells); the second cells
+    // 62-72 with a wave of 32 frames (it sounds at its cells). The second is the higher line,
+    // though its relative note is the lower.
+    auto wave = [](int period, int relative) {
+        xm::Sample s;
+        s.name = "tone";
+        s.relative_note = static_cast<std::int8_t>(relative);
+        for (int i = 0; i < 8000; ++i) s.frames.push_back(static_cast<std::int16_t>(std::lround(12000 * std::sin(2 * kPi * i / period))));
+        return s;
+    };
+    xm::Module m = module(1, 64, 2);
+    m.orders = {0, 0};
+    m.instruments = {instrument("low", wave(128, 12)), instrument("high", wave(32, 0))};
+    for (int row = 0; row < 64; row += 2) {
+        m.patterns[0].at(row, 0) = {static_cast<std::uint8_t>(60 + row % 11), 1};
+        m.patterns[0].at(row, 1) = {static_cast<std::uint8_t>(62 + row % 11), 2};
+    }
+    EXPECT_EQ(2, measure(m).lead.instrument);
+}
+
 xm::Module two_sections(const std::vector<std::uint8_t>& orders, bool crash_every_bar) {
     xm::Module m = module(2, 64, 6);
     m.orders = orders;
@@ -568,6 +590,16 @@ TEST(PatternData, BarsThatComeBackNearAndFar) {
     const measures::BarRepeats s = measures::bar_repeats(*measures::read_xm(xm::serialize(softer)));
     EXPECT_DOUBLE_EQ(5.0 / 8, s.near);
     EXPECT_DOUBLE_EQ(0, s.far);
+    // A riff that loops on one channel is near, whatever plays over it: four bars of a bass riff
+    // under a tune that never repeats; three of the riff's bars come back, none of the tune's.
+    xm::Module riff = module(1, 64, 2);
+    riff.orders = {0};
+    for (int bar = 0; bar < 4; ++bar) {
+        riff.patterns[0].at(bar * 16, 0) = {static_cast<std::uint8_t>(60 + bar), 1};
+        riff.patterns[0].at(bar * 16, 1) = {37, 1};
+        riff.patterns[0].at(bar * 16 + 8, 1) = {44, 1};
+    }
+    EXPECT_DOUBLE_EQ(3.0 / 8, measures::bar_repeats(*measures::read_xm(xm::serialize(riff))).near);
 }
 
 TEST(Samples, EachPitchedSampleTunedOnItsOwn) {
