@@ -1067,11 +1067,11 @@ SongMeasures measure_data(const XmModule& module) {
     m.looped_samples = static_cast<int>(shares.size());
     m.static_share = median(shares);
     m.sounding_instruments = static_cast<int>(sounding.size());
-    int low_rate = 0;
+    std::vector<double> rates;
     for (const XmInstrument& ins : module.instruments)
         for (const XmSample& s : ins.samples)
-            if (!s.frames.empty() && !s.sixteen_bit && play_rate(s, 49) <= 29000) ++low_rate;
-    m.low_rate_8bit_share = m.samples ? static_cast<double>(low_rate) / m.samples : 0;
+            if (!s.frames.empty()) rates.push_back(play_rate(s, 49));
+    m.median_rate_hz = median(rates);
     m.drum_tail_s = longest_drum_tail_s(module);
     m.tunings = sample_tunings(module);
     m.tuning = tuning_of(m.tunings);
@@ -1144,7 +1144,7 @@ SetMeasures measure_set(const std::vector<SongMeasures>& songs) {
         set.highest_bpm = first ? s.bpm : std::max(set.highest_bpm, s.bpm);
         set.quietest_body_db = first ? s.body_db : std::min(set.quietest_body_db, s.body_db);
         set.loudest_body_db = first ? s.body_db : std::max(set.loudest_body_db, s.body_db);
-        if (s.low_rate_8bit_share >= 0.5) ++set.songs_of_8bit_low_rate;
+        if (s.samples > 0 && s.sixteen_bit_share <= 0.5 && s.median_rate_hz <= 17500) ++set.songs_of_8bit_low_rate;
     }
     set.distinct_speeds = static_cast<int>(speeds.size());
     return set;

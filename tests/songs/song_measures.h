@@ -256,7 +256,7 @@ struct SongMeasures {
     double top_band_spread_db = 0;
     double onsets_on_grid = 0;
     double drum_tail_s = 0;  // longest_drum_tail_s
-    double low_rate_8bit_share = 0;  // of the samples: 8-bit, playing C-4 at an Amiga's rates (29 kHz or less)
+    double median_rate_hz = 0;  // of the samples, the frames a second they play at C-4
     std::vector<double> tunings;  // sample_tunings
     Tuning tuning;
     // Riffs and repeats
@@ -327,7 +327,7 @@ struct SetMeasures {
     int lowest_speed = 0, highest_speed = 0;  // ticks per row
     int lowest_bpm = 0, highest_bpm = 0;
     double quietest_body_db = 0, loudest_body_db = 0;
-    int songs_of_8bit_low_rate = 0;  // with half their samples or more 8-bit at low rates
+    int songs_of_8bit_low_rate = 0;  // half their samples or more 8-bit, at a median rate of 17.5 kHz or less
 };
 SetMeasures measure_set(const std::vector<SongMeasures>& songs);
 

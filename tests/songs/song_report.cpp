@@ -159,7 +159,8 @@ int main(int argc, char** argv) {
                  {"drum tail s", "%.2f", [](const SongMeasures& m) { return m.drum_tail_s; }, "<= 0.25", at_most(kMaxDrumTailS)},
                  {"on grid", "%.2f", [](const SongMeasures& m) { return m.onsets_on_grid; }, ">= 0.40", at_least(kMinOnsetsOnGrid)},
                  {"sub 40 Hz", "%.1f", [](const SongMeasures& m) { return m.balance.band_sub_db; }, ">= -30", at_least(kMinSubBassDb)},
-                 {"8-bit low", "%.2f", [](const SongMeasures& m) { return m.low_rate_8bit_share; }, "", {}},
+                 {"8-bit", "%.2f", [](const SongMeasures& m) { return 1 - m.sixteen_bit_share; }, "", {}},
+                 {"rate Hz", "%.0f", [](const SongMeasures& m) { return m.median_rate_hz; }, "", {}},
                  {"tune centre", "%+.0f", [](const SongMeasures& m) { return m.tuning.centre_cents; }, "", {}},
                  {"tune conc", "%.2f", [](const SongMeasures& m) { return m.tuning.concentration; }, "<= 0.97", at_most(kMaxTuningConcentration)},
                  {"tuned smp", "%.0f", [](const SongMeasures& m) { return double(m.tunings.size()); }, "", {}}});

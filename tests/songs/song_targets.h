@@ -88,7 +88,9 @@ inline constexpr double kMinSubBassDb = -30;  // below 40 Hz, dB of the whole (p
 inline constexpr double kMaxTuningConcentration = 0.97;
 inline constexpr double kMinTuningCentreCents = -5;
 inline constexpr double kMaxTuningCentreCents = 45;
-inline constexpr int kMinSongsOf8BitLowRate = 4;  // Amiga-style banks: half the samples or more 8-bit at 29 kHz or less
+// Amiga-style banks: half the samples or more 8-bit, at a median rate (at C-4) of 17.5 kHz or less
+// (16726 Hz, a little sharp).
+inline constexpr int kMinSongsOf8BitLowRate = 4;
 
 // Written note for note, every channel: the figures of the notes, forms and tempos themselves.
 // They hold once the songs' channels are all written out; until then kCheckWrittenNotes is

@@ -874,9 +874,10 @@ TEST_F(Songs, EachSampleIsTunedOnItsOwnAndSomeSongsAreAmigaStyle) {
         EXPECT_GE(song.measured.tuning.centre_cents, targets::kMinTuningCentreCents) << per_song(all(), centre);
         EXPECT_LE(song.measured.tuning.centre_cents, targets::kMaxTuningCentreCents) << per_song(all(), centre);
     }
-    const auto amiga = [](const measures::SongMeasures& m) { return m.low_rate_8bit_share; };
+    const auto bits = [](const measures::SongMeasures& m) { return 1 - m.sixteen_bit_share; };
+    const auto rate = [](const measures::SongMeasures& m) { return m.median_rate_hz; };
     EXPECT_GE(measures::measure_set(measured(all())).songs_of_8bit_low_rate, targets::kMinSongsOf8BitLowRate)
-        << "share of 8-bit samples at an Amiga's rates" << per_song(all(), amiga);
+        << "share of 8-bit samples" << per_song(all(), bits) << "\nmedian rate at C-4, Hz" << per_song(all(), rate);
 }
 
 TEST_F(Songs, WrittenNotesRepeatAsRiffsAndChangeChordsAsPeoplesDo) {
