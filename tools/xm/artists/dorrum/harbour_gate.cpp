@@ -11,7 +11,7 @@ namespace songs::dorrum {
 // the cello under it, and a cadence that slows onto a held C minor chord.
 ComposedSong harbour_gate() {
     Arrangement a({.tonic = 0, .mode = Mode::Minor,
-                   .speed = 6, .bpm = 94, .tuning_cents = 19},
+                   .speed = 6, .bpm = 94, .tuning_cents = 16},
                   12);
     a.gain = 1.35;
     enum { Kick, Snare, Tom, Surf, Bass, StrA, StrB, StrC, Horn, Bell, Echo, Counter };

@@ -9,7 +9,7 @@ namespace songs::dorrum {
 // that builds back, the climb, then the climb twice a tone higher, and a cold stop on a stab.
 ComposedSong nightrun() {
     Arrangement a({.tonic = 6, .mode = Mode::Minor,
-                   .speed = 6, .bpm = 154, .tuning_cents = 21},
+                   .speed = 6, .bpm = 154, .tuning_cents = 15},
                   12);
     a.gain = 1.1;
     enum { Kick, Snare, Hat, Bass, PadA, PadB, PadC, Arp, Lead, Echo, Arp2, Double };

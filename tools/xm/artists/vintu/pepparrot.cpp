@@ -10,7 +10,7 @@ namespace songs::vintu {
 // twice, and a cold stop on the band's unison hits.
 ComposedSong pepparrot() {
     Arrangement a({.tonic = 4, .mode = Mode::Phrygian,
-                   .speed = 5, .bpm = 116, .tuning_cents = 22},
+                   .speed = 5, .bpm = 116, .tuning_cents = 15},
                   10);
     a.gain = 1.8;
     enum { Kick, Clap, Hat, Block, Bass, Chip, Lead, Echo, Stab, Crash };

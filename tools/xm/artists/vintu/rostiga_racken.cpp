@@ -10,7 +10,7 @@ namespace songs::vintu {
 // cadence with the whole band that slows onto a held D minor.
 ComposedSong rostiga_racken() {
     Arrangement a({.tonic = 2, .mode = Mode::Minor,
-                   .speed = 6, .bpm = 118, .tuning_cents = 20},
+                   .speed = 6, .bpm = 118, .tuning_cents = 14},
                   12);
     a.gain = 1.7;
     enum { Kick, Snare, Hat, Rail, Bass, PadA, PadB, PadC, Lead, Echo, Counter, Crash };
