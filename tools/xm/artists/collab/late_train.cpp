@@ -19,7 +19,7 @@ ComposedSong late_train() {
     a.gain = 1.45;
     a.sevenths = true;
     enum { Kick, Snare, Wheels, Bass, KeysA, KeysB, KeysC, Whistle, Echo, Horn, Bell, Double };
-    // 16-bit samples, the tones at 22 kHz and the drums at 44 kHz. Brushes: a soft kick (felt on
+    // 16-bit samples, the tones at 22 kHz and the drums at 32 kHz. Brushes: a soft kick (felt on
     // a small head), a snare that is mostly a wide swish of wires, and the wheels, a low dull
     // snare with a short dark tail; each sample tuned by ear on its own.
     synth::DrumKit kit = dorrum::library().kit();

@@ -15,7 +15,7 @@ ComposedSong fjord() {
                   12);
     a.gain = 2.25;
     enum { Kick, Snare, Hat, Wind, Bass, PadA, PadB, PadC, Flute, Bells, Echo, Second };
-    // 16-bit samples, the tones at 22 kHz and the drums at 44 kHz. Soft and far: a slow low kick
+    // 16-bit samples, the tones at 22 kHz and the drums at 32 kHz. Soft and far: a slow low kick
     // (a felt beater on a big slack head, with a sub under it), a dark papery snare whose wires
     // stop soon, a struck hat, and the room; each sample tuned by ear on its own.
     synth::DrumKit kit = library().kit();

@@ -16,7 +16,7 @@ ComposedSong miss_echo() {
     a.gain = 2.3;
     enum { Kick, Rim, Hat, Bass, SkankA, SkankB, SkankC, Melodica, EchoL, EchoR, EchoFar, Shaker, RimEcho, SkankEcho, Siren,
            SirenEcho };
-    // 16-bit samples, the tones at 22 kHz and the drums at 44 kHz. A dub drum machine: a long,
+    // 16-bit samples, the tones at 22 kHz and the drums at 32 kHz. A dub drum machine: a long,
     // round bridged-T kick down where it is felt more than heard, a dry high rim, thin
     // square-wave hats; each sample tuned by ear on its own.
     synth::DrumKit kit = library().kit();

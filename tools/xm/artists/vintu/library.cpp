@@ -13,7 +13,7 @@ const InstrumentLibrary& library() {
                                                  .peak_step = 0.09,
                                                  .pad_sweep = 0.45,
                                                  .plain_bass = synth::picked_bass(),
-                                                 .lead_vibrato_cents = 9,
+                                                 .lead_vibrato_cents = 14,
                                                  .kit = synth::dry_crunchy_kit(),
                                                  .tail_slide = 2,
                                                  .signature = {"", "vintu of zoq 2026", "greets: dorrum, qef", "and everyone at zoq"},
