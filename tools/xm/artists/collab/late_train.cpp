@@ -32,7 +32,7 @@ ComposedSong late_train() {
     rails.snare = {.body_hz = 110, .body_overtone = 1.8, .body_decay_s = 0.03, .body_level = 0.9, .tail_hz = 900,
                    .tail_width = 0.7, .tail_decay_s = 0.035, .tail_level = 0.8, .crack = 0};
     rails.room = 0.1;
-    const int kick = a.add(dorrum::library().drum("kick", synth::Drum::Kick, kit, 947), 40, false);
+    const int kick = a.add(dorrum::library().drum("kick", synth::Drum::Kick, kit, 947), 32, false);
     const int snare = a.add(dorrum::library().drum("brush", synth::Drum::Snare, kit, 35), 36, false);
     const int wheel = a.add(dorrum::library().drum("shuffle snare", synth::Drum::Snare, rails, 32), 26, false);
     const int bs = a.add(dorrum::library().bass({.name = "upright", .brightness = 3, .attack_brightness = 8, .tilt = 1.4,

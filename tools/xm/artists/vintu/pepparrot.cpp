@@ -34,7 +34,7 @@ ComposedSong pepparrot() {
     kit.high_tom = {.hz = 210, .bend = 0.3, .decay_s = 0.1, .stick_hz = 3000};
     kit.dirt = 0.15;
     kit.room = 0.03;
-    const int kick = a.add(low.drum("tight kick", synth::Drum::Kick, kit, 922), 56, false);
+    const int kick = a.add(low.drum("tight kick", synth::Drum::Kick, kit, 922), 20, false);
     const int clap = a.add(lib.drum("clap", synth::Drum::Clap, kit, 81), 40, false);
     const int hat = a.add(metal.drum("hat", synth::Drum::ClosedHat, kit, 82), 22, false);
     const int blk = a.add(synth::knock("woodblock", 880, 0.02, 0.2, 83), 24, false);
