@@ -301,4 +301,45 @@ TEST(DrawnKits, EachDrumFollowsItsFields) {
     EXPECT_NEAR(crossings_per_second(drum("snare", Drum::Snare, shell, take).samples.at(0), take.rate, 0.01, 0.2) / 2, 240, 24);
 }
 
+TEST(DrawnKits, EachCircuitHitsAndEnds) {
+    const Take take{.rate = 22050};
+    DrumKit clean;
+    clean.dirt = 0;
+    clean.room = 0;
+    auto seconds = [&](const xm::Sample& smp, double rate) { return static_cast<double>(smp.frames.size()) / rate; };
+    // Every kick circuit settles at its end pitch and dies away within its decay's few times.
+    for (const KickCircuit circuit : {KickCircuit::Swept, KickCircuit::BridgedT, KickCircuit::Membrane}) {
+        DrumKit kit = clean;
+        kit.kick = {.start_hz = 160, .end_hz = 55, .drop_s = 0.015, .decay_s = 0.2, .click = 0, .circuit = circuit};
+        const xm::Sample kick = drum("kick", Drum::Kick, kit, take).samples.at(0);
+        EXPECT_NEAR(crossings_per_second(kick, take.rate, 0.08, 0.25) / 2, 55, 8) << static_cast<int>(circuit);
+        EXPECT_LT(seconds(kick, take.rate), 1.2) << static_cast<int>(circuit);
+        EXPECT_GT(seconds(kick, take.rate), 0.3) << static_cast<int>(circuit);
+    }
+    // Snares of either circuit end within a few of their wires' decays.
+    for (const SnareCircuit circuit : {SnareCircuit::Drum, SnareCircuit::Machine}) {
+        DrumKit kit = clean;
+        kit.snare = {.body_decay_s = 0.05, .tail_decay_s = 0.07, .circuit = circuit};
+        EXPECT_LT(seconds(drum("snare", Drum::Snare, kit, take).samples.at(0), take.rate), 0.45) << static_cast<int>(circuit);
+    }
+    // Closed hats of each source are tens of milliseconds; an open hat rings longer.
+    for (const MetalSource source : {MetalSource::Noise, MetalSource::Squares, MetalSource::Plate}) {
+        DrumKit kit = clean;
+        kit.closed_hat = {.decay_s = 0.02, .source = source};
+        kit.open_hat = {.decay_s = 0.15, .source = source};
+        const double closed = seconds(drum("hat", Drum::ClosedHat, kit, take).samples.at(0), take.rate);
+        EXPECT_LT(closed, 0.12) << static_cast<int>(source);
+        EXPECT_GT(seconds(drum("open", Drum::OpenHat, kit, take).samples.at(0), take.rate), 2 * closed) << static_cast<int>(source);
+    }
+    // Sampled at an Amiga's low rate, a drum lasts as long and keeps below its new Nyquist: no
+    // swing faster than the rate allows.
+    DrumKit kit = clean;
+    kit.snare = {.tail_hz = 5000, .tail_decay_s = 0.07};
+    const Take low{.rate = 8363};
+    const xm::Sample fine = drum("snare", Drum::Snare, kit, take).samples.at(0), coarse = drum("snare", Drum::Snare, kit, low).samples.at(0);
+    EXPECT_NEAR(seconds(coarse, low.rate), seconds(fine, take.rate), 0.05);
+    EXPECT_FALSE(coarse.sixteen_bit);
+    EXPECT_LT(crossings_per_second(coarse, low.rate, 0, 0.1), low.rate * 0.6);
+}
+
 }  // namespace

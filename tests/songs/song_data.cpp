@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <numbers>
 #include <set>
 #include <tuple>
 
@@ -107,15 +108,24 @@ struct Struck {
     std::size_t played_row = 0;
     int channel = 0;
     int instrument = 0;
-    int pitch = 0;  // note plus the sample's relative note
+    int pitch = 0;  // the cell note, moved by the semitones its sample sounds off it (sounding_offset)
 };
+
+int sounding_offset(const XmSample& s);
 
 std::vector<Struck> struck_notes(const XmModule& module, const std::vector<PlayedRow>& played) {
     std::vector<Struck> notes;
+    std::map<const XmSample*, int> offsets;
     each_cell(module, played, [&](std::size_t i, int ch, const XmCell& c, int instrument) {
         if (!is_note(c.note)) return;
         const XmSample* s = sample_for(module, instrument, c.note);
-        notes.push_back({i, ch, instrument, c.note + (s ? s->relative_note : 0)});
+        int offset = 0;
+        if (s) {
+            const auto [it, fresh] = offsets.emplace(s, 0);
+            if (fresh) it->second = sounding_offset(*s);
+            offset = it->second;
+        }
+        notes.push_back({i, ch, instrument, c.note + offset});
     });
     return notes;
 }
@@ -578,6 +588,13 @@ Harmony harmony(const XmModule& module) {
     }
     for (const auto& [chord, n] : count)
         if (n >= 2) result.chords.push_back(chord);
+    int changes = 0, last = -1;
+    for (int c : chords) {
+        if (c < 0) continue;
+        if (last >= 0 && c != last) ++changes;
+        last = c;
+    }
+    result.changes_per_bar = halves.empty() ? 0 : 2.0 * changes / static_cast<double>(halves.size());
 
     // The diatonic scale (a major scale on one of the twelve tonics) holding most of the notes.
     static constexpr int kMajor[7] = {0, 2, 4, 5, 7, 9, 11};
@@ -682,6 +699,231 @@ Parts parts(const XmModule& module) {
     }
     result.downbeat_crashes = bars.empty() ? 0 : static_cast<double>(crashed.size()) / static_cast<double>(bars.size());
     return result;
+}
+
+namespace {
+
+// An RBJ biquad, enough to cut a band out of a sample.
+class Filter {
+public:
+    static Filter lowpass(double rate, double hz) { return make(rate, hz, false); }
+    static Filter highpass(double rate, double hz) { return make(rate, hz, true); }
+    double operator()(double x) {
+        const double y = b0_ * x + b1_ * x1_ + b2_ * x2_ - a1_ * y1_ - a2_ * y2_;
+        x2_ = x1_;
+        x1_ = x;
+        y2_ = y1_;
+        y1_ = y;
+        return y;
+    }
+
+private:
+    static Filter make(double rate, double hz, bool high) {
+        Filter f;
+        const double w = 2 * std::numbers::pi * std::min(hz, rate * 0.45) / rate, alpha = std::sin(w) / std::numbers::sqrt2, c = std::cos(w);
+        const double a0 = 1 + alpha;
+        f.b0_ = (high ? (1 + c) : (1 - c)) / 2 / a0;
+        f.b1_ = (high ? -(1 + c) : (1 - c)) / a0;
+        f.b2_ = f.b0_;
+        f.a1_ = -2 * c / a0;
+        f.a2_ = (1 - alpha) / a0;
+        return f;
+    }
+    double b0_ = 1, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0, x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
+};
+
+// Seconds the 3-9 kHz band of a sample played at rate takes to fall 20 dB below its peak, or
+// nullopt where that band is next to nothing against the whole, or the sample no hard hit.
+std::optional<double> band_tail_s(const XmSample& s, double rate) {
+    if (s.frames.empty() || rate <= 0 || 3000 >= rate * 0.45) return std::nullopt;
+    Filter h1 = Filter::highpass(rate, 3000), h2 = Filter::highpass(rate, 3000);
+    Filter below1 = Filter::lowpass(rate, 3000), below2 = Filter::lowpass(rate, 3000);
+    double low = 0;
+    Filter l1 = Filter::lowpass(rate, 9000), l2 = Filter::lowpass(rate, 9000);
+    const auto window = std::max<std::size_t>(8, static_cast<std::size_t>(rate * 0.005));
+    std::vector<double> levels;
+    double band = 0, whole = 0, sum = 0;
+    std::size_t in = 0;
+    const std::size_t looped = s.loop_type ? std::min(s.frames.size(), s.loop_start + s.loop_length) : s.frames.size();
+    // A looped drum plays on: twice round its loop, then silence.
+    const std::size_t length = s.loop_type ? looped + 2 * s.loop_length : s.frames.size();
+    for (std::size_t i = 0; i < length + window; ++i) {
+        double x = 0;
+        if (i < s.frames.size() && i < looped) x = s.frames[i] / 32768.0;
+        else if (s.loop_type && i < length) x = s.frames[s.loop_start + (i - looped) % std::max<std::size_t>(s.loop_length, 1)] / 32768.0;
+        const double y = l2(l1(h2(h1(x))));
+        const double under = below2(below1(x));
+        low += under * under;
+        band += y * y;
+        whole += x * x;
+        sum += y * y;
+        if (++in == window) {
+            levels.push_back(10 * std::log10(sum / static_cast<double>(window) + 1e-20));
+            sum = 0;
+            in = 0;
+        }
+    }
+    // A hard hit has its body below 3 kHz as well: hats and cymbals, all top, are no hard hit.
+    if (levels.empty() || band < 0.01 * whole || low < 0.25 * whole) return std::nullopt;
+    const auto peak = std::max_element(levels.begin(), levels.end());
+    for (auto it = peak; it != levels.end(); ++it)
+        if (*it < *peak - 20) return static_cast<double>(it - peak) * static_cast<double>(window) / rate;
+    return static_cast<double>(levels.end() - peak) * static_cast<double>(window) / rate;
+}
+
+// The period of a sample's wave in frames, from the normalised autocorrelation of frames
+// [from, from + n): the shortest lag that comes within 5 % of the best, refined between its
+// neighbours. nullopt for a wave that does not repeat.
+std::optional<double> period_of(const std::vector<std::int16_t>& frames, std::size_t from, std::size_t n, std::size_t longest) {
+    if (from + n + longest > frames.size() || longest < 8) return std::nullopt;
+    std::vector<double> r(longest + 2, 0.0);
+    for (std::size_t lag = 2; lag <= longest + 1; ++lag) {
+        double ab = 0, aa = 0, bb = 0;
+        for (std::size_t i = from; i < from + n; ++i) {
+            const double a = frames[i], b = frames[i + lag];
+            ab += a * b;
+            aa += a * a;
+            bb += b * b;
+        }
+        r[lag] = aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+    }
+    double best = 0;
+    for (std::size_t lag = 4; lag <= longest; ++lag) best = std::max(best, r[lag]);
+    if (best < 0.6) return std::nullopt;
+    for (std::size_t lag = 4; lag <= longest; ++lag) {
+        if (r[lag] < best * 0.95 || r[lag] < r[lag - 1] || r[lag] < r[lag + 1]) continue;
+        const double a = r[lag - 1], b = r[lag], c = r[lag + 1];
+        const double denominator = a - 2 * b + c;
+        return static_cast<double>(lag) + (denominator != 0 ? 0.5 * (a - c) / denominator : 0);
+    }
+    return std::nullopt;
+}
+
+// Where the wave of a sample repeats, and the pitch it sounds at C-4 in cents off middle C.
+std::optional<double> cents_at_c4(const XmSample& s) {
+    if (s.frames.size() < 2048) return std::nullopt;
+    const double rate = play_rate(s, 49);
+    const std::size_t n = std::min<std::size_t>(4096, s.frames.size() / 3);
+    const std::size_t from = s.loop_type && s.loop_length > n ? s.loop_start : s.frames.size() / 5;
+    // Down to 30 Hz at C-4.
+    const auto longest = std::min(static_cast<std::size_t>(rate / 30), s.frames.size() > from + n ? s.frames.size() - from - n : 0);
+    const auto period = period_of(s.frames, from, n, longest);
+    if (!period) return std::nullopt;
+    return 1200 * std::log2(rate / *period / 261.6255653);
+}
+
+}  // namespace
+
+namespace {
+
+// Semitones a sample sounds off the cell note it is played at: from the pitch of its wave where
+// it repeats; for a wave that does not (a drum, noise), its relative note.
+int sounding_offset(const XmSample& s) {
+    const auto cents = cents_at_c4(s);
+    return cents ? static_cast<int>(std::lround(*cents / 100)) : s.relative_note;
+}
+
+}  // namespace
+
+BarRepeats bar_repeats(const XmModule& module) {
+    BarRepeats result;
+    const std::vector<PlayedRow> played = play_order(module);
+    const int bar = rows_per_bar(module);
+    struct Bar {
+        std::vector<XmCell> cells;
+        std::vector<std::pair<int, int>> notes;  // per cell: note and instrument
+        bool any = false;
+    };
+    std::vector<Bar> bars;
+    for (std::size_t i = 0; i < played.size(); ++i) {
+        if (i % static_cast<std::size_t>(bar) == 0) bars.emplace_back();
+        const XmPattern& p = module.patterns[static_cast<std::size_t>(played[i].pattern)];
+        for (int ch = 0; ch < module.channels; ++ch) {
+            const XmCell& c = p.cells[static_cast<std::size_t>(played[i].row * module.channels + ch)];
+            bars.back().cells.push_back(c);
+            bars.back().notes.emplace_back(c.note, c.instrument);
+            if (is_note(c.note)) bars.back().any = true;
+        }
+    }
+    // A channel's bar: its notes and instruments, row by row.
+    const auto channel_bar = [&](std::size_t b, int ch) {
+        std::vector<std::pair<int, int>> v;
+        bool any = false;
+        for (std::size_t k = static_cast<std::size_t>(ch); k < bars[b].notes.size(); k += static_cast<std::size_t>(module.channels)) {
+            v.push_back(bars[b].notes[k]);
+            any = any || is_note(static_cast<std::uint8_t>(bars[b].notes[k].first));
+        }
+        return any ? v : std::vector<std::pair<int, int>>{};
+    };
+    int channel_bars = 0, near = 0, counted = 0, far = 0;
+    for (int ch = 0; ch < module.channels; ++ch) {
+        std::vector<std::vector<std::pair<int, int>>> line;
+        for (std::size_t b = 0; b < bars.size(); ++b) line.push_back(channel_bar(b, ch));
+        for (std::size_t b = 0; b < line.size(); ++b) {
+            if (line[b].empty()) continue;
+            ++channel_bars;
+            for (std::size_t back = 1; back <= 8 && back <= b; ++back)
+                if (line[b - back] == line[b]) {
+                    ++near;
+                    break;
+                }
+        }
+    }
+    for (std::size_t b = 0; b < bars.size(); ++b) {
+        if (!bars[b].any) continue;
+        ++counted;
+        bool again = false;
+        for (std::size_t back = 1; back <= 8 && back <= b && !again; ++back) again = bars[b - back].notes == bars[b].notes;
+        if (again) continue;
+        for (std::size_t earlier = 0; earlier + 16 <= b; ++earlier)
+            if (bars[earlier].cells == bars[b].cells) {
+                ++far;
+                break;
+            }
+    }
+    if (channel_bars) result.near = static_cast<double>(near) / channel_bars;
+    if (counted) result.far = static_cast<double>(far) / counted;
+    return result;
+}
+
+double longest_drum_tail_s(const XmModule& module) {
+    const std::vector<PlayedRow> played = play_order(module);
+    double longest = 0;
+    for (const auto& [instrument, part] : notes_by_part(module, played)) {
+        if (part.distinct.size() > 2 || part.notes.size() < 16) continue;
+        const int note = static_cast<int>(median(part.notes));
+        const XmSample* s = sample_for(module, instrument, note);
+        if (!s) continue;
+        if (const auto tail = band_tail_s(*s, play_rate(*s, note))) longest = std::max(longest, *tail);
+    }
+    return longest;
+}
+
+std::vector<double> sample_tunings(const XmModule& module) {
+    const std::vector<PlayedRow> played = play_order(module);
+    std::vector<double> cents;
+    for (const auto& [instrument, part] : notes_by_part(module, played)) {
+        if (part.distinct.size() < 5) continue;
+        const XmInstrument& ins = module.instruments[static_cast<std::size_t>(instrument - 1)];
+        for (const XmSample& s : ins.samples)
+            if (const auto off = cents_at_c4(s)) cents.push_back(*off - 100 * std::round(*off / 100));
+    }
+    return cents;
+}
+
+Tuning tuning_of(const std::vector<double>& cents) {
+    Tuning t;
+    if (cents.empty()) return t;
+    double x = 0, y = 0;
+    for (double c : cents) {
+        x += std::cos(2 * std::numbers::pi * c / 100);
+        y += std::sin(2 * std::numbers::pi * c / 100);
+    }
+    x /= static_cast<double>(cents.size());
+    y /= static_cast<double>(cents.size());
+    t.concentration = std::hypot(x, y);
+    t.centre_cents = std::atan2(y, x) * 100 / (2 * std::numbers::pi);
+    return t;
 }
 
 bool is_sound_effect_name(const std::string& name) {
@@ -825,6 +1067,18 @@ SongMeasures measure_data(const XmModule& module) {
     m.looped_samples = static_cast<int>(shares.size());
     m.static_share = median(shares);
     m.sounding_instruments = static_cast<int>(sounding.size());
+    std::vector<double> rates;
+    for (const XmInstrument& ins : module.instruments)
+        for (const XmSample& s : ins.samples)
+            if (!s.frames.empty()) rates.push_back(play_rate(s, 49));
+    m.median_rate_hz = median(rates);
+    m.drum_tail_s = longest_drum_tail_s(module);
+    m.tunings = sample_tunings(module);
+    m.tuning = tuning_of(m.tunings);
+    m.repeats = bar_repeats(module);
+    m.speed = module.speed;
+    m.bpm = module.bpm;
+    m.row_ms = module.bpm > 0 ? 2500.0 * module.speed / module.bpm : 0;
     for (int i : sounding) {
         const std::string& name = module.instruments[static_cast<std::size_t>(i - 1)].name;
         if (is_sound_effect_name(name)) m.sound_effects.push_back(name);
@@ -850,6 +1104,8 @@ std::optional<SongMeasures> measure_song(std::span<const std::uint8_t> module_by
     m.balance = balance(render.stereo, kRenderRate);
     m.body_db = body_loudness_db(render.stereo);
     m.audio_repetition = audio_repetition(chroma(render.stereo, kRenderRate));
+    m.top_band_spread_db = top_band_spread_db(render.stereo, kRenderRate);
+    m.onsets_on_grid = onsets_on_grid(render.stereo, kRenderRate, render.row_frames);
     return m;
 }
 
@@ -878,6 +1134,19 @@ SetMeasures measure_set(const std::vector<SongMeasures>& songs) {
         if (s.artist == "dorrum") dorrum.insert(s.sample_hashes.begin(), s.sample_hashes.end());
     }
     for (std::uint64_t h : vintu) set.samples_shared_between_artists += static_cast<int>(dorrum.count(h));
+    std::set<int> speeds;
+    for (const SongMeasures& s : songs) {
+        speeds.insert(s.speed);
+        const bool first = &s == &songs.front();
+        set.lowest_speed = first ? s.speed : std::min(set.lowest_speed, s.speed);
+        set.highest_speed = first ? s.speed : std::max(set.highest_speed, s.speed);
+        set.lowest_bpm = first ? s.bpm : std::min(set.lowest_bpm, s.bpm);
+        set.highest_bpm = first ? s.bpm : std::max(set.highest_bpm, s.bpm);
+        set.quietest_body_db = first ? s.body_db : std::min(set.quietest_body_db, s.body_db);
+        set.loudest_body_db = first ? s.body_db : std::max(set.loudest_body_db, s.body_db);
+        if (s.samples > 0 && s.sixteen_bit_share <= 0.5 && s.median_rate_hz <= 17500) ++set.songs_of_8bit_low_rate;
+    }
+    set.distinct_speeds = static_cast<int>(speeds.size());
     return set;
 }
 

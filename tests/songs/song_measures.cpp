@@ -208,10 +208,18 @@ std::optional<Render> render_once(std::span<const std::uint8_t> module_bytes) {
         openmpt::module mod(reinterpret_cast<const std::byte*>(module_bytes.data()), module_bytes.size());
         mod.set_repeat_count(0);
         Render render;
-        std::vector<float> buffer(2 * 4096);
+        // Small blocks, so the row the player is on is known to within one of them.
+        constexpr std::size_t kBlock = 64;
+        std::vector<float> buffer(2 * kBlock);
+        int order = -1, row = -1;
         for (;;) {
-            const std::size_t n = mod.read_interleaved_stereo(static_cast<std::int32_t>(kRenderRate), 4096, buffer.data());
+            const int now_order = mod.get_current_order(), now_row = mod.get_current_row();
+            const std::size_t n = mod.read_interleaved_stereo(static_cast<std::int32_t>(kRenderRate), kBlock, buffer.data());
             if (n == 0) break;
+            // The position read before a block is the row its first frame plays.
+            if (now_order != order || now_row != row) render.row_frames.push_back(render.frames());
+            order = now_order;
+            row = now_row;
             render.stereo.insert(render.stereo.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(2 * n));
         }
         return render;
@@ -245,6 +253,9 @@ Balance balance(std::span<const float> stereo, double sample_rate) {
         }
         return 10 * std::log10((e + 1e-30) / (total + 1e-30));
     };
+    double sub = 0;
+    for (std::size_t k = 1; k < power.size() && static_cast<double>(k) * bin_hz < 40; ++k) sub += power[k];
+    result.band_sub_db = 10 * std::log10((sub + 1e-30) / (total + 1e-30));
     result.band_63_db = band(63);
     result.band_4k_db = band(4000);
     result.band_8k_db = band(8000);
@@ -260,6 +271,92 @@ double body_loudness_db(std::span<const float> stereo) {
     for (std::size_t i = 2 * first; i < 2 * last; ++i) sum += static_cast<double>(stereo[i]) * stereo[i];
     if (last <= first || sum <= 0) return -120;
     return std::max(-120.0, 10 * std::log10(sum / (2.0 * static_cast<double>(last - first))));
+}
+
+double top_band_spread_db(std::span<const float> stereo, double sample_rate) {
+    const std::vector<float> mono = mix_down(stereo);
+    const auto frame = static_cast<std::size_t>(sample_rate * 0.01);
+    if (frame == 0 || mono.size() < frame) return 0;
+    // An FFT of each 10 ms frame (zero-padded to 512 points, Hann windowed), its 10-16 kHz bins.
+    constexpr std::size_t kSize = 512;
+    const Fft fft(kSize);
+    const std::vector<double> window = hann(frame);
+    double window_power = 0;
+    for (double w : window) window_power += w * w;
+    std::vector<double> levels;
+    std::vector<Complex> a(kSize);
+    for (std::size_t at = 0; at + frame <= mono.size(); at += frame) {
+        std::fill(a.begin(), a.end(), Complex(0, 0));
+        for (std::size_t i = 0; i < frame; ++i) a[i] = mono[at + i] * window[i];
+        fft.forward(a);
+        double e = 0;
+        for (std::size_t k = 1; k < kSize / 2; ++k) {
+            const double f = static_cast<double>(k) * sample_rate / kSize;
+            if (f >= 10000 && f < 16000) e += std::norm(a[k]);
+        }
+        // Mean square of the band in the frame, as a share of full scale.
+        const double mean_square = 2 * e / (window_power * kSize);
+        levels.push_back(std::max(-100.0, 10 * std::log10(mean_square + 1e-30)));
+    }
+    return percentile(levels, 90) - percentile(levels, 10);
+}
+
+double onsets_on_grid(std::span<const float> stereo, double sample_rate, const std::vector<std::size_t>& row_frames) {
+    const std::vector<float> mono = mix_down(stereo);
+    constexpr std::size_t kSize = 1024, kHop = 256, kBands = 32;
+    if (mono.size() < kSize || row_frames.empty()) return 0;
+    const Fft fft(kSize);
+    const std::vector<double> window = hann(kSize);
+    std::vector<Complex> a(kSize);
+    std::vector<double> previous(kBands, -30.0), flux;
+    for (std::size_t at = 0; at + kSize <= mono.size(); at += kHop) {
+        for (std::size_t i = 0; i < kSize; ++i) a[i] = mono[at + i] * window[i];
+        fft.forward(a);
+        // Bands of equal width on a log scale from 40 Hz to 16 kHz; the rise in each, in dB.
+        double rise = 0;
+        for (std::size_t b = 0; b < kBands; ++b) {
+            const double lo = 40 * std::pow(400.0, static_cast<double>(b) / kBands), hi = 40 * std::pow(400.0, (b + 1.0) / kBands);
+            double e = 0;
+            for (std::size_t k = std::max<std::size_t>(1, static_cast<std::size_t>(lo * kSize / sample_rate));
+                 k <= static_cast<std::size_t>(hi * kSize / sample_rate) && k < kSize / 2; ++k)
+                e += std::norm(a[k]);
+            // Levels under about -80 dBFS count as silence, so a tail dying into it starts nothing.
+            const double level = std::max(-30.0, 10 * std::log10(e + 1e-12));
+            // Rises of a few dB are the flicker of a sound going on; an onset lifts bands by more.
+            rise += std::max(0.0, level - previous[b] - 3);
+            previous[b] = level;
+        }
+        flux.push_back(rise);
+    }
+    // An onset: a local peak of the flux above twice the median of the half second around it and
+    // at least 50 ms after the last one. The rise in dB peaks as a new sound enters the window's
+    // last fifth, which is its time.
+    const std::size_t around = static_cast<std::size_t>(0.25 * sample_rate / kHop);
+    const std::size_t gap = static_cast<std::size_t>(0.05 * sample_rate / kHop);
+    std::vector<double> onsets;
+    std::size_t last = 0;
+    bool any = false;
+    for (std::size_t i = 1; i + 1 < flux.size(); ++i) {
+        if (flux[i] < flux[i - 1] || flux[i] < flux[i + 1]) continue;
+        const std::size_t from = i > around ? i - around : 0, to = std::min(flux.size(), i + around + 1);
+        std::vector<double> local(flux.begin() + static_cast<std::ptrdiff_t>(from), flux.begin() + static_cast<std::ptrdiff_t>(to));
+        if (flux[i] < 2 * median(local) || flux[i] < 20) continue;
+        if (any && i - last < gap) continue;
+        any = true;
+        last = i;
+        onsets.push_back(static_cast<double>(i * kHop + kSize * 13 / 16));
+    }
+    if (onsets.empty()) return 0;
+    const double tolerance = 0.012 * sample_rate;
+    int on = 0;
+    for (double t : onsets) {
+        const auto next = std::lower_bound(row_frames.begin(), row_frames.end(), static_cast<std::size_t>(t));
+        double nearest = 1e30;
+        if (next != row_frames.end()) nearest = static_cast<double>(*next) - t;
+        if (next != row_frames.begin()) nearest = std::min(nearest, t - static_cast<double>(*(next - 1)));
+        if (nearest <= tolerance) ++on;
+    }
+    return static_cast<double>(on) / static_cast<double>(onsets.size());
 }
 
 std::vector<Chroma> chroma(std::span<const float> stereo, double sample_rate) {

@@ -42,9 +42,11 @@ double high_tonal_line_share(std::span<const float> mono, double sample_rate);
 
 // --- Rendered songs ---------------------------------------------------------------------------
 
-// Interleaved stereo frames at kRenderRate.
+// Interleaved stereo frames at kRenderRate, and the frame at which each row played begins (to
+// within 64 frames).
 struct Render {
     std::vector<float> stereo;
+    std::vector<std::size_t> row_frames;
     std::size_t frames() const { return stereo.size() / 2; }
 };
 
@@ -55,6 +57,7 @@ std::optional<Render> render_once(std::span<const std::uint8_t> module_bytes);
 // Energy of octave bands (an octave wide around their centre: 63 Hz is 44.5-89 Hz) relative to
 // the whole signal, in dB, and the crest factor (peak over RMS of all samples, in dB).
 struct Balance {
+    double band_sub_db = 0;  // below 40 Hz
     double band_63_db = 0;
     double band_4k_db = 0;
     double band_8k_db = 0;
@@ -65,6 +68,15 @@ Balance balance(std::span<const float> stereo, double sample_rate);
 // The loudness of a song's body, dBFS RMS over the samples of both channels between 10 % and
 // 90 % of its length, leaving out intro and ending. Silence or an empty buffer gives -120.
 double body_loudness_db(std::span<const float> stereo);
+
+// How the top of the sound falls quiet between hits: the level of 10-16 kHz in frames of 10 ms
+// (dB; a frame quieter than -100 dBFS counts as -100), its 90th percentile less its 10th.
+double top_band_spread_db(std::span<const float> stereo, double sample_rate);
+
+// Share of the onsets (peaks of the rise in level, summed over 32 bands of a 1024-point spectrum
+// every 256 frames, at least 50 ms apart and clearly above the rises around them) that fall
+// within 12 ms of the start of a row. 0 without onsets or rows.
+double onsets_on_grid(std::span<const float> stereo, double sample_rate, const std::vector<std::size_t>& row_frames);
 
 // Pitch-class energy per 100 ms (12 values per frame, C first), from the magnitude spectrum of
 // the mixed-down signal (Hann windows of 8192 frames centred on each 100 ms, 55 Hz to 5 kHz);
@@ -117,8 +129,10 @@ std::optional<XmModule> read_xm(std::span<const std::uint8_t> bytes);
 // The lead line: the pitched part with the highest median pitch among those that play enough
 // notes. A part is an instrument; it is pitched when it plays five or more different notes
 // (a drum keeps to one or two) and it plays enough when it has at least 64 notes and a tenth of
-// the notes of the busiest pitched part (a bell struck now and then is no lead). Pitch is the sounding one (note plus the sample's
-// relative note). Where the lead plays two notes on one row, the higher counts.
+// the notes of the busiest pitched part (a bell struck now and then is no lead). Pitch is the
+// sounding one: the cell note, moved by the semitones the sample's wave sounds off it at C-4
+// (a sample recorded an octave up and given a relative note 12 lower sounds at its cell note).
+// Where the lead plays two notes on one row, the higher counts.
 struct LeadLine {
     int instrument = 0;  // 0: the song has no lead line
     int notes = 0;
@@ -155,6 +169,9 @@ struct Harmony {
     // Chords (of those above) with a tone outside the diatonic scale that holds most of the
     // song's notes: borrowed chords, secondary dominants, a key change.
     int chords_outside_key = 0;
+    // Changes of chord per bar played: from one named half bar to the next named one that
+    // differs (half bars that name no chord keep the chord before).
+    double changes_per_bar = 0;
 };
 Harmony harmony(const XmModule& module);
 
@@ -172,6 +189,39 @@ struct Parts {
     double downbeat_crashes = 0;  // share of the bars played whose first row strikes a crash
 };
 Parts parts(const XmModule& module);
+
+// How the bars of the song as it plays come back. A bar is its cells on every channel (note,
+// instrument, volume, effect and parameter); bars with no note are left out.
+struct BarRepeats {
+    // Share of the bars of each channel (those with a note) whose notes and instruments (volumes
+    // and effects aside, as a riff played softer or slid into is still the riff) are those of
+    // the same channel in one of the 8 bars before: riffs, loops, a drum pattern.
+    double near = 0;
+    // Share of the bars, all channels together, that are no repeat of one of the 8 bars before
+    // but a verbatim copy, cell for cell, of a bar 16 or more bars before them: a section pasted
+    // back in.
+    double far = 0;
+};
+BarRepeats bar_repeats(const XmModule& module);
+
+// The tails of the hard hits: each part of one or two different notes struck 16 times or more
+// (its sample played at its usual note) whose sound is a quarter or more below 3 kHz and a
+// hundredth or more in 3-9 kHz (a snare, a clap, a tom; not a hat, all top, nor a kick, all
+// bottom) is measured by the time its 3-9 kHz band takes to fall 20 dB below its peak (5 ms
+// frames). Returns the longest such tail in seconds, 0 without such drums.
+double longest_drum_tail_s(const XmModule& module);
+
+// The tuning of each pitched sample (played by a part of five or more different notes): the
+// pitch its wave repeats at (autocorrelation of 4096 frames from a fifth of the way in, or of its
+// loop) when played at C-4, in cents from the nearest note of A440's scale (-50..50).
+std::vector<double> sample_tunings(const XmModule& module);
+// Their mean on the circle of 100 cents, and the length of that mean (1: every sample at one
+// offset; 0: spread evenly round).
+struct Tuning {
+    double centre_cents = 0;
+    double concentration = 0;
+};
+Tuning tuning_of(const std::vector<double>& cents);
 
 // Rows of a bar: 16 (four beats of four rows) unless the song's patterns do not divide into
 // them but do into bars of 12.
@@ -202,6 +252,18 @@ struct SongMeasures {
     // Mix
     Balance balance;
     double body_db = -120;  // body_loudness_db
+    // Drums and sampling
+    double top_band_spread_db = 0;
+    double onsets_on_grid = 0;
+    double drum_tail_s = 0;  // longest_drum_tail_s
+    double median_rate_hz = 0;  // of the samples, the frames a second they play at C-4
+    std::vector<double> tunings;  // sample_tunings
+    Tuning tuning;
+    // Riffs and repeats
+    BarRepeats repeats;
+    // Speed and tempo the song starts at, and the length of its row in ms
+    int speed = 6, bpm = 125;
+    double row_ms = 0;
     // Form and length
     std::string form;
     double seconds = 0;
@@ -261,6 +323,11 @@ struct SetMeasures {
     int songs_ending_without_bass = 0;
     int songs_outside_key = 0;  // that modulate or borrow a chord
     int songs_with_six_chords = 0;
+    int distinct_speeds = 0;
+    int lowest_speed = 0, highest_speed = 0;  // ticks per row
+    int lowest_bpm = 0, highest_bpm = 0;
+    double quietest_body_db = 0, loudest_body_db = 0;
+    int songs_of_8bit_low_rate = 0;  // half their samples or more 8-bit, at a median rate of 17.5 kHz or less
 };
 SetMeasures measure_set(const std::vector<SongMeasures>& songs);
 

@@ -375,6 +375,28 @@ TEST(PatternData, LeadLineIsTheHighestPitchedPart) {
 // three channels from each downbeat, a bass (in the chorus, silent under B flat so that C major
 // keeps the most notes) striking the root every eighth, a kick
 // in the verse's last two bars and a crash where the caller says.
+TEST(PatternData, LeadLinePitchIsWhereTheSampleSounds) {
+    // Two parts of eight notes a bar: the first plays cells 60-70 with a wave of 128 frames a
+    // cycle and a relative note of 12 (it sounds an octave under its cells); the second cells
+    // 62-72 with a wave of 32 frames (it sounds at its cells). The second is the higher line,
+    // though its relative note is the lower.
+    auto wave = [](int period, int relative) {
+        xm::Sample s;
+        s.name = "tone";
+        s.relative_note = static_cast<std::int8_t>(relative);
+        for (int i = 0; i < 8000; ++i) s.frames.push_back(static_cast<std::int16_t>(std::lround(12000 * std::sin(2 * kPi * i / period))));
+        return s;
+    };
+    xm::Module m = module(1, 64, 2);
+    m.orders = {0, 0};
+    m.instruments = {instrument("low", wave(128, 12)), instrument("high", wave(32, 0))};
+    for (int row = 0; row < 64; row += 2) {
+        m.patterns[0].at(row, 0) = {static_cast<std::uint8_t>(60 + row % 11), 1};
+        m.patterns[0].at(row, 1) = {static_cast<std::uint8_t>(62 + row % 11), 2};
+    }
+    EXPECT_EQ(2, measure(m).lead.instrument);
+}
+
 xm::Module two_sections(const std::vector<std::uint8_t>& orders, bool crash_every_bar) {
     xm::Module m = module(2, 64, 6);
     m.orders = orders;
@@ -416,6 +438,8 @@ TEST(PatternData, HarmonyFormAndParts) {
     EXPECT_EQ((std::vector<int>{0 * 4, 5 * 4, 7 * 4, 9 * 4 + 1, 10 * 4}), verse_first.harmony.chords);
     EXPECT_EQ(1, verse_first.harmony.chords_outside_key);
     EXPECT_EQ(2, verse_first.harmony.progressions);
+    // A chord a bar: three changes in each section and one into the next, but for the first.
+    EXPECT_DOUBLE_EQ(15.0 / 16, verse_first.harmony.changes_per_bar);
     EXPECT_EQ(2, verse_first.parts.bass);
     EXPECT_EQ(std::vector<int>{3}, verse_first.parts.kicks);
     EXPECT_TRUE(verse_first.parts.opens_without_bass_and_kick);
@@ -436,6 +460,11 @@ TEST(PatternData, HarmonyFormAndParts) {
     moved.orders = {1, 2};
     EXPECT_EQ(1, measure(moved).harmony.progressions);
     EXPECT_EQ(1, measure(two_sections({0, 0}, false)).harmony.progressions);
+    // A pedal: the verse's C held for its four bars, twice, changes nothing.
+    xm::Module pedal = two_sections({0, 0}, false);
+    for (int bar = 1; bar < 4; ++bar)
+        for (int v = 0; v < 3; ++v) pedal.patterns[0].at(bar * 16, v) = pedal.patterns[0].at(0, v);
+    EXPECT_DOUBLE_EQ(0, measure(pedal).harmony.changes_per_bar);
 }
 
 TEST(Samples, LengthsPeaksWidthsAndWhatSounds) {
@@ -474,6 +503,127 @@ TEST(Samples, SharedBetweenTheTwoArtistsAlone) {
     collaboration.sample_hashes = {1, 2, 5};
     EXPECT_EQ(2, measures::measure_set({vintu, dorrum, collaboration, other_vintu}).samples_shared_between_artists);
     EXPECT_EQ(0, measures::measure_set({vintu, collaboration}).samples_shared_between_artists);
+}
+
+// A drum of frames played at C-4 at 44100 frames a second: decay seconds, the share of its
+// noise that is high-passed (all of it: a hat; a little over a low tone: a snare).
+xm::Instrument drum(const std::string& name, double decay, bool hat) {
+    xm::Sample s;
+    s.name = name;
+    s.relative_note = 29;  // 8363 * 2^(29/12) - 1.7 cents: about 44.1 kHz
+    s.finetune = -2;
+    std::uint32_t seed = 7;
+    double previous = 0;
+    for (int i = 0; i < 44100; ++i) {
+        const double t = i / 44100.0;
+        seed = seed * 1664525u + 1013904223u;
+        const double n = static_cast<double>(static_cast<std::int32_t>(seed >> 16) - 32768) / 32768.0;
+        const double high = n - previous;  // a first difference: the noise tilted to the top
+        previous = n;
+        const double body = hat ? 0 : std::sin(2 * kPi * 180 * t);
+        s.frames.push_back(static_cast<std::int16_t>(std::lround(12000 * (body + 0.8 * high) * std::exp(-t / decay))));
+    }
+    return instrument(name, s);
+}
+
+xm::Module beat(int delay_ticks, double snare_decay) {
+    xm::Module m = module(1, 64, 2);
+    m.orders = {0, 0, 0, 0};
+    m.instruments.push_back(drum("snare", snare_decay, false));
+    m.instruments.push_back(drum("hat", 0.01, true));
+    for (int row = 0; row < 64; row += 2) {
+        m.patterns[0].at(row, 0) = {49, static_cast<std::uint8_t>(row % 8 == 4 ? 2 : 3)};
+        if (delay_ticks) m.patterns[0].at(row, 0).effect = xm::fx::kExtended, m.patterns[0].at(row, 0).param = static_cast<std::uint8_t>(0xD0 | delay_ticks);
+    }
+    return m;
+}
+
+TEST(Rhythm, OnsetsOnTheRowGridTheTopBandBetweenHitsAndDrumTails) {
+    const std::vector<std::uint8_t> on = xm::serialize(beat(0, 0.04)), late = xm::serialize(beat(3, 0.04));
+    const auto on_render = measures::render_once(on), late_render = measures::render_once(late);
+    ASSERT_TRUE(on_render && late_render);
+    // 4 patterns of 64 rows, each row a row start (and maybe the position the player stops at).
+    EXPECT_GE(on_render->row_frames.size(), 256u);
+    EXPECT_LE(on_render->row_frames.size(), 257u);
+    EXPECT_GE(measures::onsets_on_grid(on_render->stereo, measures::kRenderRate, on_render->row_frames), 0.9);
+    // Every hit half a row late (3 of 6 ticks): none on the grid.
+    EXPECT_LE(measures::onsets_on_grid(late_render->stereo, measures::kRenderRate, late_render->row_frames), 0.1);
+    // Short hits leave the top band silent between them; steady noise does not.
+    EXPECT_GE(measures::top_band_spread_db(on_render->stereo, measures::kRenderRate), 30);
+    const std::vector<float> hiss = make(2 * 44100 * 4, [](std::size_t i) { return 0.1 * noise(i); });
+    EXPECT_LE(measures::top_band_spread_db(hiss, measures::kRenderRate), 4);
+
+    // The snare's 3-9 kHz tail falls 20 dB in about 2.3 of its time constants; the hat is no
+    // hard hit, and a drum struck fewer than 16 times is left out.
+    const std::optional<measures::XmModule> short_tail = measures::read_xm(on);
+    const std::optional<measures::XmModule> long_tail = measures::read_xm(xm::serialize(beat(0, 0.2)));
+    ASSERT_TRUE(short_tail && long_tail);
+    EXPECT_NEAR(0.092, measures::longest_drum_tail_s(*short_tail), 0.03);
+    EXPECT_NEAR(0.46, measures::longest_drum_tail_s(*long_tail), 0.06);
+    xm::Module hats_only = beat(0, 0.2);
+    for (xm::Cell& c : hats_only.patterns[0].cells)
+        if (c.instrument == 2) c = {};
+    EXPECT_EQ(0, measures::longest_drum_tail_s(*measures::read_xm(xm::serialize(hats_only))));
+}
+
+TEST(PatternData, BarsThatComeBackNearAndFar) {
+    // Five patterns of four bars: a1 a1 a2 a3, then twelve bars of their own, then a1 a1 a2 a3
+    // again. Bars 1 and 17 repeat the bar before (near); bars 16, 18 and 19 copy bars 16 back.
+    xm::Module m = module(4, 64, 2);
+    m.orders = {0, 1, 2, 3, 0};
+    int distinct = 1;
+    for (int p = 0; p < 4; ++p)
+        for (int bar = 0; bar < 4; ++bar) {
+            const int tune = p == 0 ? (bar == 0 ? 0 : bar - 1) : 2 + distinct++;
+            for (int k = 0; k <= tune % 3; ++k) m.patterns[p].at(bar * 16 + k * 4, 0) = {static_cast<std::uint8_t>(37 + tune), 1};
+        }
+    const measures::BarRepeats r = measures::bar_repeats(*measures::read_xm(xm::serialize(m)));
+    EXPECT_DOUBLE_EQ(2.0 / 20, r.near);
+    EXPECT_DOUBLE_EQ(3.0 / 20, r.far);
+    // The same bars played again softer at once: each comes back within eight bars (a1 twice,
+    // then a1, a1, a2 and a3 again), as a riff played softer is still the riff.
+    xm::Module softer = m;
+    softer.patterns.push_back(softer.patterns[0]);
+    for (xm::Cell& c : softer.patterns[4].cells)
+        if (c.note) c.volume = xm::vol::set(20);
+    softer.orders = {0, 4};
+    const measures::BarRepeats s = measures::bar_repeats(*measures::read_xm(xm::serialize(softer)));
+    EXPECT_DOUBLE_EQ(5.0 / 8, s.near);
+    EXPECT_DOUBLE_EQ(0, s.far);
+    // A riff that loops on one channel is near, whatever plays over it: four bars of a bass riff
+    // under a tune that never repeats; three of the riff's bars come back, none of the tune's.
+    xm::Module riff = module(1, 64, 2);
+    riff.orders = {0};
+    for (int bar = 0; bar < 4; ++bar) {
+        riff.patterns[0].at(bar * 16, 0) = {static_cast<std::uint8_t>(60 + bar), 1};
+        riff.patterns[0].at(bar * 16, 1) = {37, 1};
+        riff.patterns[0].at(bar * 16 + 8, 1) = {44, 1};
+    }
+    EXPECT_DOUBLE_EQ(3.0 / 8, measures::bar_repeats(*measures::read_xm(xm::serialize(riff))).near);
+}
+
+TEST(Samples, EachPitchedSampleTunedOnItsOwn) {
+    // A wave of 64 frames a cycle plays at 8363 / 64 Hz at C-4: C-3 less 1.8 cents. A finetune of
+    // 26 (26/128 of a semitone) sets it 20.3 cents higher.
+    xm::Module m = module(1);
+    m.orders = {0};
+    m.instruments.clear();
+    for (const int finetune : {26, -13}) {
+        xm::Sample s = sample(8000, 0.5);
+        s.finetune = static_cast<std::int8_t>(finetune);
+        m.instruments.push_back(instrument("tone", s));
+    }
+    for (int i = 0; i < 12; ++i) m.patterns[0].at(i * 4, i % 2) = {static_cast<std::uint8_t>(40 + i), static_cast<std::uint8_t>(1 + i % 2)};
+    std::vector<double> cents = measures::sample_tunings(*measures::read_xm(xm::serialize(m)));
+    std::sort(cents.begin(), cents.end());
+    ASSERT_EQ(2u, cents.size());
+    EXPECT_NEAR(-1.8 - 10.2, cents[0], 1.0);
+    EXPECT_NEAR(-1.8 + 20.3, cents[1], 1.0);
+    // The centre and concentration of offsets on the circle of 100 cents.
+    EXPECT_NEAR(20, measures::tuning_of({10, 30}).centre_cents, 1e-9);
+    EXPECT_NEAR(std::cos(2 * kPi * 0.1), measures::tuning_of({10, 30}).concentration, 1e-9);
+    EXPECT_NEAR(1, measures::tuning_of({45, -45, 50}).concentration, 0.1);  // -45 is 5 below 50, wrapping round
+    EXPECT_NEAR(0, measures::tuning_of({0, 50}).concentration, 1e-9);
 }
 
 TEST(SoundEffectNames, NameTheSoundNotTheInstrument) {

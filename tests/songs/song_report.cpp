@@ -150,9 +150,28 @@ int main(int argc, char** argv) {
     print_table("3. Mix (dB relative to the whole)", songs,
                 {{"63 Hz", "%.1f", [](const SongMeasures& m) { return m.balance.band_63_db; }, "<= -5.5", at_most(kMaxBand63)},
                  {"4 kHz", "%.1f", [](const SongMeasures& m) { return m.balance.band_4k_db; }, ">= -18", at_least(kMinBand4k)},
-                 {"8 kHz", "%.1f", [](const SongMeasures& m) { return m.balance.band_8k_db; }, ">= -20", at_least(kMinBand8k)},
+                 {"8 kHz", "%.1f", [](const SongMeasures& m) { return m.balance.band_8k_db; }, ">= -23", at_least(kMinBand8k)},
                  {"crest", "%.1f", [](const SongMeasures& m) { return m.balance.crest_db; }, ">= 16", at_least(kMinCrest)},
                  {"body dBFS", "%.1f", [](const SongMeasures& m) { return m.body_db; }, "", {}}});
+
+    print_table("3b. Drums, samples and tuning", songs,
+                {{"top spread", "%.1f", [](const SongMeasures& m) { return m.top_band_spread_db; }, ">= 20", at_least(kMinTopBandSpreadDb)},
+                 {"drum tail s", "%.2f", [](const SongMeasures& m) { return m.drum_tail_s; }, "<= 0.25", at_most(kMaxDrumTailS)},
+                 {"on grid", "%.2f", [](const SongMeasures& m) { return m.onsets_on_grid; }, ">= 0.40", at_least(kMinOnsetsOnGrid)},
+                 {"sub 40 Hz", "%.1f", [](const SongMeasures& m) { return m.balance.band_sub_db; }, ">= -30", at_least(kMinSubBassDb)},
+                 {"8-bit", "%.2f", [](const SongMeasures& m) { return 1 - m.sixteen_bit_share; }, "", {}},
+                 {"rate Hz", "%.0f", [](const SongMeasures& m) { return m.median_rate_hz; }, "", {}},
+                 {"tune centre", "%+.0f", [](const SongMeasures& m) { return m.tuning.centre_cents; }, "", {}},
+                 {"tune conc", "%.2f", [](const SongMeasures& m) { return m.tuning.concentration; }, "<= 0.97", at_most(kMaxTuningConcentration)},
+                 {"tuned smp", "%.0f", [](const SongMeasures& m) { return double(m.tunings.size()); }, "", {}}});
+
+    print_table("3c. Harmony, riffs and tempo", songs,
+                {{"chords/bar", "%.2f", [](const SongMeasures& m) { return m.harmony.changes_per_bar; }, "<= 0.70", at_most(kMaxChordChangesPerBar)},
+                 {"near rep", "%.2f", [](const SongMeasures& m) { return m.repeats.near; }, ">= 0.5", at_least(kMinNearRepeats)},
+                 {"far copy", "%.2f", [](const SongMeasures& m) { return m.repeats.far; }, "<= 0.10", at_most(kMaxFarCopies)},
+                 {"speed", "%.0f", [](const SongMeasures& m) { return double(m.speed); }, "", {}},
+                 {"bpm", "%.0f", [](const SongMeasures& m) { return double(m.bpm); }, "", {}},
+                 {"row ms", "%.0f", [](const SongMeasures& m) { return m.row_ms; }, "", {}}});
 
     print_table("4. Forms and length", songs,
                 {{"seconds", "%.0f", [](const SongMeasures& m) { return m.seconds; }, ">= 170", at_least(kMinMedianSeconds)},
@@ -253,16 +272,24 @@ int main(int argc, char** argv) {
     print_set_line("6. every song has an even channel count", set.even_channels ? 1 : 0, "1", set.even_channels);
     print_set_line("7. songs with literal sound effects", set.songs_with_sound_effects, "<= 6",
                    set.songs_with_sound_effects <= kMaxSongsWithSoundEffects);
-    double quietest = 0, loudest = -120;
-    int out_of_bounds = 0;
+    int out_of_bounds = 0, long_tails = 0, tuned_off = 0;
     for (const SongMeasures& m : measured) {
-        quietest = std::min(quietest, m.body_db);
-        loudest = std::max(loudest, m.body_db);
         out_of_bounds += m.body_db < kMinBodyDb || m.body_db > kMaxBodyDb;
+        long_tails += m.drum_tail_s > kMaxDrumTailSEach;
+        tuned_off += m.tuning.centre_cents < kMinTuningCentreCents || m.tuning.centre_cents > kMaxTuningCentreCents;
     }
-    print_set_line("3. songs whose body is outside -20..-15 dBFS RMS", out_of_bounds, "0", out_of_bounds == 0);
-    print_set_line("3. loudest body less the quietest, dB", static_cast<int>(loudest - quietest), ">= 3",
-                   loudest - quietest >= kMinBodySpreadDb);
+    print_set_line("3. songs whose body is outside -25..-12 dBFS RMS", out_of_bounds, "0", out_of_bounds == 0);
+    print_set_line("3. loudest body less the quietest, dB", static_cast<int>(set.loudest_body_db - set.quietest_body_db), ">= 8",
+                   set.loudest_body_db - set.quietest_body_db >= kMinBodySpreadDb);
+    print_set_line("3b. songs with a drum whose 3-9 kHz tail takes over 0.35 s", long_tails, "0", long_tails == 0);
+    print_set_line("3b. songs whose samples centre outside -5..+45 cents", tuned_off, "0", tuned_off == 0);
+    print_set_line("3b. songs made of 8-bit samples at low rates", set.songs_of_8bit_low_rate, ">= 4",
+                   set.songs_of_8bit_low_rate >= kMinSongsOf8BitLowRate);
+    print_set_line("3c. different speeds", set.distinct_speeds, ">= 4", set.distinct_speeds >= kMinDistinctSpeeds);
+    print_set_line("3c. lowest speed", set.lowest_speed, ">= 3", set.lowest_speed >= kMinSpeed);
+    print_set_line("3c. highest speed", set.highest_speed, "<= 8", set.highest_speed <= kMaxSpeed);
+    print_set_line("3c. lowest tempo, BPM", set.lowest_bpm, "<= 95", set.lowest_bpm <= kMaxLowestBpm && set.lowest_bpm >= kMinBpm);
+    print_set_line("3c. highest tempo, BPM", set.highest_bpm, ">= 150", set.highest_bpm >= kMinHighestBpm && set.highest_bpm <= kMaxBpm);
     print_set_line("8. songs past a cap on lead leaps, octave jumps or range", over_caps, "0", over_caps == 0);
     print_set_line("8. songs with fewer than two chord progressions", few_progressions, "0", few_progressions == 0);
     print_set_line("8. songs with six chords or more", set.songs_with_six_chords, ">= 9", set.songs_with_six_chords >= kMinSongsWithSixChords);

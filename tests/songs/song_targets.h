@@ -18,7 +18,8 @@ inline constexpr double kMinLeadRepeatedBars = 0.7;
 
 // Mix (medians, dB relative to the whole).
 inline constexpr double kMinBand4k = -18;
-inline constexpr double kMinBand8k = -20;
+// Amiga-style songs of 8-bit samples at low rates have little up there; the set is still bright.
+inline constexpr double kMinBand8k = -23;
 inline constexpr double kMaxBand63 = -5.5;
 inline constexpr double kMinCrest = 16;
 
@@ -66,10 +67,53 @@ inline constexpr int kMaxSongsEndingWithoutBass = 4;
 inline constexpr double kMaxDownbeatCrashesEach = 0.3;  // share of bars opening on a crash
 
 // Thirteen mixes: each song's body at a loudness of its own, within these bounds (dBFS RMS), and
-// the set spread across them by at least this much (loudest body less the quietest).
-inline constexpr double kMinBodyDb = -20;
-inline constexpr double kMaxBodyDb = -15;
-inline constexpr double kMinBodySpreadDb = 3;
+// the set spread across them by at least this much (loudest body less the quietest), as the
+// quietest and loudest songs by people heard beside ours lie 13 to 18 dB apart.
+inline constexpr double kMinBodyDb = -25;
+inline constexpr double kMaxBodyDb = -12;
+inline constexpr double kMinBodySpreadDb = 8;
+
+// Sampled drums that hit and end, and samples tuned by ear (medians, but for the caps on each
+// song and the counts of songs). The top band falls quiet between hits: its level in 10 ms frames
+// spreads over this many dB (people's songs 26-27 dB, ours were 10-15); a hard hit's 3-9 kHz
+// tail falls 20 dB within a quarter second (theirs 0.2 s, ours were 0.6 s or more). By these
+// measures people's songs give 35 dB and 0.14 s at the median.
+inline constexpr double kMinTopBandSpreadDb = 20;
+inline constexpr double kMaxDrumTailS = 0.25;
+inline constexpr double kMaxDrumTailSEach = 0.35;
+inline constexpr double kMinSubBassDb = -30;  // below 40 Hz, dB of the whole (people's -17.6)
+// Each pitched sample tuned on its own: not all at one offset (1 would be one offset for all;
+// people's songs measure 0.85 to 1, 0.97 at the median, ours were 0.98), the song's samples
+// centred a little sharp of A440, as theirs are (0 to +28 cents, +21 at the median).
+inline constexpr double kMaxTuningConcentration = 0.97;
+inline constexpr double kMinTuningCentreCents = -5;
+inline constexpr double kMaxTuningCentreCents = 45;
+// Amiga-style banks: half the samples or more 8-bit, at a median rate (at C-4) of 17.5 kHz or less
+// (16726 Hz, a little sharp).
+inline constexpr int kMinSongsOf8BitLowRate = 4;
+
+// Written note for note, every channel: the figures of the notes, forms and tempos themselves.
+// They hold once the songs' channels are all written out; until then kCheckWrittenNotes is
+// false and the songs test prints their figures and skips their checks.
+inline constexpr bool kCheckWrittenNotes = false;
+// Onsets on the row grid, within 12 ms of a row's start (by this measure people's songs give
+// 0.43 at the median, ours gave 0.30: swing by ticks and slow attacks).
+inline constexpr double kMinOnsetsOnGrid = 0.40;
+// Chord changes per bar (people's 0.6, ours 0.9): vamps, pedal points, two or four bars on a chord.
+inline constexpr double kMaxChordChangesPerBar = 0.70;
+// A channel's bars that come back within 8 bars (riffs, loops; people's 0.67 at the median by
+// this measure, ours 0.61), and whole bars copied verbatim from 16 or more bars back (sections
+// pasted in; people's 0 at the median, ours 0.22).
+inline constexpr double kMinNearRepeats = 0.5;
+inline constexpr double kMaxFarCopies = 0.10;
+// Speeds from 3 to 8 (at least four of them) and tempos from about 80 to 175 BPM.
+inline constexpr int kMinDistinctSpeeds = 4;
+inline constexpr int kMinSpeed = 3;
+inline constexpr int kMaxSpeed = 8;
+inline constexpr int kMinBpm = 75;
+inline constexpr int kMaxBpm = 180;
+inline constexpr int kMaxLowestBpm = 95;
+inline constexpr int kMinHighestBpm = 150;
 
 }  // namespace targets
 

@@ -29,8 +29,8 @@ struct SongPlan {
     int speed = 6;  // ticks per row
     int bpm = 125;
     int beats_per_bar = 4;  // four rows to the beat
-    // The song's own tuning, cents off A440 (-30..30): every pitched instrument is tuned by it, as a
-    // set of samples tuned by ear sits a little off the standard, all together.
+    // The pitch the song's samples were tuned against, cents off A440: each pitched instrument
+    // sits there plus an offset of its own (Arrangement::add), as samples tuned by ear do.
     double tuning_cents = 0;
     std::vector<int> pitched_instruments{};  // instrument numbers whose notes keep to the key
 };

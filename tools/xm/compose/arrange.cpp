@@ -42,7 +42,7 @@ int store_at_own_peak(xm::Instrument& instrument, int volume, bool pitched) {
     return raised;
 }
 
-// Moves every sample of an instrument by cents, through its finetune and relative note.
+// Tunes every sample of an instrument by cents, through its finetune and relative note.
 void retune(xm::Instrument& instrument, double cents) {
     const int steps = static_cast<int>(std::lround(cents * 128 / 100));
     if (!steps) return;
@@ -56,7 +56,12 @@ void retune(xm::Instrument& instrument, double cents) {
 
 }  // namespace
 
-int Arrangement::add(xm::Instrument instrument, int volume, bool pitched) {
+int Arrangement::add(xm::Instrument instrument, int volume, bool pitched, double cents) {
+    if (pitched) {
+        const double offset = plan_.tuning_cents + cents;
+        if (offset < -30 || offset > 49) throw std::invalid_argument("a sample's tuning lies within -30..+49 cents of A440");
+        retune(instrument, offset);
+    }
     volume = std::clamp(static_cast<int>(std::lround(volume * gain)), 0, 64);
     volume = store_at_own_peak(instrument, volume, pitched);
     for (xm::Sample& s : instrument.samples) s.volume = static_cast<std::uint8_t>(volume);
@@ -314,8 +319,6 @@ xm::Module Arrangement::build() {
     m.speed = static_cast<std::uint16_t>(plan_.speed);
     m.bpm = static_cast<std::uint16_t>(plan_.bpm);
     m.instruments = instruments_;
-    if (std::abs(plan_.tuning_cents) > 30) throw std::invalid_argument("a song's tuning lies within 30 cents of A440");
-    for (int number : plan_.pitched_instruments) retune(m.instruments.at(number - 1), plan_.tuning_cents);
     const std::vector<int> home = home_panning();
     for (std::size_t i = 0; i < home.size(); ++i)
         if (home[i] >= 0)

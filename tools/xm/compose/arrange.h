@@ -1,5 +1,5 @@
 // The composer's workbench: a song written as sections of bars with a chord for each half bar,
-// and the parts (drums, bass, pads, arpeggios, melodies, echoes) written into them from short
+// and the parts (drums, bass, pads, arpeggios, tunes, echoes) written into them from short
 // pattern strings. build() plays them (panning, swells, swing, key changes, tempo), cuts each
 // section into patterns of up to four bars, shares repeated ones, and plays the sections in the
 // order list, as a tracker song does: a chorus written once comes back by its patterns.
@@ -21,30 +21,6 @@ inline constexpr int kBarsPerPattern = 4;
 struct Section {
     int first_bar = 0;
     int bars = 0;
-};
-
-// A melody: one-bar motifs and the register it keeps to.
-//
-// A motif is a list of tokens "<rows><move>", moves being: c (the chord tone nearest the last
-// note), h (the chord tone above it), l (the one below), +n / -n (n steps along the scale), =
-// (the same note again), @n (the scale step n above the tonic at the foot of the register, so a
-// hook opens on the same note every time it comes back), r (rest: the note is released). A leading ~ slides into the note with
-// tone portamento instead of striking it. Notes that start on a strong beat and last a beat or
-// more are moved to the nearest chord tone, so a motif fits whatever chord it meets.
-struct Melody {
-    std::vector<std::string> motifs;
-    int low = 0, high = 0;  // cell note range
-};
-
-enum Variation : unsigned {
-    kPlain = 0,
-    kOctaveUp = 1,
-    kVibrato = 2,  // long notes swell into vibrato
-    kSlides = 4,  // leaps of a fourth or more are slid into
-    kInvert = 8,  // the motifs upside down: steps up go down, chord tones above go below
-    kSequence = 16,  // every second bar answers a third higher
-    kRhythm = 32,  // long notes end in a short step up (a dotted figure)
-    kPickup = 64,  // every second bar comes in an eighth early, over the bar line
 };
 
 // How a written-out tune is played (Arrangement::tune).
@@ -77,13 +53,15 @@ public:
     int channels() const { return channels_; }
     int bars() const { return static_cast<int>(chords_.size()) / 2; }
 
-    // Scales the volumes given to add(): the song's own loudness, its body between -20 and -15
+    // Scales the volumes given to add(): the song's own loudness, its body between -24 and -13
     // dBFS RMS (song_report prints it). Set it before the instruments are added.
     double gain = 1.0;
 
     // Adds an instrument with its sample volume (0..64, times gain); returns its cell number.
-    // pitched: its notes follow the key.
-    int add(xm::Instrument instrument, int volume, bool pitched);
+    // pitched: its notes follow the key, and its samples are tuned to the song's tuning plus
+    // cents of their own, as each sample of a tracker song is tuned by ear on its own (finetune
+    // and relative note); the offset a sample ends at lies within -30..+49 cents of A440.
+    int add(xm::Instrument instrument, int volume, bool pitched, double cents = 0);
     int volume_of(int instrument) const;
 
     // Appends a section to the written song; chords holds one token per bar of scale degrees 1..7, two for a bar
@@ -110,10 +88,10 @@ public:
 
     // The artist's habits with the effect column.
     //
-    // Long melody notes fade on from their second beat with a volume slide of this speed (A0x, 0
+    // Long notes of a tune fade on from their second beat with a volume slide of this speed (A0x, 0
     // for none).
     int tail_slide = 0;
-    // Vibrato for the long notes of a channel's melodies (kVibrato): speed and depth (4xy). Unset
+    // Vibrato for the long notes of a channel's tunes (marked *): speed and depth (4xy). Unset
     // channels get a setting of their own from the song's title and the channel.
     void vibrato(int channel, int speed, int depth);
 
@@ -191,9 +169,6 @@ public:
     // The cell note of a note name ("C4" is 49).
     int note_named(std::string_view name) const;
 
-    // A melody: plan holds one motif index per bar ('.' a silent bar), repeated over the section.
-    void melody(const Section& s, int channel, int instrument, const Melody& m, std::string_view plan,
-                unsigned variation = kPlain);
     // Copies the notes of one channel onto another, delay rows later, at volume percent, placed
     // at panning for the section. The echo plays a copy of each instrument set to its own
     // volume and place, as a tracker artist copies the lead into a second slot for its echo.

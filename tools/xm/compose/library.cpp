@@ -12,19 +12,22 @@ bool named(const std::string& name, const char* word) { return name.find(word) !
 
 }  // namespace
 
-synth::Take InstrumentLibrary::take(std::uint32_t seed, int home_note) const {
-    synth::Take t;
-    t.home_note = home_note;
-    t.rate = 22050;
-    t.sixteen_bit = false;
-    t.peak = style_.peak_base + style_.peak_step * static_cast<double>(seed % 6);
-    t.seed = seed;
-    return t;
+InstrumentLibrary InstrumentLibrary::bank(const SampleBank& bank) const {
+    ArtistStyle style = style_;
+    style.bank = bank;
+    return InstrumentLibrary(std::move(style));
 }
 
-xm::Instrument InstrumentLibrary::pad(const std::string& name, double brightness, double tilt, double detune, int attack,
-                   std::uint32_t seed, bool odd) const {
-    return pad({.name = name, .brightness = brightness, .tilt = tilt, .detune = detune, .attack = attack, .seed = seed, .odd = odd});
+synth::Take InstrumentLibrary::take(std::uint32_t seed, int home_note, bool pitched) const {
+    synth::Take t;
+    t.home_note = home_note;
+    t.rate = pitched ? style_.bank.rate : style_.bank.drum_rate;
+    t.sixteen_bit = style_.bank.sixteen_bit;
+    // An 8-bit sample was recorded near full scale, or its hiss would be heard; a 16-bit one
+    // keeps the artist's own habit.
+    t.peak = t.sixteen_bit ? style_.peak_base + style_.peak_step * static_cast<double>(seed % 6) : 0.62 + 0.07 * static_cast<double>(seed % 6);
+    t.seed = seed;
+    return t;
 }
 
 xm::Instrument InstrumentLibrary::pad(const PadRecipe& r) const {
@@ -36,12 +39,6 @@ xm::Instrument InstrumentLibrary::pad(const PadRecipe& r) const {
     xm::Instrument ins = synth::pad(r.name, p, take(r.seed, 49));
     ins.panning_envelope = synth::sway(180 + static_cast<int>(r.seed % 7) * 20, 12);
     return ins;
-}
-
-xm::Instrument InstrumentLibrary::bass(const std::string& name, double brightness, double attack_brightness, double tilt, bool odd,
-                    int decay, int sustain, std::uint32_t seed) const {
-    return bass({.name = name, .brightness = brightness, .attack_brightness = attack_brightness, .tilt = tilt, .odd = odd,
-                 .decay = decay, .sustain = sustain, .seed = seed});
 }
 
 xm::Instrument InstrumentLibrary::bass(const BassRecipe& r) const {
@@ -69,12 +66,6 @@ xm::Instrument InstrumentLibrary::bass(const BassRecipe& r) const {
     return synth::bass(name, b, take(seed, 25));
 }
 
-xm::Instrument InstrumentLibrary::lead(const std::string& name, double brightness, double tilt, bool odd, double breath, int attack,
-                    xm::AutoVibrato vibrato, std::uint32_t seed) const {
-    return lead({.name = name, .brightness = brightness, .tilt = tilt, .odd = odd, .breath = breath, .attack = attack,
-                 .vibrato = vibrato, .seed = seed});
-}
-
 xm::Instrument InstrumentLibrary::lead(const LeadRecipe& r) const {
     const std::string& name = r.name;
     const double brightness = r.brightness, tilt = r.tilt, breath = r.breath;
@@ -85,7 +76,7 @@ xm::Instrument InstrumentLibrary::lead(const LeadRecipe& r) const {
         synth::BowSpec b = synth::fiddle_bow();
         b.bow_noise = std::max(b.bow_noise, breath);
         b.brightness = std::clamp(brightness / 14.0, 0.3, 0.9);
-        return synth::bowed(name, b, take(seed, named(name, "cello") ? 37 : 49));
+        return synth::bowed(name, b, take(seed, named(name, "cello") ? 37 : 61));
     }
     synth::BlowSpec w = named(name, "flute")      ? synth::flute_blow()
                         : named(name, "recorder") ? synth::recorder_blow()
@@ -102,13 +93,10 @@ xm::Instrument InstrumentLibrary::lead(const LeadRecipe& r) const {
     w.breath = synthetic ? std::max(w.breath, breath) : std::max(w.breath * 0.5, breath);
     w.attack_s = std::clamp(attack * 0.02, 0.01, 0.3);
     w.vibrato_cents = style_.lead_vibrato_cents;
-    xm::Instrument ins = synth::blown(name, w, take(seed, 49));
+    // Leads play around the fifth octave: recorded there, they are not stretched up to it.
+    xm::Instrument ins = synth::blown(name, w, take(seed, 61));
     if (synthetic) ins.vibrato = r.vibrato;
     return ins;
-}
-
-xm::Instrument InstrumentLibrary::organ(const std::string& name, std::vector<double> drawbars, xm::AutoVibrato vibrato, std::uint32_t seed) const {
-    return organ({.name = name, .drawbars = std::move(drawbars), .vibrato = vibrato, .seed = seed});
 }
 
 xm::Instrument InstrumentLibrary::organ(const OrganRecipe& r) const {
@@ -122,10 +110,6 @@ xm::Instrument InstrumentLibrary::organ(const OrganRecipe& r) const {
     return synth::organ(r.name, o, take(r.seed, 49));
 }
 
-xm::Instrument InstrumentLibrary::pluck(const std::string& name, double seconds, double damping, double brightness, std::uint32_t seed) const {
-    return pluck({.name = name, .seconds = seconds, .damping = damping, .brightness = brightness, .seed = seed});
-}
-
 xm::Instrument InstrumentLibrary::pluck(const PluckRecipe& r) const {
     synth::PluckSpec p = named(r.name, "banjo") ? synth::banjo_pluck() : named(r.name, "harp") ? synth::harp_pluck() : synth::guitar_pluck();
     p.seconds = std::clamp(r.seconds * 1.3, 0.4, 1.6);
@@ -134,15 +118,10 @@ xm::Instrument InstrumentLibrary::pluck(const PluckRecipe& r) const {
     return synth::plucked(r.name, p, take(r.seed, 49));
 }
 
-xm::Instrument InstrumentLibrary::bell(const std::string& name, std::vector<double>, double strike, int length, std::uint32_t seed) const {
-    return bell({.name = name, .strike = strike, .length = length, .seed = seed});
-}
-
 xm::Instrument InstrumentLibrary::bell(const BellRecipe& r) const {
     const std::string& name = r.name;
     synth::StrikeSpec s = named(name, "glock")   ? synth::glockenspiel_strike()
                           : named(name, "box")   ? synth::music_box_strike()
-                          : named(name, "bells") ? synth::bell_strike()
                           : named(name, "bell")  ? synth::bell_strike()
                                                  : synth::marimba_strike();
     s.hardness = std::clamp(r.strike, 0.1, 1.0);
@@ -155,7 +134,7 @@ synth::DrumKit InstrumentLibrary::kit() const { return synth::drum_kit(style_.ki
 
 xm::Instrument InstrumentLibrary::drum(const std::string& name, synth::Drum which, const synth::DrumKit& kit,
                                        std::uint32_t seed) const {
-    return synth::drum(name, which, kit, take(seed, 49));
+    return synth::drum(name, which, kit, take(seed, 49, false));
 }
 
 xm::Instrument InstrumentLibrary::drum(const std::string& name, synth::Drum which, std::uint32_t seed) const {

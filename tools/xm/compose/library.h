@@ -15,10 +15,21 @@
 
 namespace songs {
 
+// How one song's samples are stored: the rate and depth its musician sampled them at. An Amiga
+// musician's samples are 8-bit at a low rate (8363 Hz plays at C-2 on the Amiga, 16726 Hz an
+// octave up); a PC musician's of the FastTracker 2 days 16-bit at 22 or 44 kHz.
+struct SampleBank {
+    int rate = 22050;  // of the pitched samples
+    int drum_rate = 22050;  // of the drums and other unpitched sounds
+    bool sixteen_bit = false;
+};
+
 // What sets one artist's instruments and habits apart.
 struct ArtistStyle {
-    // Samples are stored at 22 kHz in 8 bits, each at a peak of its own: peak_base plus
-    // peak_step times the seed modulo 6.
+    // Samples are stored as the bank says (the artist's usual one, unless a song picks its own),
+    // each at a peak of its own: in 16 bits peak_base plus peak_step times the seed modulo 6, in
+    // 8 bits nearer full scale (0.62 to 0.97).
+    SampleBank bank;
     double peak_base = 0.48;
     double peak_step = 0.09;
     double pad_sweep = 0.45;  // how far a pad's filter travels across its loop
@@ -96,18 +107,12 @@ class InstrumentLibrary {
 public:
     explicit InstrumentLibrary(ArtistStyle style) : style_(std::move(style)) {}
 
-    xm::Instrument pad(const std::string& name, double brightness, double tilt, double detune, int attack,
-                       std::uint32_t seed, bool odd = false) const;
-    xm::Instrument bass(const std::string& name, double brightness, double attack_brightness, double tilt, bool odd,
-                        int decay, int sustain, std::uint32_t seed) const;
-    xm::Instrument lead(const std::string& name, double brightness, double tilt, bool odd, double breath, int attack,
-                        xm::AutoVibrato vibrato, std::uint32_t seed) const;
-    xm::Instrument organ(const std::string& name, std::vector<double> drawbars, xm::AutoVibrato vibrato,
-                         std::uint32_t seed) const;
-    xm::Instrument pluck(const std::string& name, double seconds, double damping, double brightness,
-                         std::uint32_t seed) const;
-    xm::Instrument bell(const std::string& name, std::vector<double> body, double strike, int length,
-                        std::uint32_t seed) const;
+    // The same library storing its samples as bank says: a song's own sound bank.
+    InstrumentLibrary bank(const SampleBank& bank) const;
+    // How a sample of this library is stored, recorded at home_note: the bank's rate and depth
+    // for a pitched sound, its drum rate for an unpitched one.
+    synth::Take take(std::uint32_t seed, int home_note, bool pitched = true) const;
+
     xm::Instrument pad(const PadRecipe& r) const;
     xm::Instrument bass(const BassRecipe& r) const;
     xm::Instrument lead(const LeadRecipe& r) const;
@@ -128,7 +133,6 @@ public:
 
 private:
     ArtistStyle style_;
-    synth::Take take(std::uint32_t seed, int home_note) const;
 };
 
 }  // namespace songs

@@ -25,7 +25,9 @@ xm::Instrument epiano(const std::string& name, const EpianoSpec& spec, const Tak
     const bool ping_fits = hz * ping_ratio < rate * 0.42;
     Biquad thump = Biquad::lowpass(rate, 400 + 2500 * spec.hardness, 0.8);
     Biquad knock_body = Biquad::bandpass(rate, 140 + 60 * spec.hardness, 3);
-    Biquad top = Biquad::lowpass(rate, std::min(rate * 0.45, 6500.0), 0.7);
+    // Little above 5 kHz, as a recorded tine piano has, so a note played an octave up stays clear
+    // of the top octave.
+    Biquad top = Biquad::lowpass(rate, std::min(rate * 0.45, 5000.0), 0.7), top2 = Biquad::lowpass(rate, std::min(rate * 0.45, 5000.0), 0.7);
     Wander drift(noise, rate, 1.1), index_drift(noise, rate, 0.7);
     Biquad hum_band = Biquad::bandpass(rate, hz * 3, 1.2);
 
@@ -55,7 +57,7 @@ xm::Instrument epiano(const std::string& name, const EpianoSpec& spec, const Tak
         const double x = noise.next();
         v += spec.hardness * (1.2 * thump(x) + 4 * knock_body(x)) * std::exp(-t / 0.012);
         v += 0.45 * hum_band(noise.next() * (0.3 + std::fabs(tine1))) * (0.6 + 0.4 * tremolo);
-        wave[static_cast<std::size_t>(i)] = top(v);
+        wave[static_cast<std::size_t>(i)] = top2(top(v));
     }
     int start = loop_start, length = loop_length;
     remove_mean(wave, static_cast<std::size_t>(loop_start));
@@ -92,7 +94,7 @@ xm::Instrument organ(const std::string& name, const OrganSpec& spec, const Take&
     Biquad split_low = Biquad::lowpass(rate, 800, 0.7), split_high = Biquad::highpass(rate, 800, 0.7);
     Biquad click_band = Biquad::bandpass(rate, 2500, 0.8);
     Biquad leak = Biquad::bandpass(rate, hz * 3, 2), air = Biquad::bandpass(rate, 1800, 0.6);
-    Biquad top = Biquad::lowpass(rate, std::min(rate * 0.45, 7000.0), 0.7);
+    Biquad top = Biquad::lowpass(rate, std::min(rate * 0.45, 5500.0), 0.7), top2 = Biquad::lowpass(rate, std::min(rate * 0.45, 5500.0), 0.7);
     Wander rotor_wobble(noise, rate, 0.5);
 
     Wave wave(static_cast<std::size_t>(n));
@@ -126,7 +128,7 @@ xm::Instrument organ(const std::string& name, const OrganSpec& spec, const Take&
         const double low = split_low(v);
         const double drum = low * (1 + 0.15 * spec.rotor_depth * std::sin(kTwoPi * rotor_hz * 0.86 * t));
         const double highs = split_high(horn) * (1 + 0.35 * spec.rotor_depth * swing);
-        wave[static_cast<std::size_t>(i)] = top(drum + highs + hiss * (1 + 0.5 * swing));
+        wave[static_cast<std::size_t>(i)] = top2(top(drum + highs + hiss * (1 + 0.5 * swing)));
     }
     int start = loop_start, length = loop_length;
     remove_mean(wave, static_cast<std::size_t>(loop_start));

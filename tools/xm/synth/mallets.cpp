@@ -50,7 +50,7 @@ xm::Instrument struck(const std::string& name, const StrikeSpec& spec, const Tak
     }
     Biquad strike = Biquad::bandpass(rate, std::min(rate * 0.4, 800 + 6000 * spec.hardness), 1.2);
     Biquad thud = Biquad::lowpass(rate, 300 + hz, 0.7);
-    Biquad rattle = Biquad::highpass(rate, std::min(rate * 0.3, 3000.0), 0.7);
+    Biquad rattle = Biquad::highpass(rate, std::min(rate * 0.3, 3000.0), 0.7), rattle_top = Biquad::lowpass(rate, std::min(rate * 0.45, 6000.0), 0.7);
     const double ring_decay = modes.empty() ? spec.decay_s : modes.front().decay;
     const int n = static_cast<int>(spec.seconds * rate);
     Wave wave(static_cast<std::size_t>(n));
@@ -62,7 +62,7 @@ xm::Instrument struck(const std::string& name, const StrikeSpec& spec, const Tak
         v *= 1 - std::exp(-t / (contact * 0.4));
         const double x = noise.next();
         v += (0.5 * spec.hardness * strike(x) + 0.5 * (1 - spec.hardness) * thud(x)) * std::exp(-t / contact) * 4;
-        v += spec.rattle * rattle(noise.next()) * std::exp(-t / (ring_decay * 0.5));
+        v += spec.rattle * rattle_top(rattle(noise.next())) * std::exp(-t / (ring_decay * 0.5));
         wave[static_cast<std::size_t>(i)] = v;
     }
     block_dc(wave, rate);

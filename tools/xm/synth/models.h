@@ -208,13 +208,14 @@ xm::Instrument bass(const std::string& name, const BassSpec& spec, const Take& t
 // --- A drum kit from a few parameters, so each artist's kit has a character of its own ---
 
 struct KitSpec {
-    double dirt = 0.3;  // 0 clean .. 1 crunchy: drive, grit and coarse bits
+    double dirt = 0.3;  // 0 clean .. 1 crunchy: the drive of the desk it was recorded through
     double depth = 0.5;  // 0 small and tight .. 1 deep and big
     double length = 1;  // scales every decay
     double brightness = 0.6;
     double room = 0.2;  // a short room ring after each hit
+    bool machine = false;  // a drum machine's circuits rather than a kit of drums
 };
-// Short, tight and gritty drums (an old sampler's 6-bit crunch), almost no room.
+// Short, tight and driven drums, almost no room.
 KitSpec dry_crunchy_kit();
 // Deep, round, long drums, clean, in a small room.
 KitSpec deep_soft_kit();
@@ -233,14 +234,26 @@ enum class Drum {
 };
 // A kit drawn drum by drum, so that every song plays drums of its own.
 //
-// A kick: a sine whose pitch drops from start_hz to end_hz, and the beater's click.
+// How a kick is made, as the instruments that were sampled for it make it.
+enum class KickCircuit {
+    Swept,  // an oscillator swept down from start_hz (a 909): a punchy body and a noise click
+    BridgedT,  // a resonator rung by the trigger's pulse (an 808): a clean boom, long and low
+    Membrane,  // a felt beater on a drum head: its modes, the beater's thump, the shell
+};
+// A kick: a body whose pitch drops from start_hz to end_hz, and the beater's click.
 struct KickDrum {
     double start_hz = 150;
     double end_hz = 51;
     double drop_s = 0.035;  // time constant of the drop: short is a tight thud, long a boom
     double decay_s = 0.24;  // of the body
     double click = 0.4;  // level of the beater's click
-    double click_hz = 3000;  // its colour (centre of a band of noise)
+    double click_hz = 3000;  // its colour
+    KickCircuit circuit = KickCircuit::Swept;
+};
+// How a snare is made: a drum with its heads and wires, or a machine's oscillators and noise.
+enum class SnareCircuit {
+    Drum,  // the batter head's modes, and wires under the bottom head that buzz as it moves
+    Machine,  // two oscillators dropping a little into their notes and a burst of "snappy" noise (a 909)
 };
 // A snare (or a rim shot): a tuned shell of two modes and a tail of wires, noise shaped by a band
 // filter (never flat white), and the stick's crack.
@@ -254,6 +267,7 @@ struct SnareDrum {
     double tail_decay_s = 0.15;
     double tail_level = 1.6;
     double crack = 0.35;  // the stick's bright click at the start (noise above 5 kHz)
+    SnareCircuit circuit = SnareCircuit::Drum;
 };
 // A clap: a flam of short bursts of band-filtered noise (hands), a tail, and an optional tuned
 // body under it.
@@ -268,7 +282,13 @@ struct ClapDrum {
     double body_decay_s = 0.03;
     double body_level = 0.5;
 };
-// Hats and cymbals: noise through six metal resonances, and a sizzle above them.
+// Where a hat's or cymbal's metal comes from.
+enum class MetalSource {
+    Noise,  // noise through six resonances
+    Squares,  // six square oscillators at odd, unrelated pitches through band-passes (an 808)
+    Plate,  // a struck bronze plate: many inharmonic partials, the highest dying first
+};
+// Hats and cymbals: metal resonances, and a sizzle above them.
 struct MetalDrum {
     double decay_s = 0.03;
     double pitch = 1;  // scales the resonances (3.1 to 9.8 kHz at 1)
@@ -276,6 +296,7 @@ struct MetalDrum {
     double metal = 0.9;  // level of the resonances
     double sizzle = 0.5;  // level of the noise above sizzle_hz
     double sizzle_hz = 8000;
+    MetalSource source = MetalSource::Noise;
 };
 // A tom: a sine that bends down into its note, a second mode, and the stick.
 struct TomDrum {
@@ -300,13 +321,15 @@ struct DrumKit {
     TomDrum low_tom{.hz = 95};
     TomDrum high_tom{.hz = 160};
     ShakerDrum shaker;
-    double dirt = 0.3;  // 0 clean .. 1 crunchy: drive, grit and coarse bits
+    double dirt = 0.3;  // 0 clean .. 1 crunchy: the drive of the desk it was recorded through
     double room = 0.2;  // a short room ring after each hit
 };
 // The kit a few parameters describe, drum by drum.
 DrumKit drum_kit(const KitSpec& kit);
 
-// One drum of the kit: unlooped, with a percussive envelope left to the sample itself.
+// One drum of the kit: unlooped, with a percussive envelope left to the sample itself. It is
+// rendered at 44.1 kHz (or the take's rate, if higher) and stored at the take's rate, as a drum
+// recorded and then sampled down; it ends where it has died away by 48 dB.
 xm::Instrument drum(const std::string& name, Drum which, const DrumKit& kit, const Take& take);
 xm::Instrument drum(const std::string& name, Drum which, const KitSpec& kit, const Take& take);
 

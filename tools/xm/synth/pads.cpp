@@ -60,7 +60,8 @@ xm::Instrument pad(const std::string& name, const PadSpec& spec, const Take& tak
     }
     Biquad filter, f1, f2, f3;
     Biquad air = Biquad::highpass(rate, 1500, 0.7);
-    Biquad top = Biquad::lowpass(rate, std::min(rate * 0.45, 7500.0), 0.7);
+    // The ensemble's air stops near 5 kHz, so a chord played high keeps clear of the top octave.
+    Biquad top = Biquad::lowpass(rate, std::min(rate * 0.45, 5000.0), 0.7), top2 = Biquad::lowpass(rate, std::min(rate * 0.45, 5000.0), 0.7);
     Wander colour(noise, rate, 0.4);
     const double base = 300 + 2200 * spec.brightness;
 
@@ -99,7 +100,7 @@ xm::Instrument pad(const std::string& name, const PadSpec& spec, const Take& tak
             out = filter(v + breath) + 0.3 * spec.breath * air(noise.next());
         }
         const double rise = std::clamp(t / std::max(0.01, onset_s), 0.0, 1.0);
-        wave[static_cast<std::size_t>(i)] = top(out) * rise * rise * (3 - 2 * rise);
+        wave[static_cast<std::size_t>(i)] = top2(top(out)) * rise * rise * (3 - 2 * rise);
     }
     int start = loop_start, length = loop_length;
     remove_mean(wave, static_cast<std::size_t>(loop_start));

@@ -86,7 +86,10 @@ xm::Instrument plucked(const std::string& name, const PluckSpec& spec, const Tak
     const double ceiling = std::min(rate * 0.3, 3400 + 800 * spec.brightness);
     Biquad top = Biquad::lowpass(rate, ceiling, 0.55), top2 = Biquad::lowpass(rate, ceiling, 0.65),
            top3 = Biquad::lowpass(rate, ceiling, 1.2);
-    Biquad air = Biquad::highpass(rate, std::min(rate * 0.4, 5000.0), 0.7);
+    // The rustle stops near 7 kHz, as a close recording's does, so a note played an octave up
+    // keeps clear of the top octave; at a low rate the sample's own bandwidth stops it sooner.
+    Biquad air = Biquad::highpass(rate, std::min(rate * 0.4, 5000.0), 0.7), air_top = Biquad::lowpass(rate, std::min(rate * 0.45, 7000.0), 0.7);
+    const bool air_bounded = rate * 0.45 > 7000;
     const double scrape_frames = rate * (0.004 + 0.01 * spec.pick_noise);
 
     Wave wave(static_cast<std::size_t>(n));
@@ -100,7 +103,7 @@ xm::Instrument plucked(const std::string& name, const PluckSpec& spec, const Tak
         // and the string's own rustle as it rings.
         const double x = noise.next();
         if (i < scrape_frames * 3) v += spec.pick_noise * 1.5 * scrape(x) * std::exp(-i / scrape_frames);
-        v += spec.pick_noise * 0.5 * air(x) * std::fabs(string) ;
+        v += spec.pick_noise * 0.5 * (air_bounded ? air_top(air(x)) : air(x)) * std::fabs(string);
         wave[static_cast<std::size_t>(i)] = v;
     }
     block_dc(wave, rate);
@@ -171,7 +174,7 @@ xm::Instrument bowed(const std::string& name, const BowSpec& spec, const Take& t
     // A fiddle's body: the air mode, the main wood modes and the bridge hill, then the top.
     Biquad air = Biquad::peak(rate, 280, 4, 7), wood1 = Biquad::peak(rate, 470, 4, 6), wood2 = Biquad::peak(rate, 620, 5, 3),
            dip = Biquad::peak(rate, 1500, 2, -4), hill = Biquad::peak(rate, 2900, 1.2, 3 + 5 * spec.brightness),
-           top = Biquad::lowpass(rate, std::min(rate * 0.45, 5500 + 4000 * spec.brightness), 0.7);
+           top = Biquad::lowpass(rate, std::min(rate * 0.45, 4500 + 3000 * spec.brightness), 0.7);
     Biquad rosin = Biquad::bandpass(rate, 3500, 0.9), grit = Biquad::bandpass(rate, hz * 2, 1.5), hiss = Biquad::highpass(rate, 1200, 0.7);
 
     Wave wave(static_cast<std::size_t>(n));

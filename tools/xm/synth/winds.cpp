@@ -49,9 +49,11 @@ xm::Instrument blown(const std::string& name, const BlowSpec& spec, const Take& 
     Wander drift(second_noise, rate, 0.9);
     std::vector<Biquad> bore;
     for (int h = 1; h <= std::min(harmonics, 4); ++h) bore.push_back(Biquad::bandpass(rate, hz * h, 7));
-    Biquad air = Biquad::bandpass(rate, std::min(rate * 0.4, 2500 + hz), 0.8);
+    Biquad air = Biquad::bandpass(rate, std::min(rate * 0.4, 2500 + hz), 0.8), air_top = Biquad::lowpass(rate, std::min(rate * 0.45, 6000.0), 0.7);
     Biquad chiff_band = Biquad::bandpass(rate, std::min(rate * 0.4, hz * 3.2), 3);
-    Biquad top = Biquad::lowpass(rate, std::min(rate * 0.45, 8000.0), 0.7);
+    // The breath's hiss falls away above 6 kHz, as a close recording's does, so a note played
+    // high keeps clear of the top octave.
+    Biquad top = Biquad::lowpass(rate, std::min(rate * 0.45, 6000.0), 0.7);
 
     Wave wave(static_cast<std::size_t>(n));
     double phase = unit(noise), second = unit(second_noise);
@@ -85,7 +87,7 @@ xm::Instrument blown(const std::string& name, const BlowSpec& spec, const Take& 
         double resonant = 0;
         for (std::size_t k = 0; k < bore.size(); ++k) resonant += bore[k](x) * std::sqrt(level[k + 1]);
         const double chiff = spec.chiff * chiff_band(noise.next()) * std::exp(-t / (attack_s * 0.6)) * 3;
-        const double v = breath * (body * tone + spec.breath * (6 * resonant + 1.2 * air(x)) * (0.3 + 0.7 * body)) + chiff;
+        const double v = breath * (body * tone + spec.breath * (6 * resonant + 1.2 * air_top(air(x))) * (0.3 + 0.7 * body)) + chiff;
         wave[static_cast<std::size_t>(i)] = top(v);
     }
     int start = loop_start, length = loop_length;

@@ -16,34 +16,37 @@ using namespace songs::vintu;
 // cello, and a B major chord held by the band to close.
 ComposedSong frostige_tannen() {
     Arrangement a({.tonic = 11,
-                   .mode = Mode::HarmonicMinor, .speed = 6, .bpm = 84, .tuning_cents = -9},
+                   .mode = Mode::HarmonicMinor, .speed = 6, .bpm = 84, .tuning_cents = 11},
                   12);
     a.gain = 2.2;
     enum { Kick, Snare, Sleigh, Bass, ChoirA, ChoirB, ChoirC, Glock, Flute, Echo, Low, Tom };
-    // Soft drums in the snow: a deep, round kick, a dark brushed snare with a long tail, a low tom.
+    // 16-bit samples at 22 kHz. Soft drums in the snow: a deep, round kick (felt on a big head),
+    // a dark brushed snare whose wires hiss and stop, a low tom; each sample tuned by ear on its
+    // own.
     synth::DrumKit kit = library().kit();
-    kit.kick = {.start_hz = 124, .end_hz = 62, .drop_s = 0.04, .decay_s = 0.2, .click = 0.18, .click_hz = 1800};
-    kit.snare = {.body_hz = 176, .body_overtone = 1.48, .body_decay_s = 0.09, .body_level = 0.7, .tail_hz = 2300,
-                 .tail_width = 0.4, .tail_decay_s = 0.3, .tail_level = 1.2, .crack = 0.1};
-    kit.low_tom = {.hz = 92, .bend = 0.3, .decay_s = 0.34, .stick_hz = 1500};
-    kit.dirt = 0.25;
-    kit.room = 0.45;
+    kit.kick = {.start_hz = 70, .end_hz = 46, .drop_s = 0.04, .decay_s = 0.24, .click = 0.15, .click_hz = 1200,
+                .circuit = synth::KickCircuit::Membrane};
+    kit.snare = {.body_hz = 176, .body_overtone = 1.48, .body_decay_s = 0.07, .body_level = 0.7, .tail_hz = 2300,
+                 .tail_width = 0.4, .tail_decay_s = 0.09, .tail_level = 1.2, .crack = 0.1};
+    kit.low_tom = {.hz = 92, .bend = 0.3, .decay_s = 0.26, .stick_hz = 1500};
+    kit.dirt = 0.2;
+    kit.room = 0.3;
     const int kick = a.add(library().drum("kick", synth::Drum::Kick, kit, 944), 54, false);
     const int snare = a.add(library().drum("snow snare", synth::Drum::Snare, kit, 91), 36, false);
     const int sleigh = a.add(synth::jingle("jingles", 2400, 6, 0.07, 92), 21, false);
     const int bs = a.add(library().bass({.name = "bass", .brightness = 2.5, .attack_brightness = 6, .tilt = 1.5, .decay = 30,
                                          .sustain = 40, .seed = 93}),
-                         48, true);
+                         48, true, -3);
     const int choir = a.add(library().pad({.name = "choir", .brightness = 4, .tilt = 1.3, .detune = 0.8, .attack = 36,
                                            .seed = 94, .odd = true}),
-                            27, true);
-    const int glock = a.add(library().bell({.name = "glockenspiel", .strike = 0.45, .length = 36, .seed = 95}), 28, true);
+                            27, true, 9);
+    const int glock = a.add(library().bell({.name = "glockenspiel", .strike = 0.45, .length = 36, .seed = 95}), 28, true, 16);
     const int fl = a.add(library().lead({.name = "flute", .brightness = 2.5, .tilt = 2.0, .breath = 0.45, .attack = 5,
                                          .vibrato = {0, 36, 2, 22}, .seed = 97}),
-                         34, true);
+                         34, true, 4);
     const int cello = a.add(library().lead({.name = "cello", .brightness = 4, .tilt = 1.4, .breath = 0.3, .attack = 6,
                                             .seed = 98}),
-                            30, true);
+                            30, true, -6);
     const int tom = a.add(library().drum("low tom", synth::Drum::LowTom, kit, 99), 40, false);
     const std::vector<int> choir_ch = {ChoirA, ChoirB, ChoirC};
     amiga_stereo(a, 80, {Kick, Bass, Flute});

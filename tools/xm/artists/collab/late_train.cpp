@@ -14,40 +14,40 @@ using namespace songs::dorrum;
 // slowing and fading with the band still playing.
 ComposedSong late_train() {
     Arrangement a({.tonic = 9,
-                   .mode = Mode::Dorian, .speed = 6, .bpm = 108, .tuning_cents = -7},
+                   .mode = Mode::Dorian, .speed = 6, .bpm = 108, .tuning_cents = 10},
                   12);
     a.gain = 1.45;
     a.sevenths = true;
     enum { Kick, Snare, Wheels, Bass, KeysA, KeysB, KeysC, Whistle, Echo, Horn, Bell, Double };
-    // Brushes: a soft kick, a snare that is mostly a wide swish, and the wheels, a low dull
-    // snare with a short dark tail.
+    // 16-bit samples, the tones at 22 kHz and the drums at 32 kHz. Brushes: a soft kick (felt on
+    // a small head), a snare that is mostly a wide swish of wires, and the wheels, a low dull
+    // snare with a short dark tail; each sample tuned by ear on its own.
     synth::DrumKit kit = dorrum::library().kit();
-    kit.kick = {.start_hz = 130, .end_hz = 40, .drop_s = 0.03, .decay_s = 0.18, .click = 0.25, .click_hz = 2000};
+    kit.kick = {.start_hz = 84, .end_hz = 48, .drop_s = 0.03, .decay_s = 0.16, .click = 0.25, .click_hz = 1700,
+                .circuit = synth::KickCircuit::Membrane};
     kit.snare = {.body_hz = 210, .body_overtone = 1.45, .body_decay_s = 0.04, .body_level = 0.3, .tail_hz = 3000,
-                 .tail_width = 0.35, .tail_decay_s = 0.22, .tail_level = 1.2, .crack = 0.5};
-    kit.room = 0.3;
+                 .tail_width = 0.35, .tail_decay_s = 0.09, .tail_level = 1.2, .crack = 0.4};
+    kit.room = 0.2;
     synth::DrumKit rails = kit;
     rails.snare = {.body_hz = 110, .body_overtone = 1.8, .body_decay_s = 0.03, .body_level = 0.9, .tail_hz = 900,
                    .tail_width = 0.7, .tail_decay_s = 0.035, .tail_level = 0.8, .crack = 0};
     rails.room = 0.1;
-    const int kick = a.add(dorrum::library().drum("kick", synth::Drum::Kick, kit, 947), 40, false);
+    const int kick = a.add(dorrum::library().drum("kick", synth::Drum::Kick, kit, 947), 32, false);
     const int snare = a.add(dorrum::library().drum("brush", synth::Drum::Snare, kit, 35), 36, false);
     const int wheel = a.add(dorrum::library().drum("shuffle snare", synth::Drum::Snare, rails, 32), 26, false);
     const int bs = a.add(dorrum::library().bass({.name = "upright", .brightness = 3, .attack_brightness = 8, .tilt = 1.4,
                                                  .decay = 16, .sustain = 30, .seed = 33}),
-                         38, true);
+                         38, true, -2);
     // The e-piano: a hammer on a tine, its bark and ping, the two sides beating, the amplifier's tremolo.
     synth::EpianoSpec tines = synth::epiano_tines();
     tines.decay_s = 6;  // chords held under the whistle ring on
-    const int keys = a.add(synth::epiano("e-piano", tines,
-                                         {.home_note = 49, .rate = 22050, .sixteen_bit = false, .peak = 0.62, .seed = 34}),
-                           24, true);
+    const int keys = a.add(synth::epiano("e-piano", tines, dorrum::library().take(34, 49)), 24, true, 6);
     const int wh = a.add(dorrum::library().lead({.name = "whistle", .brightness = 2.5, .tilt = 2.0, .breath = 0.35, .attack = 3,
                                                  .vibrato = {0, 20, 3, 24}, .seed = 35}),
-                         34, true);
+                         34, true, 15);
     const int horn = a.add(dorrum::library().pad({.name = "horn", .brightness = 4, .tilt = 1.0, .detune = 0.3, .attack = 10,
                                                   .seed = 36, .odd = true}),
-                           24, true);
+                           24, true, -7);
     const int ding = a.add(synth::clang("triangle", 880, {1, 2.4, 3.9}, 0.25, 37), 16, false);
     const std::vector<int> keys_ch = {KeysA, KeysB, KeysC};
     // A narrow picture, as if heard from inside the carriage; the crossing bell off to one side.

@@ -11,35 +11,38 @@ namespace songs::dorrum {
 // (G flat, A flat) with both flutes, and the calm, where the band leaves and the pads fade.
 ComposedSong fjord() {
     Arrangement a({.tonic = 10, .mode = Mode::Major,
-                   .speed = 6, .bpm = 78, .tuning_cents = -13},
+                   .speed = 6, .bpm = 78, .tuning_cents = 5},
                   12);
     a.gain = 2.25;
     enum { Kick, Snare, Hat, Wind, Bass, PadA, PadB, PadC, Flute, Bells, Echo, Second };
-    // Soft and far: a slow low kick with hardly a beater, a dark papery snare, a loose hat, a
-    // lot of room.
+    // 16-bit samples, the tones at 22 kHz and the drums at 32 kHz. Soft and far: a slow low kick
+    // (a felt beater on a big slack head, with a sub under it), a dark papery snare whose wires
+    // stop soon, a struck hat, and the room; each sample tuned by ear on its own.
     synth::DrumKit kit = library().kit();
-    kit.kick = {.start_hz = 125, .end_hz = 42, .drop_s = 0.045, .decay_s = 0.6, .click = 0.3, .click_hz = 1500};
-    kit.snare = {.body_hz = 150, .body_overtone = 1.62, .body_decay_s = 0.12, .body_level = 0.7, .tail_hz = 1800,
-                 .tail_width = 0.4, .tail_decay_s = 0.4, .tail_level = 1.0, .crack = 0.3};
-    kit.closed_hat = {.decay_s = 0.05, .pitch = 0.9, .ring = 3, .metal = 0.6, .sizzle = 0.7, .sizzle_hz = 9000};
+    kit.kick = {.start_hz = 58, .end_hz = 40, .drop_s = 0.06, .decay_s = 0.38, .click = 0.2, .click_hz = 1100,
+                .circuit = synth::KickCircuit::Membrane};
+    kit.snare = {.body_hz = 150, .body_overtone = 1.62, .body_decay_s = 0.1, .body_level = 0.7, .tail_hz = 2200,
+                 .tail_width = 0.4, .tail_decay_s = 0.09, .tail_level = 1.0, .crack = 0.3};
+    kit.closed_hat = {.decay_s = 0.035, .pitch = 0.9, .ring = 3, .metal = 0.6, .sizzle = 0.5, .sizzle_hz = 9000,
+                      .source = synth::MetalSource::Plate};
     kit.dirt = 0;
-    kit.room = 0.7;
+    kit.room = 0.45;
     const int kick = a.add(library().drum("deep kick", synth::Drum::Kick, kit, 917), 60, false);
     const int snare = a.add(library().drum("far snare", synth::Drum::Snare, kit, 101), 40, false);
     const int hat = a.add(library().drum("hat", synth::Drum::ClosedHat, kit, 102), 16, false);
     const int wnd = a.add(synth::wind("wind", 0.9, 103), 14, false);
     const int bs = a.add(library().bass({.name = "deep bass", .brightness = 1.8, .attack_brightness = 3, .tilt = 2.0,
                                          .decay = 80, .sustain = 50, .seed = 104}),
-                         48, true);
+                         48, true, -5);
     const int pd = a.add(library().pad({.name = "fjord pad", .brightness = 6, .tilt = 1.1, .detune = 0.9, .attack = 70, .seed = 105}),
-                         16, true);
+                         16, true, 8);
     const int fl = a.add(library().lead({.name = "flute", .brightness = 2, .tilt = 2.2, .breath = 0.6, .attack = 10,
                                          .vibrato = {0, 50, 3, 16}, .seed = 106}),
-                         32, true);
-    const int bl = a.add(library().bell({.name = "bells", .strike = 0.4, .length = 120, .seed = 107}), 22, true);
+                         32, true, 2);
+    const int bl = a.add(library().bell({.name = "bells", .strike = 0.4, .length = 120, .seed = 107}), 22, true, 14);
     const int fl2 = a.add(library().lead({.name = "alto flute", .brightness = 1.5, .tilt = 2.4, .breath = 0.7, .attack = 12,
                                           .vibrato = {0, 60, 2, 18}, .seed = 108}),
-                          26, true);
+                          26, true, -3);
     const std::vector<int> pads = {PadA, PadB, PadC};
     spread(a, pads, 90);
     a.place(Hat, 176);

@@ -11,39 +11,46 @@ namespace songs::dorrum {
 // the cello under it, and a cadence that slows onto a held C minor chord.
 ComposedSong harbour_gate() {
     Arrangement a({.tonic = 0, .mode = Mode::Minor,
-                   .speed = 6, .bpm = 94, .tuning_cents = 9},
+                   .speed = 6, .bpm = 94, .tuning_cents = 16},
                   12);
     a.gain = 1.35;
     enum { Kick, Snare, Tom, Surf, Bass, StrA, StrB, StrC, Horn, Bell, Echo, Counter };
-    // A big, slow kit in a hall: a deep kick, a snare with a long dark tail of wires, a tom
-    // tuned low like a timpani and a wide, dark cymbal.
+    // An Amiga song: 8-bit samples at 16.7 kHz (the metal at 27.9 kHz), the kick and the bass horn an
+    // octave lower. A big kit sampled in a hall: a deep kick (a felt beater on a big head, low enough
+    // to be felt), a snare with dark wires that stop, a tom tuned low like a timpani and a dark struck
+    // cymbal; each sample tuned by ear a little sharp.
+    const InstrumentLibrary lib = library().bank({.rate = 16726, .drum_rate = 16726, .sixteen_bit = false});
+    const InstrumentLibrary low = library().bank({.rate = 8363, .drum_rate = 8363, .sixteen_bit = false});
+    const InstrumentLibrary metal = library().bank({.rate = 16726, .drum_rate = 27928, .sixteen_bit = false});
     synth::DrumKit kit = library().kit();
-    kit.kick = {.start_hz = 140, .end_hz = 44, .drop_s = 0.05, .decay_s = 0.25, .click = 0.35, .click_hz = 1800};
-    kit.snare = {.body_hz = 178, .body_overtone = 1.5, .body_decay_s = 0.09, .body_level = 0.9, .tail_hz = 2600,
-                 .tail_width = 0.5, .tail_decay_s = 0.28, .tail_level = 1.3, .crack = 0.4};
-    kit.low_tom = {.hz = 82, .bend = 0.25, .decay_s = 0.45, .stick_hz = 1500};
-    kit.crash = {.decay_s = 1.4, .pitch = 0.7, .ring = 3, .metal = 0.8, .sizzle = 0.6, .sizzle_hz = 7000};
+    kit.kick = {.start_hz = 62, .end_hz = 41, .drop_s = 0.06, .decay_s = 0.3, .click = 0.3, .click_hz = 1500,
+                .circuit = synth::KickCircuit::Membrane};
+    kit.snare = {.body_hz = 178, .body_overtone = 1.5, .body_decay_s = 0.08, .body_level = 0.9, .tail_hz = 2600,
+                 .tail_width = 0.5, .tail_decay_s = 0.09, .tail_level = 1.3, .crack = 0.4};
+    kit.low_tom = {.hz = 82, .bend = 0.25, .decay_s = 0.3, .stick_hz = 1500};
+    kit.crash = {.decay_s = 0.9, .pitch = 0.7, .ring = 3, .metal = 0.8, .sizzle = 0.6, .sizzle_hz = 7000,
+                 .source = synth::MetalSource::Plate};
     kit.dirt = 0.05;
-    kit.room = 0.5;
-    const int kick = a.add(library().drum("big kick", synth::Drum::Kick, kit, 953), 60, false);
-    const int snare = a.add(library().drum("big snare", synth::Drum::Snare, kit, 71), 48, false);
-    const int tom = a.add(library().drum("timpani tom", synth::Drum::LowTom, kit, 72), 44, false);
+    kit.room = 0.25;
+    const int kick = a.add(low.drum("big kick", synth::Drum::Kick, kit, 953), 60, false);
+    const int snare = a.add(lib.drum("big snare", synth::Drum::Snare, kit, 71), 48, false);
+    const int tom = a.add(lib.drum("timpani tom", synth::Drum::LowTom, kit, 72), 44, false);
     // A harp in eighths, low, carries the pulse under the strings.
-    const int surf = a.add(library().pluck({.name = "harp", .seconds = 0.6, .damping = 0.55, .brightness = 0.6, .seed = 73}),
-                           24, true);
-    const int bs = a.add(library().bass({.name = "bass horn", .brightness = 2.5, .attack_brightness = 5, .tilt = 1.0,
-                                         .odd = true, .decay = 60, .sustain = 48, .seed = 74}),
-                         18, true);
-    const int str = a.add(library().pad({.name = "strings", .brightness = 9, .tilt = 1.0, .detune = 0.7, .attack = 50, .seed = 75}),
-                          18, true);
-    const int hn = a.add(library().lead({.name = "brass", .brightness = 8, .tilt = 0.9, .breath = 0.1, .attack = 6,
-                                         .vibrato = {0, 40, 3, 16}, .seed = 76}),
-                         31, true);
-    const int bl = a.add(library().bell({.name = "pier bell", .strike = 1.0, .length = 110, .seed = 77}), 22, true);
-    const int crash = a.add(library().drum("cymbal", synth::Drum::Crash, kit, 83), 22, false);
-    const int cello = a.add(library().lead({.name = "cello", .brightness = 4, .tilt = 1.3, .breath = 0.2, .attack = 10,
-                                            .vibrato = {0, 50, 3, 14}, .seed = 79}),
-                            28, true);
+    const int surf = a.add(lib.pluck({.name = "harp", .seconds = 0.6, .damping = 0.55, .brightness = 0.6, .seed = 73}),
+                           24, true, 4);
+    const int bs = a.add(low.bass({.name = "bass horn", .brightness = 2.5, .attack_brightness = 5, .tilt = 1.0,
+                                   .odd = true, .decay = 60, .sustain = 48, .seed = 74}),
+                         18, true, -7);
+    const int str = a.add(lib.pad({.name = "strings", .brightness = 9, .tilt = 1.0, .detune = 0.7, .attack = 50, .seed = 75}),
+                          18, true, 10);
+    const int hn = a.add(lib.lead({.name = "brass", .brightness = 8, .tilt = 0.9, .breath = 0.1, .attack = 6,
+                                   .vibrato = {0, 40, 3, 16}, .seed = 76}),
+                         31, true, 0);
+    const int bl = a.add(lib.bell({.name = "pier bell", .strike = 1.0, .length = 110, .seed = 77}), 22, true, 17);
+    const int crash = a.add(metal.drum("cymbal", synth::Drum::Crash, kit, 83), 22, false);
+    const int cello = a.add(lib.lead({.name = "cello", .brightness = 4, .tilt = 1.3, .breath = 0.2, .attack = 10,
+                                      .vibrato = {0, 50, 3, 14}, .seed = 79}),
+                            28, true, -3);
     const std::vector<int> strings = {StrA, StrB, StrC};
     // A narrow, concert-hall picture: everything within a little of the centre.
     narrow_stereo(a, 44, {Kick, Bass, Horn});

@@ -11,20 +11,24 @@ namespace songs::dorrum {
 // the band stops and the bass and melodica hold the tonic under the echoes.
 ComposedSong miss_echo() {
     Arrangement a({.tonic = 7, .mode = Mode::Minor,
-                   .speed = 6, .bpm = 100, .tuning_cents = -18},
+                   .speed = 6, .bpm = 100, .tuning_cents = 14},
                   16);
     a.gain = 2.3;
     enum { Kick, Rim, Hat, Bass, SkankA, SkankB, SkankC, Melodica, EchoL, EchoR, EchoFar, Shaker, RimEcho, SkankEcho, Siren,
            SirenEcho };
-    // A dub kit: a slow round kick with little beater, a dry high rim, thin hats, a room behind.
+    // 16-bit samples, the tones at 22 kHz and the drums at 32 kHz. A dub drum machine: a long,
+    // round bridged-T kick down where it is felt more than heard, a dry high rim, thin
+    // square-wave hats; each sample tuned by ear on its own.
     synth::DrumKit kit = library().kit();
-    kit.kick = {.start_hz = 118, .end_hz = 46, .drop_s = 0.06, .decay_s = 0.5, .click = 0.12, .click_hz = 1400};
+    kit.kick = {.start_hz = 70, .end_hz = 44, .drop_s = 0.05, .decay_s = 0.34, .click = 0.15, .click_hz = 1400,
+                .circuit = synth::KickCircuit::BridgedT};
     kit.rim = {.body_hz = 780, .body_overtone = 1.47, .body_decay_s = 0.012, .body_level = 1.3, .tail_hz = 3300,
                .tail_width = 1.2, .tail_decay_s = 0.02, .tail_level = 0.3, .crack = 0.5};
-    kit.closed_hat = {.decay_s = 0.035, .pitch = 1.05, .ring = 6, .metal = 0.8, .sizzle = 0.4, .sizzle_hz = 7500};
+    kit.closed_hat = {.decay_s = 0.025, .pitch = 1.05, .ring = 6, .metal = 0.8, .sizzle = 0.3, .sizzle_hz = 7500,
+                      .source = synth::MetalSource::Squares};
     kit.shaker = {.length_s = 0.09, .beads_hz = 6100};
     kit.dirt = 0.15;
-    kit.room = 0.45;
+    kit.room = 0.3;
     const int kick = a.add(library().drum("dub kick", synth::Drum::Kick, kit, 936), 52, false);
     const int rim = a.add(library().drum("rim", synth::Drum::Rim, kit, 51), 30, false);
     const int hat = a.add(library().drum("hat", synth::Drum::ClosedHat, kit, 52), 32, false);
@@ -32,13 +36,13 @@ ComposedSong miss_echo() {
     // between its notes.
     const int bs = a.add(library().bass({.name = "dub bass", .brightness = 2.8, .attack_brightness = 9, .tilt = 1.6,
                                          .decay = 24, .sustain = 34, .seed = 53}),
-                         46, true);
+                         46, true, -6);
     // The skank: a guitar chopped short on the offbeat, its pick and muted strings in the attack.
     const int sk = a.add(library().pluck({.name = "skank guitar", .seconds = 0.3, .damping = 0.9, .brightness = 0.85, .seed = 59}),
-                         30, true);
+                         30, true, 7);
     const int mel = a.add(library().lead({.name = "melodica", .brightness = 7, .tilt = 1.2, .odd = true, .breath = 0.25,
                                           .attack = 2, .vibrato = {0, 20, 2, 26}, .seed = 59}),
-                          34, true);
+                          34, true, 13);
     const int shaker = a.add(library().drum("shaker", synth::Drum::Shaker, kit, 56), 24, false);
     // The dub siren: a plain tone with a fast wobble that rises as it sounds; not in the key.
     const int siren = a.add(library().lead({.name = "siren", .brightness = 1.5, .tilt = 2.5, .breath = 0, .attack = 2,

@@ -9,38 +9,47 @@ namespace songs::dorrum {
 // that builds back, the climb, then the climb twice a tone higher, and a cold stop on a stab.
 ComposedSong nightrun() {
     Arrangement a({.tonic = 6, .mode = Mode::Minor,
-                   .speed = 6, .bpm = 154, .tuning_cents = 24},
+                   .speed = 6, .bpm = 154, .tuning_cents = 15},
                   12);
     a.gain = 1.1;
     enum { Kick, Snare, Hat, Bass, PadA, PadB, PadC, Arp, Lead, Echo, Arp2, Double };
-    // Tight and punchy: a short kick with a hard beater, a bright snare with a hissing tail,
-    // crisp hats, a bit of grit and almost no room.
+    // An Amiga song: 8-bit samples at 16.7 kHz (the metal at 27.9 kHz), the kick and the bass at 8.4
+    // kHz. A drum machine, tight and punchy: a swept kick with a hard click and a sub under it, a
+    // machine snare with a hissing snap that stops, crisp square-wave hats; each sample tuned by ear a
+    // little sharp.
+    const InstrumentLibrary lib = library().bank({.rate = 16726, .drum_rate = 16726, .sixteen_bit = false});
+    const InstrumentLibrary low = library().bank({.rate = 8363, .drum_rate = 8363, .sixteen_bit = false});
+    const InstrumentLibrary metal = library().bank({.rate = 16726, .drum_rate = 27928, .sixteen_bit = false});
     synth::DrumKit kit = library().kit();
-    kit.kick = {.start_hz = 190, .end_hz = 45, .drop_s = 0.02, .decay_s = 0.15, .click = 0.5, .click_hz = 3500};
-    kit.snare = {.body_hz = 240, .body_overtone = 1.7, .body_decay_s = 0.05, .body_level = 0.8, .tail_hz = 5200,
-                 .tail_width = 0.8, .tail_decay_s = 0.16, .tail_level = 1.7, .crack = 0.5};
-    kit.closed_hat = {.decay_s = 0.022, .pitch = 1.2, .ring = 5, .metal = 0.9, .sizzle = 0.6, .sizzle_hz = 9500};
-    kit.open_hat = {.decay_s = 0.18, .pitch = 1.2, .ring = 5, .metal = 0.9, .sizzle = 0.6, .sizzle_hz = 9500};
-    kit.crash = {.decay_s = 1.0, .pitch = 0.95, .ring = 4, .metal = 0.9, .sizzle = 0.7, .sizzle_hz = 9000};
+    kit.kick = {.start_hz = 260, .end_hz = 44, .drop_s = 0.016, .decay_s = 0.16, .click = 0.6, .click_hz = 3500,
+                .circuit = synth::KickCircuit::Swept};
+    kit.snare = {.body_hz = 240, .body_overtone = 1.7, .body_decay_s = 0.04, .body_level = 0.8, .tail_hz = 5200,
+                 .tail_width = 0.8, .tail_decay_s = 0.07, .tail_level = 1.7, .crack = 0.5, .circuit = synth::SnareCircuit::Machine};
+    kit.closed_hat = {.decay_s = 0.018, .pitch = 1.2, .ring = 5, .metal = 0.9, .sizzle = 0.4, .sizzle_hz = 7500,
+                      .source = synth::MetalSource::Squares};
+    kit.open_hat = {.decay_s = 0.11, .pitch = 1.2, .ring = 5, .metal = 0.9, .sizzle = 0.4, .sizzle_hz = 7500,
+                    .source = synth::MetalSource::Squares};
+    kit.crash = {.decay_s = 0.6, .pitch = 0.95, .ring = 4, .metal = 0.9, .sizzle = 0.7, .sizzle_hz = 7500,
+                 .source = synth::MetalSource::Squares};
     kit.dirt = 0.35;
-    kit.room = 0.1;
-    const int kick = a.add(library().drum("kick", synth::Drum::Kick, kit, 911), 58, false);
-    const int snare = a.add(library().drum("snare", synth::Drum::Snare, kit, 121), 44, false);
-    const int hat = a.add(library().drum("hat", synth::Drum::ClosedHat, kit, 122), 20, false);
-    const int open_hat = a.add(library().drum("open hat", synth::Drum::OpenHat, kit, 123), 16, false);
-    const int bs = a.add(library().bass({.name = "pulse bass", .brightness = 7, .attack_brightness = 18, .tilt = 1.0,
-                                         .decay = 8, .sustain = 28, .seed = 124}),
-                         24, true);
-    const int pd = a.add(library().pad({.name = "night pad", .brightness = 8, .tilt = 1.0, .detune = 0.8, .attack = 20, .seed = 125}),
-                         16, true);
-    const int arp = a.add(library().pluck({.name = "arp", .seconds = 0.35, .damping = 0.7, .brightness = 1.0, .seed = 126}), 24, true);
-    const int ld = a.add(library().lead({.name = "saw lead", .brightness = 14, .tilt = 1.0, .breath = 0, .attack = 2,
-                                         .vibrato = {0, 20, 4, 28}, .seed = 127}),
-                         30, true);
-    const int crash = a.add(library().drum("crash", synth::Drum::Crash, kit, 128), 20, false);
-    const int sq = a.add(library().lead({.name = "square lead", .brightness = 6, .tilt = 1.0, .odd = true, .breath = 0,
-                                         .attack = 2, .vibrato = {0, 16, 3, 30}, .seed = 129}),
-                         26, true);
+    kit.room = 0.05;
+    const int kick = a.add(low.drum("kick", synth::Drum::Kick, kit, 911), 58, false);
+    const int snare = a.add(lib.drum("snare", synth::Drum::Snare, kit, 121), 44, false);
+    const int hat = a.add(metal.drum("hat", synth::Drum::ClosedHat, kit, 122), 20, false);
+    const int open_hat = a.add(metal.drum("open hat", synth::Drum::OpenHat, kit, 123), 16, false);
+    const int bs = a.add(low.bass({.name = "pulse bass", .brightness = 7, .attack_brightness = 18, .tilt = 1.0,
+                                   .decay = 8, .sustain = 28, .seed = 124}),
+                         24, true, -8);
+    const int pd = a.add(lib.pad({.name = "night pad", .brightness = 8, .tilt = 1.0, .detune = 0.8, .attack = 20, .seed = 125}),
+                         16, true, 9);
+    const int arp = a.add(lib.pluck({.name = "arp", .seconds = 0.35, .damping = 0.7, .brightness = 1.0, .seed = 126}), 24, true, 14);
+    const int ld = a.add(lib.lead({.name = "saw lead", .brightness = 14, .tilt = 1.0, .breath = 0, .attack = 2,
+                                   .vibrato = {0, 20, 4, 28}, .seed = 127}),
+                         30, true, 1);
+    const int crash = a.add(metal.drum("crash", synth::Drum::Crash, kit, 128), 20, false);
+    const int sq = a.add(lib.lead({.name = "square lead", .brightness = 6, .tilt = 1.0, .odd = true, .breath = 0,
+                                   .attack = 2, .vibrato = {0, 16, 3, 30}, .seed = 129}),
+                         26, true, -3);
     const std::vector<int> pads = {PadA, PadB, PadC};
     // Hard Amiga-style channels; the kick, the bass and the lead in the middle.
     amiga_stereo(a, 100, {Kick, Bass, Lead});

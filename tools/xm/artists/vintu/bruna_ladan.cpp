@@ -13,36 +13,40 @@ namespace songs::vintu {
 // more, its second strain a tone up; and a two-bar tag that stops the band cold.
 ComposedSong bruna_ladan() {
     Arrangement a({.tonic = 7, .mode = Mode::Mixolydian,
-                   .speed = 6, .bpm = 126, .tuning_cents = 14},
+                   .speed = 6, .bpm = 126, .tuning_cents = 16},
                   12);
     a.gain = 2.27;
     enum { Kick, Snare, Shaker, Bass, OrganA, OrganB, OrganC, Fiddle, Banjo, Echo, Double, Spoons };
-    // A barn's kit: a short knocking kick, a snare with a woody shell and a dark papery tail.
+    // 16-bit samples at 22 kHz. A barn's kit: a short knocking kick (a hard beater on a small
+    // head), a snare with a woody shell and wires that stop short, a shaker and a struck crash;
+    // each sample tuned by ear on its own.
     synth::DrumKit kit = library().kit();
-    kit.kick = {.start_hz = 165, .end_hz = 68, .drop_s = 0.02, .decay_s = 0.11, .click = 0.55, .click_hz = 3300};
-    kit.snare = {.body_hz = 215, .body_overtone = 1.63, .body_decay_s = 0.07, .body_level = 0.9, .tail_hz = 3100,
-                 .tail_width = 0.5, .tail_decay_s = 0.17, .tail_level = 1.4, .crack = 0.3};
+    kit.kick = {.start_hz = 120, .end_hz = 66, .drop_s = 0.02, .decay_s = 0.1, .click = 0.6, .click_hz = 3300,
+                .circuit = synth::KickCircuit::Membrane};
+    kit.snare = {.body_hz = 215, .body_overtone = 1.63, .body_decay_s = 0.06, .body_level = 0.9, .tail_hz = 3100,
+                 .tail_width = 0.5, .tail_decay_s = 0.08, .tail_level = 1.4, .crack = 0.35};
     kit.shaker = {.length_s = 0.085, .beads_hz = 7400};
-    kit.crash = {.decay_s = 0.9, .pitch = 0.92, .ring = 3, .metal = 0.8, .sizzle = 0.6, .sizzle_hz = 7500};
-    kit.dirt = 0.6;
-    kit.room = 0.1;
+    kit.crash = {.decay_s = 0.7, .pitch = 0.92, .ring = 3, .metal = 0.8, .sizzle = 0.6, .sizzle_hz = 7500,
+                 .source = synth::MetalSource::Plate};
+    kit.dirt = 0.5;
+    kit.room = 0.08;
     const int kick = a.add(library().drum("kick", synth::Drum::Kick, kit, 926), 52, false);
     const int snare = a.add(library().drum("snare", synth::Drum::Snare, kit, 61), 40, false);
     const int shaker = a.add(library().drum("shaker", synth::Drum::Shaker, kit, 62), 20, false);
     const int bs = a.add(library().bass({.name = "bass", .brightness = 3, .attack_brightness = 9, .tilt = 1.2, .decay = 14,
                                          .sustain = 24, .seed = 63}),
-                         48, true);
+                         48, true, -3);
     const int org = a.add(library().organ({.name = "barn organ", .drawbars = {1, 0.6, 0.4, 0.5, 0, 0.3, 0, 0.2},
                                            .vibrato = {0, 0, 2, 40}, .seed = 64}),
-                          16, true);
+                          16, true, 6);
     const int fid = a.add(library().lead({.name = "fiddle", .brightness = 12, .tilt = 0.9, .breath = 0.4, .attack = 3,
                                           .vibrato = {0, 14, 4, 30}, .seed = 65}),
-                          32, true);
-    const int bj = a.add(library().pluck({.name = "banjo", .seconds = 0.5, .damping = 0.6, .brightness = 0.9, .seed = 66}), 28, true);
+                          32, true, 4);
+    const int bj = a.add(library().pluck({.name = "banjo", .seconds = 0.5, .damping = 0.6, .brightness = 0.9, .seed = 66}), 28, true, 13);
     const int crash = a.add(library().drum("crash", synth::Drum::Crash, kit, 67), 20, false);
     const int acc = a.add(library().organ({.name = "accordion", .drawbars = {1, 0.8, 0.5, 0.4, 0.3, 0.2}, .vibrato = {0, 0, 8, 20},
                                            .seed = 68}),
-                          24, true);
+                          24, true, -6);
     const int spoons = a.add(synth::knock("spoons", 2300, 0.018, 0.6, 69), 22, false);
     const std::vector<int> organ_ch = {OrganA, OrganB, OrganC};
     amiga_stereo(a, 104, {Kick, Bass});

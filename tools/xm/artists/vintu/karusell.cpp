@@ -13,31 +13,34 @@ namespace songs::vintu {
 // slowing down into the loop.
 ComposedSong karusell() {
     Arrangement a({.tonic = 0, .mode = Mode::Major,
-                   .speed = 6, .bpm = 150, .beats_per_bar = 3, .tuning_cents = -22},
+                   .speed = 6, .bpm = 150, .beats_per_bar = 3, .tuning_cents = 6},
                   12);
     a.gain = 1.5;
     enum { Kick, Snare, Triangle, Bass, OomA, OomB, OomC, Calliope, Glock, Echo, Counter, Double };
-    // A band organ's drums: a big felt-beaten bass drum and a tight, bright side drum.
+    // 16-bit samples at 22 kHz. A band organ's drums: a big felt-beaten bass drum (its head's
+    // modes, the felt's thump) and a tight, bright side drum with wires that snap off; the
+    // calliope sits flatter than the rest, as an old fairground organ's pipes do.
     synth::DrumKit kit = library().kit();
-    kit.kick = {.start_hz = 128, .end_hz = 66, .drop_s = 0.04, .decay_s = 0.15, .click = 0.25, .click_hz = 2200};
-    kit.snare = {.body_hz = 290, .body_overtone = 1.52, .body_decay_s = 0.045, .body_level = 0.7, .tail_hz = 6200,
-                 .tail_width = 0.9, .tail_decay_s = 0.11, .tail_level = 1.5, .crack = 0.7};
-    kit.dirt = 0.5;
-    kit.room = 0.3;
+    kit.kick = {.start_hz = 96, .end_hz = 62, .drop_s = 0.04, .decay_s = 0.16, .click = 0.3, .click_hz = 1600,
+                .circuit = synth::KickCircuit::Membrane};
+    kit.snare = {.body_hz = 290, .body_overtone = 1.52, .body_decay_s = 0.04, .body_level = 0.7, .tail_hz = 5200,
+                 .tail_width = 0.9, .tail_decay_s = 0.06, .tail_level = 1.5, .crack = 0.7};
+    kit.dirt = 0.4;
+    kit.room = 0.2;
     const int kick = a.add(library().drum("bass drum", synth::Drum::Kick, kit, 950), 46, false);
     const int snare = a.add(library().drum("side drum", synth::Drum::Snare, kit, 111), 32, false);
     const int tri = a.add(synth::clang("triangle", 1320, {1, 2.76, 4.1}, 0.2, 112), 14, false);
     const int tuba = a.add(library().bass({.name = "tuba", .brightness = 3, .attack_brightness = 6, .tilt = 1.2, .odd = true,
                                            .decay = 12, .sustain = 30, .seed = 113}),
-                           38, true);
-    const int oom = a.add(library().organ({.name = "reed organ", .drawbars = {1, 0.5, 0.5, 0.3, 0.2, 0.2}, .seed = 114}), 17, true);
+                           38, true, 8);
+    const int oom = a.add(library().organ({.name = "reed organ", .drawbars = {1, 0.5, 0.5, 0.3, 0.2, 0.2}, .seed = 114}), 17, true, 3);
     const int cal = a.add(library().organ({.name = "calliope", .drawbars = {1, 0.7, 0.15, 0.3, 0, 0.1}, .vibrato = {0, 0, 6, 50},
                                            .seed = 115}),
-                          34, true);
-    const int glk = a.add(library().bell({.name = "glockenspiel", .strike = 0.45, .length = 30, .seed = 116}), 26, true);
+                          34, true, -14);
+    const int glk = a.add(library().bell({.name = "glockenspiel", .strike = 0.45, .length = 30, .seed = 116}), 26, true, 10);
     const int flute = a.add(library().lead({.name = "piccolo", .brightness = 4, .tilt = 1.6, .breath = 0.3, .attack = 3,
                                             .vibrato = {0, 20, 4, 20}, .seed = 117}),
-                            24, true);
+                            24, true, 5);
     const std::vector<int> oom_ch = {OomA, OomB, OomC};
     narrow_stereo(a, 44, {Kick, Bass});
     library().habits(a, {"round and round"});

@@ -10,36 +10,45 @@ namespace songs::vintu {
 // twice, and a cold stop on the band's unison hits.
 ComposedSong pepparrot() {
     Arrangement a({.tonic = 4, .mode = Mode::Phrygian,
-                   .speed = 5, .bpm = 116, .tuning_cents = 21},
+                   .speed = 5, .bpm = 116, .tuning_cents = 15},
                   10);
     a.gain = 1.8;
     enum { Kick, Clap, Hat, Block, Bass, Chip, Lead, Echo, Stab, Crash };
-    // A small, tight kit: a short kick that barely drops, three quick hands and a tick of a hat.
+    // An Amiga song: 8-bit samples at 16.7 kHz (the metal at 27.9 kHz), the kick and the bass at 8.4
+    // kHz. A small drum machine: a short bridged-T kick that barely drops, three quick hands, square-
+    // wave hats that tick; each sample tuned by ear a little sharp.
+    const InstrumentLibrary lib = library().bank({.rate = 16726, .drum_rate = 16726, .sixteen_bit = false});
+    const InstrumentLibrary low = library().bank({.rate = 8363, .drum_rate = 8363, .sixteen_bit = false});
+    const InstrumentLibrary metal = library().bank({.rate = 16726, .drum_rate = 27928, .sixteen_bit = false});
     synth::DrumKit kit = library().kit();
-    kit.kick = {.start_hz = 210, .end_hz = 96, .drop_s = 0.016, .decay_s = 0.11, .click = 0.6, .click_hz = 4200};
-    kit.clap = {.claps = 3, .gap_s = 0.006, .gap_jitter_s = 0.003, .hands_hz = 1900, .hands_width = 1.8, .tail_s = 0.11,
+    kit.kick = {.start_hz = 150, .end_hz = 62, .drop_s = 0.012, .decay_s = 0.09, .click = 0.7, .click_hz = 4200,
+                .circuit = synth::KickCircuit::BridgedT};
+    kit.clap = {.claps = 3, .gap_s = 0.006, .gap_jitter_s = 0.003, .hands_hz = 1900, .hands_width = 1.8, .tail_s = 0.06,
                 .body_hz = 240, .body_decay_s = 0.02, .body_level = 0.35};
-    kit.closed_hat = {.decay_s = 0.022, .pitch = 1.2, .ring = 6, .metal = 1.0, .sizzle = 0.4, .sizzle_hz = 9000};
-    kit.crash = {.decay_s = 0.6, .pitch = 0.95, .ring = 3, .metal = 0.8, .sizzle = 0.7, .sizzle_hz = 7000};
-    kit.open_hat = {.decay_s = 0.16, .pitch = 1.1, .ring = 6, .metal = 1.0, .sizzle = 0.5, .sizzle_hz = 9000};
-    kit.high_tom = {.hz = 210, .bend = 0.3, .decay_s = 0.12, .stick_hz = 3000};
+    kit.closed_hat = {.decay_s = 0.016, .pitch = 1.15, .ring = 6, .metal = 1.0, .sizzle = 0.3, .sizzle_hz = 7000,
+                      .source = synth::MetalSource::Squares};
+    kit.crash = {.decay_s = 0.45, .pitch = 0.95, .ring = 3, .metal = 0.8, .sizzle = 0.7, .sizzle_hz = 7000,
+                 .source = synth::MetalSource::Squares};
+    kit.open_hat = {.decay_s = 0.1, .pitch = 1.1, .ring = 6, .metal = 1.0, .sizzle = 0.4, .sizzle_hz = 7000,
+                    .source = synth::MetalSource::Squares};
+    kit.high_tom = {.hz = 210, .bend = 0.3, .decay_s = 0.1, .stick_hz = 3000};
     kit.dirt = 0.15;
-    kit.room = 0.04;
-    const int kick = a.add(library().drum("tight kick", synth::Drum::Kick, kit, 922), 56, false);
-    const int clap = a.add(library().drum("clap", synth::Drum::Clap, kit, 81), 40, false);
-    const int hat = a.add(library().drum("hat", synth::Drum::ClosedHat, kit, 82), 22, false);
+    kit.room = 0.03;
+    const int kick = a.add(low.drum("tight kick", synth::Drum::Kick, kit, 922), 20, false);
+    const int clap = a.add(lib.drum("clap", synth::Drum::Clap, kit, 81), 40, false);
+    const int hat = a.add(metal.drum("hat", synth::Drum::ClosedHat, kit, 82), 22, false);
     const int blk = a.add(synth::knock("woodblock", 880, 0.02, 0.2, 83), 24, false);
-    const int bs = a.add(library().bass({.name = "pluck bass", .brightness = 6, .attack_brightness = 16, .odd = true,
-                                         .decay = 10, .sustain = 16, .seed = 84}),
-                         18, true);
-    const int chip = a.add(library().organ({.name = "chip", .drawbars = {1, 0, 0.33, 0, 0.2, 0, 0.14, 0, 0.11}, .seed = 85}), 12, true);
-    const int ld = a.add(library().lead({.name = "square", .brightness = 10, .tilt = 1.0, .odd = true, .breath = 0, .attack = 1,
-                                         .vibrato = {1, 0, 3, 36}, .seed = 86}),
-                         25, true);
-    const int stab = a.add(library().pluck({.name = "stab", .seconds = 0.3, .damping = 0.8, .brightness = 1.0, .seed = 87}), 20, true);
-    const int crash = a.add(library().drum("crash", synth::Drum::Crash, kit, 88), 20, false);
-    const int open_hat = a.add(library().drum("open hat", synth::Drum::OpenHat, kit, 89), 20, false);
-    const int tom = a.add(library().drum("tom", synth::Drum::HighTom, kit, 90), 34, false);
+    const int bs = a.add(low.bass({.name = "pluck bass", .brightness = 6, .attack_brightness = 16, .odd = true,
+                                   .decay = 10, .sustain = 16, .seed = 84}),
+                         18, true, -5);
+    const int chip = a.add(lib.organ({.name = "chip", .drawbars = {1, 0, 0.33, 0, 0.2, 0, 0.14, 0, 0.11}, .seed = 85}), 12, true, 8);
+    const int ld = a.add(lib.lead({.name = "square", .brightness = 10, .tilt = 1.0, .odd = true, .breath = 0, .attack = 1,
+                                   .vibrato = {1, 0, 3, 36}, .seed = 86}),
+                         25, true, 3);
+    const int stab = a.add(lib.pluck({.name = "stab", .seconds = 0.3, .damping = 0.8, .brightness = 1.0, .seed = 87}), 20, true, 12);
+    const int crash = a.add(metal.drum("crash", synth::Drum::Crash, kit, 88), 20, false);
+    const int open_hat = a.add(metal.drum("open hat", synth::Drum::OpenHat, kit, 89), 20, false);
+    const int tom = a.add(lib.drum("tom", synth::Drum::HighTom, kit, 90), 34, false);
     // Tracker-hard: left, right, right, left; the kick and the bass in the middle.
     amiga_stereo(a, 100, {Kick, Bass});
     a.swing(1, 1);

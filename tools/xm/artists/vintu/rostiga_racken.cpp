@@ -10,36 +10,45 @@ namespace songs::vintu {
 // cadence with the whole band that slows onto a held D minor.
 ComposedSong rostiga_racken() {
     Arrangement a({.tonic = 2, .mode = Mode::Minor,
-                   .speed = 6, .bpm = 118, .tuning_cents = -17},
+                   .speed = 6, .bpm = 118, .tuning_cents = 14},
                   12);
     a.gain = 1.7;
     enum { Kick, Snare, Hat, Rail, Bass, PadA, PadB, PadC, Lead, Echo, Counter, Crash };
-    // A gritty kit: a short thump, a dark papery snare with a hard crack, a loose hat, a floor tom.
+    // An Amiga song: 8-bit samples at 16.7 kHz (the metal at 27.9 kHz), the kick at 8.4 kHz. A drum
+    // machine played hard: a swept kick with a hard click, a machine snare with a short snappy tail,
+    // square-wave hats and a floor tom; each sample tuned by ear a little sharp.
+    const InstrumentLibrary lib = library().bank({.rate = 16726, .drum_rate = 16726, .sixteen_bit = false});
+    const InstrumentLibrary low = library().bank({.rate = 8363, .drum_rate = 8363, .sixteen_bit = false});
+    const InstrumentLibrary metal = library().bank({.rate = 16726, .drum_rate = 27928, .sixteen_bit = false});
     synth::DrumKit kit = library().kit();
-    kit.kick = {.start_hz = 160, .end_hz = 80, .drop_s = 0.025, .decay_s = 0.12, .click = 0.45, .click_hz = 2600};
-    kit.snare = {.body_hz = 176, .body_overtone = 1.52, .body_decay_s = 0.07, .body_level = 0.9, .tail_hz = 2600,
-                 .tail_width = 0.7, .tail_decay_s = 0.16, .tail_level = 1.5, .crack = 0.55};
-    kit.closed_hat = {.decay_s = 0.04, .pitch = 0.9, .ring = 5, .metal = 0.8, .sizzle = 0.6, .sizzle_hz = 7500};
-    kit.crash = {.decay_s = 0.9, .pitch = 0.75, .ring = 4, .metal = 0.9, .sizzle = 0.6, .sizzle_hz = 6500};
-    kit.open_hat = {.decay_s = 0.26, .pitch = 0.85, .ring = 5, .metal = 0.8, .sizzle = 0.6, .sizzle_hz = 7000};
-    kit.low_tom = {.hz = 88, .bend = 0.4, .decay_s = 0.22, .stick_hz = 2100};
-    kit.dirt = 0.3;
-    kit.room = 0.08;
-    const int kick = a.add(library().drum("kick", synth::Drum::Kick, kit, 917), 54, false);
-    const int snare = a.add(library().drum("snare", synth::Drum::Snare, kit, 11), 44, false);
-    const int hat = a.add(library().drum("hat", synth::Drum::ClosedHat, kit, 12), 22, false);
+    kit.kick = {.start_hz = 230, .end_hz = 52, .drop_s = 0.018, .decay_s = 0.13, .click = 0.55, .click_hz = 3400,
+                .circuit = synth::KickCircuit::Swept};
+    kit.snare = {.body_hz = 182, .body_overtone = 1.72, .body_decay_s = 0.05, .body_level = 0.9, .tail_hz = 3200,
+                 .tail_width = 0.6, .tail_decay_s = 0.075, .tail_level = 1.5, .crack = 0.5, .circuit = synth::SnareCircuit::Machine};
+    kit.closed_hat = {.decay_s = 0.022, .pitch = 0.95, .ring = 5, .metal = 0.9, .sizzle = 0.3, .sizzle_hz = 7500,
+                      .source = synth::MetalSource::Squares};
+    kit.crash = {.decay_s = 0.5, .pitch = 0.8, .ring = 4, .metal = 0.9, .sizzle = 0.6, .sizzle_hz = 6500,
+                 .source = synth::MetalSource::Squares};
+    kit.open_hat = {.decay_s = 0.12, .pitch = 0.95, .ring = 5, .metal = 0.9, .sizzle = 0.4, .sizzle_hz = 7000,
+                    .source = synth::MetalSource::Squares};
+    kit.low_tom = {.hz = 88, .bend = 0.4, .decay_s = 0.16, .stick_hz = 2100};
+    kit.dirt = 0.35;
+    kit.room = 0.04;
+    const int kick = a.add(low.drum("kick", synth::Drum::Kick, kit, 917), 26, false);
+    const int snare = a.add(lib.drum("snare", synth::Drum::Snare, kit, 11), 44, false);
+    const int hat = a.add(metal.drum("hat", synth::Drum::ClosedHat, kit, 12), 22, false);
     const int rail = a.add(synth::clang("rail", 310, {1, 2.32, 4.25, 6.63, 9.38}, 0.5, 13), 22, false);
-    const int bs = a.add(library().bass({.name = "bass", .brightness = 6, .attack_brightness = 14, .seed = 14}), 18, true);
-    const int pd = a.add(library().pad({.name = "pad", .brightness = 5, .detune = 0.5, .attack = 24, .seed = 15}), 10, true);
-    const int ld = a.add(library().lead({.name = "lead", .brightness = 9, .tilt = 1.0, .breath = 0, .attack = 2,
-                                         .vibrato = {0, 30, 3, 18}, .seed = 16}),
-                         25, true);
-    const int crash = a.add(library().drum("crash", synth::Drum::Crash, kit, 17), 20, false);
-    const int open_hat = a.add(library().drum("open hat", synth::Drum::OpenHat, kit, 19), 20, false);
-    const int tom = a.add(library().drum("floor tom", synth::Drum::LowTom, kit, 20), 40, false);
-    const int gl = a.add(library().lead({.name = "hollow lead", .brightness = 5, .tilt = 1.2, .odd = true, .breath = 0,
-                                         .attack = 4, .vibrato = {0, 40, 2, 12}, .seed = 18}),
-                         19, true);
+    const int bs = a.add(low.bass({.name = "bass", .brightness = 6, .attack_brightness = 14, .seed = 14}), 18, true, -6);
+    const int pd = a.add(lib.pad({.name = "pad", .brightness = 5, .detune = 0.5, .attack = 24, .seed = 15}), 10, true, 9);
+    const int ld = a.add(lib.lead({.name = "lead", .brightness = 9, .tilt = 1.0, .breath = 0, .attack = 2,
+                                   .vibrato = {0, 30, 3, 18}, .seed = 16}),
+                         25, true, 2);
+    const int crash = a.add(metal.drum("crash", synth::Drum::Crash, kit, 17), 20, false);
+    const int open_hat = a.add(metal.drum("open hat", synth::Drum::OpenHat, kit, 19), 20, false);
+    const int tom = a.add(lib.drum("floor tom", synth::Drum::LowTom, kit, 20), 40, false);
+    const int gl = a.add(lib.lead({.name = "hollow lead", .brightness = 5, .tilt = 1.2, .odd = true, .breath = 0,
+                                   .attack = 4, .vibrato = {0, 40, 2, 12}, .seed = 18}),
+                         19, true, 14);
     const std::vector<int> pads = {PadA, PadB, PadC}, tonal = {Bass, PadA, PadB, PadC, Lead, Echo, Counter};
     // Left, right, right, left at half width; the kick, the snare and the bass in the middle.
     amiga_stereo(a, 72, {Kick, Snare, Bass});

@@ -10,31 +10,37 @@ namespace songs::vintu {
 // slowing and fading.
 ComposedSong snigeln_somnade() {
     Arrangement a({.tonic = 3, .mode = Mode::Major,
-                   .speed = 8, .bpm = 96, .tuning_cents = -26},
+                   .speed = 8, .bpm = 96, .tuning_cents = 18},
                   10);
     a.gain = 3.0;
     enum { Kick, Brush, Bass, PadA, PadB, PadC, Box, Harp, Hum, Echo };
-    // A pillow of a kick and brushes: a dark, long, papery tail, no crack.
+    // An Amiga song: 8-bit samples at 16.7 kHz (the metal at 27.9 kHz), the kick and the bass an
+    // octave lower. A pillow of a kick (a felt beater on a soft head), brushes on a snare drum (wires,
+    // no stick) and a shaker; each sample tuned by ear a little sharp.
+    const InstrumentLibrary lib = library().bank({.rate = 16726, .drum_rate = 16726, .sixteen_bit = false});
+    const InstrumentLibrary low = library().bank({.rate = 8363, .drum_rate = 8363, .sixteen_bit = false});
+    const InstrumentLibrary metal = library().bank({.rate = 16726, .drum_rate = 27928, .sixteen_bit = false});
     synth::DrumKit kit = library().kit();
-    kit.kick = {.start_hz = 95, .end_hz = 62, .drop_s = 0.06, .decay_s = 0.22, .click = 0.02, .click_hz = 900};
-    kit.snare = {.body_hz = 150, .body_overtone = 1.6, .body_decay_s = 0.03, .body_level = 0.25, .tail_hz = 1700,
-                 .tail_width = 0.5, .tail_decay_s = 0.26, .tail_level = 1.2, .crack = 0.0};
-    kit.shaker = {.length_s = 0.2, .beads_hz = 4200};
+    kit.kick = {.start_hz = 78, .end_hz = 54, .drop_s = 0.05, .decay_s = 0.2, .click = 0.1, .click_hz = 700,
+                .circuit = synth::KickCircuit::Membrane};
+    kit.snare = {.body_hz = 150, .body_overtone = 1.6, .body_decay_s = 0.03, .body_level = 0.25, .tail_hz = 2400,
+                 .tail_width = 0.5, .tail_decay_s = 0.085, .tail_level = 1.2, .crack = 0.0};
+    kit.shaker = {.length_s = 0.12, .beads_hz = 4200};
     kit.dirt = 0.05;
-    kit.room = 0.35;
-    const int kick = a.add(library().drum("pillow", synth::Drum::Kick, kit, 923), 44, false);
-    const int brush = a.add(library().drum("brush", synth::Drum::Snare, kit, 41), 28, false);
-    const int bs = a.add(library().bass({.name = "soft bass", .brightness = 1.5, .attack_brightness = 3, .tilt = 2.5,
-                                         .decay = 40, .sustain = 36, .seed = 42}),
-                         40, true);
-    const int pd = a.add(library().pad({.name = "warm pad", .brightness = 3, .tilt = 2.0, .detune = 0.5, .attack = 60, .seed = 43}),
-                         15, true);
-    const int box = a.add(library().bell({.name = "music box", .strike = 1.0, .length = 70, .seed = 47}), 32, true);
-    const int hp = a.add(library().pluck({.name = "harp", .seconds = 1.0, .damping = 0.2, .brightness = 0.4, .seed = 45}), 24, true);
-    const int hum = a.add(library().lead({.name = "hum", .brightness = 2, .tilt = 2.2, .odd = true, .breath = 0.2, .attack = 12,
-                                          .vibrato = {0, 60, 2, 10}, .seed = 46}),
-                          22, true);
-    const int shaker = a.add(library().drum("shaker", synth::Drum::Shaker, kit, 48), 18, false);
+    kit.room = 0.2;
+    const int kick = a.add(low.drum("pillow", synth::Drum::Kick, kit, 923), 44, false);
+    const int brush = a.add(lib.drum("brush", synth::Drum::Snare, kit, 41), 28, false);
+    const int bs = a.add(low.bass({.name = "soft bass", .brightness = 1.5, .attack_brightness = 3, .tilt = 2.5,
+                                   .decay = 40, .sustain = 36, .seed = 42}),
+                         40, true, -4);
+    const int pd = a.add(lib.pad({.name = "warm pad", .brightness = 3, .tilt = 2.0, .detune = 0.5, .attack = 60, .seed = 43}),
+                         15, true, 11);
+    const int box = a.add(lib.bell({.name = "music box", .strike = 1.0, .length = 70, .seed = 47}), 32, true, 6);
+    const int hp = a.add(lib.pluck({.name = "harp", .seconds = 1.0, .damping = 0.2, .brightness = 0.4, .seed = 45}), 24, true, -1);
+    const int hum = a.add(lib.lead({.name = "hum", .brightness = 2, .tilt = 2.2, .odd = true, .breath = 0.2, .attack = 12,
+                                    .vibrato = {0, 60, 2, 10}, .seed = 46}),
+                          22, true, 15);
+    const int shaker = a.add(metal.drum("shaker", synth::Drum::Shaker, kit, 48), 18, false);
     const int tick = a.add(synth::knock("woodblock", 1240, 0.015, 0.1, 49), 14, false);
     const std::vector<int> pads = {PadA, PadB, PadC};
     narrow_stereo(a, 64, {Kick, Bass});

@@ -14,34 +14,37 @@ namespace songs::vintu {
 // along in its second strain; and the fire dying down with the guitar alone.
 ComposedSong tomtar_vid_brasan() {
     Arrangement a({.tonic = 9, .mode = Mode::Major,
-                   .speed = 6, .bpm = 104, .tuning_cents = 23},
+                   .speed = 6, .bpm = 104, .tuning_cents = 12},
                   12);
     a.gain = 1.8;
     enum { Kick, Rim, Shaker, Brushes, Bass, PadA, PadB, PadC, Guitar, Recorder, Second, Double };
-    // A soft kit by the fire: a felt kick, brushes swept with no stick at all, a woody rim.
+    // 16-bit samples at 22 kHz. A soft kit by the fire: a felt kick, brushes swept with no stick
+    // at all (wires that hiss and stop), a woody rim and a shaker; each sample tuned by ear on
+    // its own, the recorders sharper than the rest.
     synth::DrumKit kit = library().kit();
-    kit.kick = {.start_hz = 118, .end_hz = 74, .drop_s = 0.025, .decay_s = 0.1, .click = 0.12, .click_hz = 1400};
-    kit.snare = {.body_hz = 160, .body_overtone = 1.45, .body_decay_s = 0.03, .body_level = 0.25, .tail_hz = 1800,
-                 .tail_width = 0.35, .tail_decay_s = 0.26, .tail_level = 1.3, .crack = 0};
+    kit.kick = {.start_hz = 92, .end_hz = 70, .drop_s = 0.025, .decay_s = 0.1, .click = 0.15, .click_hz = 1200,
+                .circuit = synth::KickCircuit::Membrane};
+    kit.snare = {.body_hz = 160, .body_overtone = 1.45, .body_decay_s = 0.03, .body_level = 0.25, .tail_hz = 2400,
+                 .tail_width = 0.35, .tail_decay_s = 0.09, .tail_level = 1.3, .crack = 0};
     kit.rim = {.body_hz = 480, .body_decay_s = 0.01, .body_level = 1.1, .tail_decay_s = 0.012, .tail_level = 0.3};
     kit.shaker = {.length_s = 0.13, .beads_hz = 5600};
-    kit.dirt = 0.45;
-    kit.room = 0.3;
+    kit.dirt = 0.35;
+    kit.room = 0.2;
     const int kick = a.add(library().drum("kick", synth::Drum::Kick, kit, 940), 42, false);
     const int rim = a.add(library().drum("rim", synth::Drum::Rim, kit, 131), 24, false);
     const int shaker = a.add(library().drum("shaker", synth::Drum::Shaker, kit, 132), 15, false);
     const int brushes = a.add(library().drum("brushes", synth::Drum::Snare, kit, 133), 26, false);
     const int bs = a.add(library().bass({.name = "upright", .brightness = 2.2, .attack_brightness = 7, .tilt = 1.6, .decay = 20,
                                          .sustain = 20, .seed = 134}),
-                         50, true);
-    const int pd = a.add(library().pad({.name = "warm pad", .brightness = 4, .tilt = 1.8, .detune = 0.6, .attack = 50, .seed = 135}), 15, true);
-    const int gtr = a.add(library().pluck({.name = "guitar", .seconds = 1.0, .damping = 0.35, .brightness = 0.55, .seed = 136}), 30, true);
+                         50, true, -5);
+    const int pd = a.add(library().pad({.name = "warm pad", .brightness = 4, .tilt = 1.8, .detune = 0.6, .attack = 50, .seed = 135}), 15, true, 2);
+    const int gtr = a.add(library().pluck({.name = "guitar", .seconds = 1.0, .damping = 0.35, .brightness = 0.55, .seed = 136}), 30, true, -1);
     const int rec = a.add(library().lead({.name = "recorder", .brightness = 3, .tilt = 2.0, .odd = true, .breath = 0.65, .attack = 4,
                                           .vibrato = {0, 30, 2, 24}, .seed = 137}),
-                          34, true);
+                          34, true, 11);
     const int alto = a.add(library().lead({.name = "alto recorder", .brightness = 2.4, .tilt = 2.2, .odd = true, .breath = 0.5,
                                            .attack = 6, .vibrato = {0, 30, 2, 20}, .seed = 138}),
-                           26, true);
+                           26, true, 8);
     const std::vector<int> pads = {PadA, PadB, PadC};
     narrow_stereo(a, 56, {Kick, Bass});
     library().habits(a, {"warm your hands"});

@@ -9,33 +9,36 @@ namespace songs::vintu {
 // first line once more over a held F chord.
 ComposedSong vita_stenen() {
     Arrangement a({.tonic = 5, .mode = Mode::Lydian,
-                   .speed = 6, .bpm = 92, .tuning_cents = 8},
+                   .speed = 6, .bpm = 92, .tuning_cents = 9},
                   12);
     a.gain = 2.3;
     enum { Kick, Rim, Shaker, Bass, PadA, PadB, PadC, Bell, Flute, Harp, Tom, Echo };
-    // A soft kit: a round, low kick with no click, a woody rim, a long shaker, a tuned tom and a
-    // wide, dark cymbal that opens the chorus.
+    // 16-bit samples at 22 kHz. A soft kit: a round, low kick (a felt beater, no click), a woody
+    // rim, a long shaker, a tuned tom and a wide, dark struck cymbal that opens the chorus; each
+    // sample tuned by ear on its own.
     synth::DrumKit kit = library().kit();
-    kit.kick = {.start_hz = 105, .end_hz = 58, .drop_s = 0.05, .decay_s = 0.22, .click = 0.08, .click_hz = 1500};
+    kit.kick = {.start_hz = 80, .end_hz = 56, .drop_s = 0.05, .decay_s = 0.2, .click = 0.08, .click_hz = 900,
+                .circuit = synth::KickCircuit::Membrane};
     kit.rim = {.body_hz = 820, .body_overtone = 1.8, .body_decay_s = 0.012, .body_level = 1.1, .tail_hz = 3200,
                .tail_width = 1.2, .tail_decay_s = 0.015, .tail_level = 0.3, .crack = 0.2};
-    kit.shaker = {.length_s = 0.16, .beads_hz = 5200};
-    kit.low_tom = {.hz = 131, .bend = 0.2, .decay_s = 0.32, .stick_hz = 1800};
-    kit.crash = {.decay_s = 1.4, .pitch = 0.7, .ring = 2.5, .metal = 0.6, .sizzle = 0.8, .sizzle_hz = 9000};
+    kit.shaker = {.length_s = 0.14, .beads_hz = 5200};
+    kit.low_tom = {.hz = 131, .bend = 0.2, .decay_s = 0.25, .stick_hz = 1800};
+    kit.crash = {.decay_s = 1.1, .pitch = 0.7, .ring = 2.5, .metal = 0.6, .sizzle = 0.8, .sizzle_hz = 9000,
+                 .source = synth::MetalSource::Plate};
     kit.dirt = 0.1;
-    kit.room = 0.3;
+    kit.room = 0.25;
     const int kick = a.add(library().drum("soft kick", synth::Drum::Kick, kit, 931), 56, false);
     const int rim = a.add(library().drum("rim", synth::Drum::Rim, kit, 21), 24, false);
     const int shaker = a.add(library().drum("shaker", synth::Drum::Shaker, kit, 22), 24, false);
     const int bs = a.add(library().bass({.name = "round bass", .brightness = 2.5, .attack_brightness = 5, .tilt = 2.0,
                                          .decay = 30, .sustain = 36, .seed = 23}),
-                         34, true);
+                         34, true, -4);
     const int pd = a.add(library().pad({.name = "glass pad", .brightness = 7, .tilt = 1.6, .detune = 0.6, .attack = 40, .seed = 24}),
-                         29, true);
-    const int bl = a.add(library().bell({.name = "bell", .strike = 0.5, .length = 90, .seed = 25}), 26, true);
+                         29, true, 7);
+    const int bl = a.add(library().bell({.name = "bell", .strike = 0.5, .length = 90, .seed = 25}), 26, true, 12);
     const int fl = a.add(library().lead({.name = "flute", .brightness = 3, .tilt = 1.8, .breath = 0.5, .attack = 6, .seed = 26}),
-                         36, true);
-    const int hp = a.add(library().pluck({.name = "harp", .seconds = 0.9, .damping = 0.3, .brightness = 0.6, .seed = 27}), 26, true);
+                         36, true, 3);
+    const int hp = a.add(library().pluck({.name = "harp", .seconds = 0.9, .damping = 0.3, .brightness = 0.6, .seed = 27}), 26, true, -2);
     const int tom = a.add(library().drum("low tom", synth::Drum::LowTom, kit, 28), 30, false);
     const int cymbal = a.add(library().drum("cymbal", synth::Drum::Crash, kit, 29), 40, false);
     const std::vector<int> pads = {PadA, PadB, PadC};
