@@ -188,12 +188,13 @@ ComposedSong frostige_tannen() {
     a.tune(last_snow, Low, cello, "24F#3 | 12E3 12C#3 | 24D3 | 12C#3 12A#2 | 24A3 | 12B3 12G3 | 12G3 12F#3 | 24F#3*");
 
     // The music box: the glockenspiel alone plays the chorus's first line as the tempo runs down,
-    // the sleigh bells farther off, and the last B sounds over the bass.
+    // the sleigh bells farther off, and the last B sounds over the bass and the choir, hushed.
     Section music_box = a.section(6, "3M 3M b7 b7 1 1");
     a.release(music_box, {Flute, Echo, Low, ChoirA, ChoirB, ChoirC});
     a.tune(music_box, Glock, glock, "2F#5 2F#5 2F#5 1G5 1F#5 4A5 | 8F#5 2E5 2D5 | 2E5 2E5 2E5 1F#5 1E5 4C#5 | 8A4 2B4 2C#5 | 12D5 | 12B4");
     written::beat(a, music_box, Sleigh, bells, "h.....g.....|g...........|g.....g.....|g...........|............|............|");
     a.tune(music_box, Bass, bs, "60r | 12B1");
+    written::chords(a, music_box, choir_ch, choir, "48r | 24B3/D4/F#4?", {.tail_slide = 0, .soft_percent = 40});
     a.ritardando(music_box, 4, 54);
     return finish(a);
 }

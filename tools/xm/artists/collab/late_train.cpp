@@ -88,7 +88,7 @@ ComposedSong late_train() {
     const std::string bDm = "3D2 1D2 2A1 2D2 2F2 2A1 2C2 2D2 | ";
     // The e-piano's comping, rootless voicings: A minor seventh, D ninth, F major seventh, E
     // seventh, C, G, D minor.
-    auto comp = [](const std::string& v) { return "6" + v + " 6" + v + " 4" + v + " | 6" + v + " 4r 6" + v + " | "; };
+    auto comp = [](const std::string& v) { return "6" + v + " 6" + v + "? 4" + v + "? | 6" + v + " 4r 6" + v + "? | "; };
     const std::string kAm = "G3/C4/E4", kD = "F#3/C4/E4", kF = "E3/A3/C4", kE = "D3/G#3/B3", kC = "E3/G3/C4", kG = "D3/G3/B3",
                       kDm = "F3/A3/D4";
 

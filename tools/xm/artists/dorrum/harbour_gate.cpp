@@ -152,7 +152,7 @@ ComposedSong harbour_gate() {
     // C minor, F minor and G. The hook strikes the E flat three times and climbs.
     const std::string gate_hook = "3Eb5 1Eb5 2Eb5 1F5 1G5 3F5 1Eb5 2C5 2Eb5 | 6C5 1Bb4 1C5 6Ab4* 2r | 3F5 1F5 2F5 1G5 1Ab5 3G5 1F5 2D5 2F5 | 6D5 1Eb5 1F5 8~Bb5* | ";
     const std::string gate_bass_head = "6Ab1 2Ab1 4Eb2 4Ab1 | 6Ab1 2Ab1 4C2 2Bb1 2G1 | 6Bb1 2Bb1 4F2 4Bb1 | 6Bb1 2Bb1 4D2 2C2 2A1 | ";
-    const std::string gate_strings_head = "32C4/Eb4/Ab4 | 32D4/F4/Bb4 | ";
+    const std::string gate_strings_head = "32C4/Eb4/Ab4? | 32D4/F4/Bb4? | ";
     const std::string kGate = "k...k...k...k.q.|";
     const std::string sGate = "....s.......s...|";
     const std::string sGateTurn = "....s.......s.gs|";
@@ -173,13 +173,13 @@ ComposedSong harbour_gate() {
     Section gate = a.section(8, "6 6 7 7 5 1 4 5M");
     gate_of(gate, "3G5 1F5 2D5 3Bb4 1C5 4D5 2G5 | 4G5 1F5 1Eb5 1D5 1C5 8G5* | 3Ab5 1G5 2F5 3Eb5 1D5 2C5 2Bb4 2Ab4 | 4B4 1C5 1D5 1Eb5 1F5 6~G5* 2r",
             "6G1 2G1 4D2 4G1 | 6C2 2C2 4G1 4Bb1 | 6F1 2F1 4C2 4Ab1 | 8G1 4G1 2A1 2B1",
-            "16D4/G4/Bb4 | 16Eb4/G4/C5 | 16F4/Ab4/C5 | 16D4/G4/B4", sLead);
+            "16D4/G4/Bb4? | 16Eb4/G4/C5? | 16F4/Ab4/C5? | 16D4/G4/B4?", sLead);
     // The gate twice: its answer climbs on to C and turns home through the leading note; the
     // second half is new, so the chorus returns varied.
     Section gate2 = a.section(8, "6 6 7 7 5 1 4 5M");
     gate_of(gate2, "3Bb5 1A5 2G5 3D5 1Eb5 4G5 2Bb5 | 4C6 1Bb5 1Ab5 1G5 1F5 8Eb5* | 3Ab5 1G5 2F5 2Ab5 3C6 1Bb5 2Ab5 2G5 | 6G5 1F5 1Eb5 4D5 4B4*",
             "6G1 2G1 4D2 2F2 2G2 | 6C2 2C2 4Eb2 4C2 | 6F1 2F1 4Ab1 4C2 | 12G1 2F1 2D1",
-            "16D4/G4/Bb4 | 16G4/C5/Eb5 | 16Ab4/C5/F5 | 16G4/B4/D5", "....s...s.s.rrrr|");
+            "16D4/G4/Bb4? | 16G4/C5/Eb5? | 16Ab4/C5/F5? | 16G4/B4/D5?", "....s...s.s.rrrr|");
 
     // The verse a last time: its first half as before, then the horn rests and the cello takes the
     // tune's answer low, over the kick alone.
@@ -213,7 +213,7 @@ ComposedSong harbour_gate() {
     Section last_gate = a.section(8, "6 6 7 7 5 1 4 5M7");
     gate_of(last_gate, "3G5 1F5 2D5 3Bb4 1C5 4D5 2G5 | 4G5 1F5 1Eb5 1D5 1C5 8G5* | 3Ab5 1G5 2F5 3Ab5 1G5 2F5 2D5 2F5 | 6G5* 1F5 1D5 8~G5*",
             "6G1 2G1 4D2 4G1 | 6C2 2C2 4G1 4Bb1 | 6F1 2F1 4C2 4Ab1 | 8G1 4F1 2D1 2B0",
-            "16D4/G4/Bb4 | 16Eb4/G4/C5 | 16F4/Ab4/C5 | 16F4/G4/B4", "....s.......s.rr|");
+            "16D4/G4/Bb4? | 16Eb4/G4/C5? | 16F4/Ab4/C5? | 16F4/G4/B4?", "....s.......s.rr|");
     a.tune(last_gate, Counter, cello, "8Ab3 8C4 | 8Eb4 6C4 2Bb3 | 8Bb3 8D4 | 8F4 8D4 | 8G3 8Bb3 | 8C4 8Eb4 | 8F3 8Ab3 | 8G3 8B3*");
 
     // The quay: the band falls away on G, the harp and the bell alone, the strings' suspension
