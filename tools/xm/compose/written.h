@@ -113,10 +113,10 @@ inline void chords(Arrangement& a, const Section& s, const std::vector<int>& cha
 inline void effects(Arrangement& a, const Section& s, int channel, std::string_view column, int bar = 0) {
     int row = a.row_of(s, bar);
     const int end = a.row_of(s, s.bars);
-    auto hex = [](char c) {
+    // The effect is named by a digit or a letter up to Z, its parameter by hex digits.
+    auto digit = [](char c, char last) {
         if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= last) return c - 'A' + 10;
         throw std::invalid_argument(std::string("effect digit '") + c + "'");
     };
     for (std::string_view token : notation::tokens_of(column)) {
@@ -132,7 +132,7 @@ inline void effects(Arrangement& a, const Section& s, int channel, std::string_v
         if (what != "-") {
             if (what.size() != 4 || what[0] != ':') throw std::invalid_argument("effect token \"" + std::string(token) + "\" unreadable");
             what.remove_prefix(1);
-            const int effect = hex(what[0]), param = hex(what[1]) * 16 + hex(what[2]);
+            const int effect = digit(what[0], 'Z'), param = digit(what[1], 'F') * 16 + digit(what[2], 'F');
             for (int r = 0; r < rows; ++r) a.effect(row + r, channel, effect, param, true);
         }
         row += rows;
