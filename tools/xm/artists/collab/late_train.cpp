@@ -93,7 +93,7 @@ ComposedSong late_train() {
                       kDm = "F3/A3/D4";
 
     // The verse: two bars of A minor, two of D (the mode's bright sixth), back to A minor, F, and E.
-    const std::string verse_a = "3E5 1E5 2E5 2D5 4C5 3A4 1C5 | 8C5* 2B4 1A4 1B4 4A4 | 3G4 1G4 2A4 2B4 4D5 3~F#5 1E5 | 8B4* 4A4 2B4 2C5 | ";
+    const std::string verse_a = "3E5 1E5 2E5 2D5 4C5 3A4 1C5 | 8C5* 2B4 1A4 1B4 4A4 | 3F#4 1G4 2A4 2B4 4D5 3~F#5 1E5 | 8B4* 4A4 2B4 2C5 | ";
     const std::string verse_chords = "1 1 4M 4M 1 1 b6 5M";
     auto verse_of = [&](const Section& s, const std::string& tune_b, const std::string& drums_b) {
         a.release(s, {Horn, Echo});
@@ -186,7 +186,7 @@ ComposedSong late_train() {
     written::beat(a, crossing, Snare, brushes, s1 + s1 + s1 + "....x..g..x.xrrr|");
     a.tune(crossing, Bass, bs, bE + bE + bE + "3E1 1E1 2B1 2E2 2D2 2B1 2C2 2D2 | ");
     written::chords(a, crossing, keys_ch, keys, "32" + kE + " | 16D3/G3/B3 | 16" + kE, held);
-    a.tune(crossing, Whistle, wh, "2E5 1E5 1E5 4~G5 8E5* | 16r | 2E5 1E5 1E5 4~G5 4E5 4D5 | 12B4* 4r");
+    a.tune(crossing, Whistle, wh, "2E5 1E5 1E5 4~G#5 8E5* | 16r | 2E5 1E5 1E5 4~G#5 4E5 4D5 | 12B4* 4r");
     a.echo(crossing, Whistle, Echo, 6, 40, 0x30);
     return finish(a);
 }

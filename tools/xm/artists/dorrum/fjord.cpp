@@ -87,7 +87,7 @@ ComposedSong fjord() {
     // The verse: two bars of B flat, two of E flat, then G minor, C minor and two bars of F. The
     // flute comes down from D to the A and climbs to G.
     const std::string verse_a = "3D5 1C5 2D5 2Eb5 4F5 3D5 1C5 | 8A4* 4F4 4A4 | 3G4 1A4 2G4 2Bb4 4Eb5 3D5 1C5 | 12D5* 4r | ";
-    const std::string verse_pads = "32D4/F4/Bb4? | 32Eb4/G4/Bb4? | 16D4/G4/Bb4? | 16Eb4/G4/C5? | 32C4/F4/A4?";
+    const std::string verse_pads = "16D4/F4/Bb4? | 16D4/F4/A4? | 32Eb4/G4/Bb4? | 16D4/G4/Bb4? | 16Eb4/G4/C5? | 32C4/F4/A4?";
     const std::string kVerse = "k.........k.....|", kVerseTurn = "k.........k...q.|";
     const std::string sVerse = "........s.......|", sVerseTurn = "........s.....g.|";
     Section verse = a.section(8, "1 1 4 4 6 2 5 5");
@@ -142,7 +142,7 @@ ComposedSong fjord() {
 
     // The open water again: the same first half; its answer turns back down to B flat.
     Section open2 = a.section(8, "4 5 3 6 4 5 1 1");
-    open_of(open2, "3G5 1F5 4G5 4Bb5 4A5 | 12F5* 2Eb5 2D5 | 8D5* 4C5 4Bb4 | 12Bb4* 4r", home_pads, home_bass,
+    open_of(open2, "3G5 1F5 4G5 4Bb5 4G5 | 12F5* 2Eb5 2D5 | 8D5* 4C5 4Bb4 | 12Bb4* 4r", home_pads, home_bass,
             ring("Bb4", "D5", "F5", "Bb5") + "3F5 3D5 3Bb4 7r", "........s.g.g.rr|");
 
     // The northern lights: no drums, slower, the wind rising and falling; G minor, E flat, two
@@ -168,7 +168,7 @@ ComposedSong fjord() {
 
     // The open water a last time: the answer over G flat and A flat, both flutes.
     Section last_open = a.section(8, "4 5 3 6 b6 b7 1 1");
-    open_of(last_open, "3Gb5 1F5 4Gb5 4F5 4Db5 | 12Eb5* 2F5 2G5 | 16Bb5* | 8_ 8r", "16Db4/Gb4/Bb4 | 16Eb4/Ab4/C5 | 32F4/Bb4/D5",
+    open_of(last_open, "3Gb5 1F5 4Gb5 4Eb5 4Db5 | 12Eb5* 2F5 2G5 | 16Bb5* | 8_ 8r", "16Db4/Gb4/Bb4 | 16Eb4/Ab4/C5 | 32F4/Bb4/D5",
             "10Gb1 2Gb1 4Db2 | 10Ab1 2Ab1 4Eb2 | 16Bb1 | 16Bb1", ring("Bb4", "D5", "F5", "Bb5") + "16r", "........s..srrrr|");
     a.tune(last_open, Second, fl2, "16Bb4 | 16A4 | 16F4 | 16G4 | 16Bb4 | 16C5 | 16D5 | 8_ 8r");
 

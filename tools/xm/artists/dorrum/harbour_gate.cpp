@@ -205,7 +205,7 @@ ComposedSong harbour_gate() {
     a.tune(storm, Bass, bs, "64Db1 | 32G1 | 16G1 | 8G1 4F1 4D1");
     written::chords(a, storm, strings, str, "32Db4/F4/Ab4 | 32Db4/F4/Bb4 | 32B3/D4/G4 | 16B3/D4/F4 | 16B3/D4/G4!", held);
     a.tune(storm, Counter, cello, "8F3 8Ab3 | 8Db4 6C4 2Bb3 | 8Ab3 8F3 | 4Ab3 4Bb3 8C4 | 8B3 8D4 | 8G4 6F4 2D4 | 8B3 8D4 | 8G3 8F3*");
-    a.tune(storm, Horn, hn, "16r | 16r | 16F5* | 12~Ab5* 4Gb5 | 16F5* | 12~D5* 4F5 | 16~G5* | 12B4* 4r");
+    a.tune(storm, Horn, hn, "16r | 16r | 16F5* | 12~Ab5* 4Bb5 | 16F5* | 12~D5* 4F5 | 16~G5* | 12B4* 4r");
     a.shape(storm, {StrA, StrB, StrC, Counter}, 60, 110);
 
     // The last gate: the hook with the cello under it and the storm's drive on the kick; its
@@ -225,7 +225,7 @@ ComposedSong harbour_gate() {
     written::beat(a, quay, Snare, snares, std::string(48, '.') + "|........s.g.srrr|");
     a.tune(quay, Surf, surf, hG + hG + hG + hG_run);
     a.tune(quay, Bass, bs, "32G1 | 16G1 | 12G1 2A1 2B1");
-    written::chords(a, quay, strings, str, "16C4/D4/G4 | 16B3/D4/G4 | 16C4/F4/Ab4 | 16B3/D4/G4", held);
+    written::chords(a, quay, strings, str, "16C4/D4/G4 | 16B3/D4/G4 | 16B3/F4/Ab4 | 16B3/D4/G4", held);
     a.tune(quay, Horn, hn, "16r | 4G4 2Ab4 2B4 8D5* | 3F5 1Eb5 2D5 2C5 8B4* | 16r");
     a.hit(a.row_of(quay), Bell, bl, a.note_for(7, 4));
     a.hit(a.row_of(quay, 2), Bell, bl, a.note_for(0, 5));

@@ -147,7 +147,7 @@ ComposedSong nightrun() {
 
     // The climb with the whole band: the chip chord, the square doubling the hook an octave under.
     auto climb_of = [&](const Section& s, const std::string& tune, const std::string& last_drums) {
-        a.release(s, {Echo});
+        a.release(s, {Echo, PadA, PadB, PadC});
         written::beat(a, s, Kick, drums, times(dClimb, 3) + dClimbTurn + times(dClimb, 3) + last_drums);
         written::beat(a, s, Hat, hats, "c.o.x.o.x.o.x.o.|" + times(hClimb, 2) + hClimbTurn + times(hClimb, 3) + hClimbTurn);
         a.tune(s, Bass, bs, climb_bass);
