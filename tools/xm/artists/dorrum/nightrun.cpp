@@ -102,11 +102,11 @@ ComposedSong nightrun() {
     const std::string dFour = "k...k...k...k...|";
     const std::string hRun = "x.h.x.h.x.h.o.h.|", hRunTurn = "x.h.x.h.x.hhx.o.|", hClimb = "x.o.x.o.x.o.x.o.|", hClimbTurn = "x.o.x.o.x.o.xxxx|";
 
-    // The climb, the chorus: D, E, F sharp minor, A, D, E and two bars of C sharp. The hook: three
-    // quick F sharps, a step up and back, falling to D.
-    const std::string hook_a = "2F#5 2F#5 2F#5 2G#5 4F#5 3D5 1E5 | 2E5 2E5 2D5 2E5 6B4* 1C#5 1D5 | 2C#5 2C#5 2C#5 2D5 4C#5 4A4 | "
-                               "4A4 4B4 6~C#5* 1D5 1E5 | 2F#5 2F#5 2F#5 2G#5 4F#5 3D5 1E5 | 2E5 2E5 2D5 2E5 8B4* | ";
-    const std::string hook = hook_a + "2C#5 2C#5 2C#5 2D5 4C#5 3G#4 1A4 | 8G#4* 4B4 3C#5 1D5";
+    // The climb, the chorus: D, E, F sharp minor, A, D, E and two bars of C sharp. The hook: the F
+    // sharp galloping, a step up and back, falling to D.
+    const std::string hook_a = "2F#5 1F#5 1F#5 2F#5 2G#5 4F#5 3D5 1E5 | 2E5 1E5 1E5 2D5 2E5 6B4* 1C#5 1D5 | 2C#5 1C#5 1C#5 2C#5 2D5 4C#5 4A4 | "
+                               "4A4 4B4 6~C#5* 1D5 1E5 | 2F#5 1F#5 1F#5 2F#5 2G#5 4F#5 3D5 1E5 | 2E5 1E5 1E5 2D5 2E5 8B4* | ";
+    const std::string hook = hook_a + "2C#5 1C#5 1C#5 2C#5 2D5 4C#5 3G#4 1A4 | 8G#4* 4B4 3C#5 1D5";
     const std::string climb_bass = bD + bE + bFm + bA + bD + bE + bCs + bCs_turn;
     const std::string climb_arp = aD + aE + aFm + aA + aD + aE + aCs + aCs;
     // The chip chord: the square held under the hook, the tracker's arpeggio turning it into the chord.
@@ -125,8 +125,8 @@ ComposedSong nightrun() {
 
     // The run, the verse: two bars of F sharp minor, two of D, two of B minor and two of C sharp;
     // a line that turns round the third and rises.
-    const std::string run_a = "2C#5 2C#5 2B4 1C#5 1B4 4E5 3C#5 1B4 | 2A4 2C#5 2E5 2F#5 6E5* 2r | "
-                              "2D5 2D5 2C#5 1D5 1C#5 4F#5 3D5 1C#5 | 2A4 2B4 2D5 2E5 6F#5* 2r | ";
+    const std::string run_a = "2C#5 2C#5 2B4 1C#5 1B4 4E5 3C#5 1B4 | 2A4 1B4 1C#5 2E5 2F#5 6E5* 1F#5 1E5 | "
+                              "2D5 2D5 2C#5 1D5 1C#5 4F#5 3D5 1C#5 | 2A4 1B4 1C#5 2D5 2E5 6F#5* 2r | ";
     auto run_of = [&](const Section& s, const std::string& tune_b, const std::string& last_drums) {
         a.release(s, {Lead, Echo, Double, Arp2});
         written::beat(a, s, Kick, drums, times(dRun, 3) + dRunTurn + times(dRun, 3) + last_drums);
@@ -138,7 +138,7 @@ ComposedSong nightrun() {
     };
     Section run = a.section(8, "1 1 6 6 4 4 5M 5M");
     a.restart_at(run);
-    run_of(run, "2B4 2B4 2A4 1B4 1A4 4D5 3B4 1A4 | 2F#4 2A4 2B4 2D5 6C#5* 2r | 8C#5 2B4 2A4 3G#4 1A4 | 12G#4* 4r", dRunFill);
+    run_of(run, "2B4 2B4 2A4 1B4 1A4 4D5 3B4 1A4 | 2F#4 1G#4 1A4 2B4 2D5 6C#5* 2r | 8C#5 2B4 2A4 3G#4 1A4 | 12G#4* 4r", dRunFill);
     // The run's answer: its first half as before, then up to F sharp and held on C sharp.
     Section run2 = a.section(8, "1 1 6 6 4 4 5M 5M");
     run_of(run2, "2B4 2B4 2A4 1B4 1C#5 4D5 3F#5 1E5 | 4D5 2C#5 2B4 6D5* 2r | 2C#5 2C#5 2D5 1C#5 1B4 4C#5 3F5 1G#5 | 12~C#5* 4r",
@@ -164,7 +164,7 @@ ComposedSong nightrun() {
     // The run a third time: the first half again, then the lead rests and the arpeggio carries
     // the C sharp alone into the climb.
     Section run3 = a.section(8, "1 1 6 6 4 4 5M 5M");
-    run_of(run3, "2B4 2B4 2A4 1B4 1A4 4D5 3B4 1A4 | 2F#4 2A4 2B4 2D5 6C#5* 2r | 32r", "k.s.s.k.s.s.rrrr|");
+    run_of(run3, "2B4 2B4 2A4 1B4 1A4 4D5 3B4 1A4 | 2F#4 1G#4 1A4 2B4 2D5 6C#5* 2r | 32r", "k.s.s.k.s.s.rrrr|");
     // The climb again, its answer new: up to E and down the scale to C sharp.
     Section climb2 = a.section(8, climb_chords);
     climb_of(climb2, hook_a + "2C#5 2C#5 2D5 2E5 4F5 3G#5 1F5 | 4E5 1D5 1C#5 1B4 1A4 8~C#5*", dClimbFill);
@@ -200,7 +200,7 @@ ComposedSong nightrun() {
     written::beat(a, out, Kick, drums, dRun + dRunTurn + dRun + "k.....k.....S...|");
     written::beat(a, out, Hat, hats, hRun + hRunTurn + hRun + "x.....x.....c...|");
     a.tune(out, Bass, bs, bFm + bFm + bFm + "2F#1 4r 2F#1 4r 4F#2");
-    a.tune(out, Lead, ld, "2F#5 2F#5 2F#5 2G#5 4F#5 4r | 16r | 2F#5 2F#5 2F#5 2G#5 4F#5 4r | 2C#5 4r 2A4 4r 4F#4");
+    a.tune(out, Lead, ld, "2F#5 1F#5 1F#5 2F#5 2G#5 4F#5 4r | 16r | 2F#5 1F#5 1F#5 2F#5 2G#5 4F#5 4r | 2C#5 4r 2A4 4r 4F#4");
     a.echo(out, Lead, Echo, 3, 45, 232);
     written::chords(a, out, pads, pd, "48r | 2C#4/F#4/A4 4r 2C#4/F#4/A4 4r 4C#4/F#4/A4!");
     a.modulate(out, 2);
