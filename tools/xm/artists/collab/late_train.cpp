@@ -138,7 +138,7 @@ ComposedSong late_train() {
                         "6" + kC + " 6" + kC + " 4" + kC + " | 6" + kG + " 4r 6" + kG + " | 6" + kD + " 6" + kD + " 4" + kD + " | 16" + kAm +
                             " | 6" + kC + " 6" + kC + " 4" + kC + " | 6" + kG + " 4r 6" + kG + " | 6" + kD + " 6" + kD + " 4" + kD + " | 16" + kE,
                         held);
-        a.tune(s, Horn, horn, "8E3 8r | 16D3 | 8F#3 8r | 16E3 | 8E3 8r | 16D3 | 8F#3 8r | 16G#3");
+        a.tune(s, Horn, horn, "8E3? 8r | 16D3? | 8F#3? 8r | 16E3? | 8E3? 8r | 16D3? | 8F#3? 8r | 16G#3");
         a.tune(s, Whistle, wh, chorus_a + ending);
         a.echo(s, Whistle, Echo, 6, 35, 0x30);
     };

@@ -15,7 +15,7 @@ ComposedSong harbour_gate() {
     Arrangement a({.tonic = 0, .mode = Mode::Minor,
                    .speed = 7, .bpm = 118, .tuning_cents = 9},
                   12);
-    a.gain = 2.0;
+    a.gain = 1.6;
     enum { Kick, Snare, Tom, Surf, Bass, StrA, StrB, StrC, Horn, Bell, Echo, Counter };
     // A big, slow kit in a hall: a deep kick, a snare with a long dark tail of wires, a tom
     // tuned low like a timpani and a wide, dark cymbal.
@@ -47,10 +47,10 @@ ComposedSong harbour_gate() {
                                             .vibrato = {0, 50, 3, 14}, .seed = 79}),
                             28, true);
     const std::vector<int> strings = {StrA, StrB, StrC};
-    // Amiga channels panned hard: the tune and a string voice left, the harp, the cello and the
-    // snare right, the kick and the bass horn in the middle; the bell drifts on the right.
-    a.place(Kick, 128);
-    a.place(Bass, 128);
+    // Amiga channels panned hard: the tune, a string voice and the kick left, the harp, the cello,
+    // the bass horn and the snare right; the bell drifts on the right.
+    a.place(Kick, 72);
+    a.place(Bass, 184);
     a.place(Horn, 36);
     a.place(Echo, 220);
     a.place(Surf, 216);

@@ -48,20 +48,19 @@ ComposedSong nightrun() {
                                          .attack = 2, .vibrato = {0, 16, 3, 30}, .seed = 129}),
                          26, true);
     const std::vector<int> pads = {PadA, PadB, PadC};
-    // Amiga channels panned hard: the lead left and its echo right, the hats and the plucked
-    // arpeggio right, the chip chord and the snare's fills left; the drums' channel and the bass
-    // in the middle for the low end.
-    a.place(Kick, 128);
-    a.place(Bass, 128);
-    a.place(Lead, 24);
-    a.place(Echo, 232);
-    a.place(Hat, 220);
-    a.place(Arp, 200);
-    a.place(Arp2, 40);
-    a.place(Snare, 56);
+    // Amiga channels panned hard, two voices a side: the drums' channel, the echo, the plucked
+    // arpeggio and the hats left; the bass, the lead, the chip chord and the doubling right.
+    a.place(Kick, 40);
+    a.place(Snare, 40);
+    a.place(Hat, 24);
+    a.place(Arp, 56);
+    a.place(Echo, 32);
+    a.place(Bass, 216);
+    a.place(Lead, 208);
+    a.place(Arp2, 224);
     a.place(Double, 200);
-    a.place(PadA, 32);
-    a.place(PadB, 224);
+    a.place(PadA, 40);
+    a.place(PadB, 216);
     a.place(PadC, 128);
     a.vibrato(Lead, 6, 3);
     library().habits(a, {"for night owls"});
@@ -121,7 +120,7 @@ ComposedSong nightrun() {
     a.tune(head, Bass, bs, climb_bass);
     a.tune(head, Arp, arp, climb_arp);
     a.tune(head, Lead, ld, hook);
-    a.echo(head, Lead, Echo, 3, 40, 232);
+    a.echo(head, Lead, Echo, 3, 40, 32);
 
     // The run, the verse: two bars of F sharp minor, two of D, two of B minor and two of C sharp;
     // a line that turns round the third and rises.
@@ -134,7 +133,7 @@ ComposedSong nightrun() {
         a.tune(s, Bass, bs, bFm + bFm + bD + bD + bBm + bBm + bCs + bCs_turn);
         a.tune(s, Arp, arp, aFm + aFm + aD + aD + aBm + aBm + aCs + aCs);
         a.tune(s, Lead, ld, run_a + tune_b);
-        a.echo(s, Lead, Echo, 3, 45, 232);
+        a.echo(s, Lead, Echo, 3, 45, 32);
     };
     Section run = a.section(8, "1 1 6 6 4 4 5M 5M");
     a.restart_at(run);
@@ -155,7 +154,7 @@ ComposedSong nightrun() {
         a.tune(s, Arp2, sq, chip, held);
         written::effects(a, s, Arp2, chip_fx);
         a.tune(s, Lead, ld, tune);
-        a.echo(s, Lead, Echo, 3, 45, 232);
+        a.echo(s, Lead, Echo, 3, 45, 32);
         a.doubled(s, Lead, Double, sq, -12, 60, 200);
     };
     Section climb = a.section(8, climb_chords);
@@ -178,7 +177,7 @@ ComposedSong nightrun() {
     written::chords(a, down, pads, pd, "64D4/F#4/B4 | 32D4/G4/B4 | 32C#4/F4/G#4", held);
     a.tune(down, Bass, bs, "64B1 | 32G1 | 16C#2 | 16C#1");
     a.tune(down, Lead, ld, "16D5* | 12~F#5 4E5 | 16D5* | 8A4 8F#4 | 16B4* | 8~D5 8B4 | 16C#5* | 8G#4 8C#5");
-    a.echo(down, Lead, Echo, 6, 40, 232);
+    a.echo(down, Lead, Echo, 6, 40, 32);
     a.tune(down, Arp2, sq, "64r | 16G4? | 16G4 | 16C#4 | 16C#4!", held);
     written::effects(a, down, Arp2, "64- | 16:047 | 16:047 | 16:047 | 16:047");
     written::beat(a, down, Kick, drums, std::string(64, '.') + "|s.......s.......|s.......s.......|s...s...s...s...|s.s.s.s.ssssrrrr|");
@@ -201,7 +200,7 @@ ComposedSong nightrun() {
     written::beat(a, out, Hat, hats, hRun + hRunTurn + hRun + "x.....x.....c...|");
     a.tune(out, Bass, bs, bFm + bFm + bFm + "2F#1 4r 2F#1 4r 4F#2");
     a.tune(out, Lead, ld, "2F#5 1F#5 1F#5 2F#5 2G#5 4F#5 4r | 16r | 2F#5 1F#5 1F#5 2F#5 2G#5 4F#5 4r | 2C#5 4r 2A4 4r 4F#4");
-    a.echo(out, Lead, Echo, 3, 45, 232);
+    a.echo(out, Lead, Echo, 3, 45, 32);
     written::chords(a, out, pads, pd, "48r | 2C#4/F#4/A4 4r 2C#4/F#4/A4 4r 4C#4/F#4/A4!");
     a.modulate(out, 2);
     return finish(a);
