@@ -103,10 +103,13 @@ ComposedSong miss_echo() {
         "4r 4D5 4D5 4D5 4C5 4D5 8Bb4 | 8G4 4G4 2A4 2Bb4 8~C5 4Bb4 4r | 4r 4Eb5 4Eb5 4Eb5 4D5 4Eb5 8C5 | 16~G4* 2F4 2G4 4A4 4Bb4 4C5 | "
         "4r 4D5 4D5 4D5 4C5 4D5 8F5 | 12~G5 2F5 2G5 4F5 4D5 8r | 8Eb5 4D5 4C5 8Bb4 8G4 | 16~A4* 8F#4 8r | "
         "4r 4D5 4D5 4D5 4C5 4D5 8Bb4 | 8G4 4G4 4A4 6Bb4 2C5 4D5 4r | 4r 4Eb5 4Eb5 4Eb5 4D5 4Eb5 8C5 | 16~G4 4A4 2Bb4 2C5 4D5 4C5 | ";
+    // The second time the calls come without their answers, and the echoes answer instead.
+    const std::string verse_head_calls = verse_head.substr(0, verse_head.find("4r 4D5 4D5 4D5 4C5 4D5 8Bb4 | 8G4 4G4 4A4 6Bb4")) +
+                                         "4r 4D5 4D5 4D5 4C5 4D5 8Bb4 | 32r | 4r 4Eb5 4Eb5 4Eb5 4D5 4Eb5 8C5 | 32r | ";
     const char* verse_chords = "1 1 4 4 1 1 6 5M 1 1 4 4 3 7 65M 1";
     const std::string verse_skank = chop(Gm) + chop(Gm) + chop(Cm) + chop(Cm) + chop(Gm) + chop(Gm) + chop(Eb) + chop(D) + chop(Gm) +
                                     chop(Gm) + chop(Cm) + chop(Cm) + chop(Bb) + chop(F) + "8r 2" + Eb + " 6r 8r 2" + D + " 6r | " + chop(Gm);
-    auto verse_of = [&](const Section& s, const std::string& tune_end, const std::string& kick_end) {
+    auto verse_of = [&](const Section& s, const std::string& head, const std::string& tune_end, const std::string& kick_end) {
         a.release(s, {Melodica, Siren});
         written::beat(a, s, Kick, kicks, times(times(kDrop, 3) + kDropTurn, 3) + times(kDrop, 3) + kick_end);
         written::beat(a, s, Rim, rims, times(times(rDrop, 3) + rDropTurn, 3) + times(rDrop, 3) + "................s.......s.s.rrrr|");
@@ -114,7 +117,7 @@ ComposedSong miss_echo() {
         written::beat(a, s, Shaker, shakes, times(shake, 16));
         written::chords(a, s, skank, sk, verse_skank, held);
         a.tune(s, Bass, bs, bGm + bCm + bGm + bEbD + bGm + bCm + bBbF + bTurn);
-        a.tune(s, Melodica, mel, verse_head + tune_end);
+        a.tune(s, Melodica, mel, head + tune_end);
         dub_echoes(s, false);
     };
 
@@ -129,7 +132,7 @@ ComposedSong miss_echo() {
 
     Section verse = a.section(16, verse_chords);
     a.restart_at(verse);
-    verse_of(verse, "4r 4D5 4D5 4D5 4C5 4D5 8F5 | 16F5* 4Eb5 4D5 8C5 | 8Eb5 8Bb4 8A4 8F#4 | 24G4* 8r", kDropTurn);
+    verse_of(verse, verse_head, "4r 4D5 4D5 4D5 4C5 4D5 8F5 | 16F5* 4Eb5 4D5 8C5 | 8Eb5 8Bb4 8A4 8F#4 | 24G4* 8r", kDropTurn);
 
     // The dub: steppers, the kick on every beat; the hook climbs to the top G over E flat and
     // slides down off it, twice, and answers over C minor and D.
@@ -156,9 +159,10 @@ ComposedSong miss_echo() {
     Section dub = a.section(8, "6 7 1 1 6 7 4 5M");
     dub_of(dub, "4r 4Bb4 4Eb5 4F5 8G5 8G5 | 8~F5 4F5 4Eb5 8C5 8r | 8Eb5 8~D5 8C5 8G4 | 12A4 4Bb4 16A4*", "s.......s.......s...s...s.s.rrrr|");
 
-    // The verse again: the same first twelve bars, a new answer that turns up to F and settles.
+    // The verse again: the same first eight bars, then the calls alone with the echoes answering,
+    // and a new answer that turns up to F and settles.
     Section verse2 = a.section(16, verse_chords);
-    verse_of(verse2, "4r 4D5 4F5 4G5 8F5 8D5 | 12~C5 4D5 8Eb5 8C5 | 8Bb4 8G4 8A4 8F#4 | 32G4*", "................k.....k...k.k...|");
+    verse_of(verse2, verse_head_calls, "4r 4D5 4F5 4G5 8F5 8D5 | 12~C5 4D5 8Eb5 8C5 | 8Bb4 8G4 8A4 8F#4 | 32G4*", "................k.....k...k.k...|");
     a.again(dub);
 
     // The version: the melodica leaves its hook in pieces for the echoes over C minor, G minor, A
