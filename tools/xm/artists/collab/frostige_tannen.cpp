@@ -92,9 +92,9 @@ ComposedSong frostige_tannen() {
 
     // The verse, two bars on each chord: B minor, E minor, F sharp seventh and home; then B minor,
     // E minor, G, and F sharp for a half close. The flute sings in dotted steps with grace notes.
-    const std::string verse_a = "6F#5 1G5 1F#5 2E5 2D5 | 8B4* 2C#5 2D5 | 6E5 1F#5 1E5 2D5 2C#5 | 8E5* 2r 1D5 1E5 | "
-                                "6F#5 1G5 1F#5 2E5 2C#5 | 4A#4 2C#5 2E5 4~F#5 | 6D5 1E5 1D5 2C#5 2B4 | 10B4* 2r | ";
-    const std::string verse_b = "6F#5 1G5 1F#5 2E5 2F#5 | 8B5* 2A5 2G5 | 6G5 1A5 1G5 2F#5 2E5 | 8E5* 2r 1D5 1E5 | "
+    const std::string verse_a = "6F#5 1G5 1F#5 2E5 2D5 | 8B4* 1C#5 1B4 1C#5 1D5 | 6E5 1F#5 1E5 2D5 2C#5 | 8E5* 2r 1D5 1E5 | "
+                                "6F#5 1G5 1F#5 2E5 2C#5 | 4A#4 1B4 1C#5 2E5 4~F#5 | 6D5 1E5 1D5 2C#5 2B4 | 10B4* 2r | ";
+    const std::string verse_b = "6F#5 1G5 1F#5 2E5 2F#5 | 8B5* 1C#6 1B5 1A5 1G5 | 6G5 1A5 1G5 2F#5 2E5 | 8E5* 2r 1D5 1E5 | "
                                 "6D5 1E5 1D5 2C#5 2B4 | 4B4 2C#5 2D5 4G5 | 6F#5 1G5 1F#5 2E5 2C#5 | 10A#4* 2r";
     // The bass: the root on one, the fifth on three, walking into the next chord every second bar.
     const std::string bass_a = "6B2 2r 4F#2 | 6B2 2r 2C#3 2D3 | 6E2 2r 4B2 | 6E2 2r 2F#2 2E2 | "
@@ -127,9 +127,9 @@ ComposedSong frostige_tannen() {
 
     // The chorus in D major: two bars of D, of A, of B minor and of F sharp, then D, G, and E
     // minor and F sharp a bar each back to B minor. The glockenspiel plays the waltz's after-beats.
-    const std::string chorus_a = "2F#5! 2F#5 2F#5 1G5 1F#5 4A5 | 8F#5* 2E5 2D5 | 2E5 2E5 2E5 1F#5 1E5 4C#5 | 8A4* 2B4 2C#5 | "
+    const std::string chorus_a = "2F#5! 2F#5 2F#5 1G5 1F#5 4A5 | 8F#5* 1G5 1F#5 1E5 1D5 | 2E5 2E5 2E5 1F#5 1E5 4C#5 | 8A4* 1B4 1A4 1B4 1C#5 | "
                                  "2D5 2D5 2D5 1E5 1D5 4F#5 | 6B5* 2A5 2F#5 2D5 | 4E5 1F#5 1E5 2D5 2C#5 2E5 | 10C#5* 2r | ";
-    const std::string chorus_b = "2F#5! 2F#5 2F#5 1G5 1F#5 4A5 | 8A5* 2B5 2A5 | 4B5 2A5 2G5 2F#5 2G5 | 8D5* 2E5 2F#5 | "
+    const std::string chorus_b = "2F#5! 2F#5 2F#5 1G5 1F#5 4A5 | 8A5* 1B5 1A5 1G5 1A5 | 4B5 2A5 2G5 2F#5 2G5 | 8D5* 1E5 1D5 1E5 1F#5 | "
                                  "4G5 1F#5 1E5 2D5 2E5 2G5 | 4F#5 2E5 1D5 1C#5 4A#4 | 6B4 1C#5 1D5 4F#5 | 10B4* 2r";
     const std::string chorus_b2 = "2F#5! 2F#5 2F#5 1G5 1A5 4B5 | 8A5* 1B5 1A5 2F#5 | 2G5 2G5 2G5 1A5 1G5 4E5 | 6D5* 2E5 2F#5 2G5 | "
                                   "4G5 1A5 1G5 2F#5 2E5 2G5 | 4F#5 1G5 1F#5 2E5 2C#5 2A#4 | 6B4 1C#5 1D5 4~F#5 | 10B4* 2r";
