@@ -85,7 +85,6 @@ ComposedSong late_train() {
     const std::string bD = "3D2 1D2 2A2 2B2 2C3 2A2 2F#2 2E2 | ", bD2 = "3D2 1D2 2A2 2D2 2C2 2A1 2B1 2C2 | ";
     const std::string bF = "3F1 1F1 2C2 2F2 2E2 2C2 2A1 2G1 | ", bE = "3E1 1E1 2B1 2E2 2D2 2B1 2G#1 2B1 | ";
     const std::string bC = "3C2 1C2 2G1 2C2 2E2 2G1 2A1 2B1 | ", bG = "3G1 1G1 2D2 2G1 2B1 2D2 2E2 2F#2 | ";
-    const std::string bDm = "3D2 1D2 2A1 2D2 2F2 2A1 2C2 2D2 | ";
     // The e-piano's comping, rootless voicings: A minor seventh, D ninth, F major seventh, E
     // seventh, C, G, D minor.
     auto comp = [](const std::string& v) { return "6" + v + " 6" + v + "? 4" + v + "? | 6" + v + " 4r 6" + v + "? | "; };

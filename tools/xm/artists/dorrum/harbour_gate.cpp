@@ -85,7 +85,6 @@ ComposedSong harbour_gate() {
     const std::string hG = "2G2 2D3 2G3 1Ab3 1B3 2D4 2Ab3 2G3 2D3 | ";
     const std::string hG_run = "2G2 2D3 2G3 1Ab3 1B3 2D4 1F4 1D4 1B3 1Ab3 1G3 1F3 | ";
     const std::string hGm = "2G2 2D3 2G3 1Bb3 1C4 2D4 2Bb3 2G3 2D3 | ";
-    const std::string hEb = "2Eb3 2Bb3 2Eb4 1F4 1G4 2Bb4 2F4 2Eb4 2Bb3 | ";
     const std::string hDb = "2Db3 2Ab3 2Db4 1Eb4 1F4 2Ab4 2Eb4 2Db4 2Ab3 | ";
     // Over the gate the figure opens out: every other note an octave up, in sixteenths at the top.
     const std::string hAb_up = "2Ab2 2Eb3 2C4 1Eb4 1Ab4 2C5 1Bb4 1Ab4 2Eb4 2C4 | ";

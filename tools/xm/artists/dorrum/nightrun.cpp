@@ -70,7 +70,6 @@ ComposedSong nightrun() {
     const std::vector<Hit> drums = {{'k', kick}, {'K', kick, at(kick, 120)}, {'s', snare}, {'S', snare, at(snare, 125)},
                                     {'g', snare, at(snare, 35)}, {'r', snare, at(snare, 80), xm::fx::kExtended, 0x92}};
     const std::vector<Hit> hats = {{'x', hat}, {'h', hat, at(hat, 55)}, {'o', open_hat}, {'c', crash}};
-    const std::vector<Hit> extra = {{'c', crash}, {'s', snare, at(snare, 70)}, {'r', snare, at(snare, 60), xm::fx::kExtended, 0x91}};
     const TuneStyle held{.tail_slide = 0};
     auto times = [](const std::string& bar, int n) {
         std::string out;
