@@ -13,7 +13,7 @@ namespace songs::dorrum {
 // and four on G, the last gate, and the quay on G, which leads the loop back into the verse.
 ComposedSong harbour_gate() {
     Arrangement a({.tonic = 0, .mode = Mode::Minor,
-                   .speed = 7, .bpm = 118, .tuning_cents = 9},
+                   .speed = 7, .bpm = 110, .tuning_cents = 9},
                   12);
     a.gain = 1.6;
     enum { Kick, Snare, Tom, Surf, Bass, StrA, StrB, StrC, Horn, Bell, Echo, Counter };
