@@ -100,8 +100,8 @@ ComposedSong miss_echo() {
     // The verse: an offbeat call round the fifth that drops to the tonic, the same a fourth up over
     // C minor sliding down, then rising to the top G and back down to the D chord's A.
     const std::string verse_head =
-        "4r 4D5 4D5 4D5 4C5 4D5 8Bb4 | 8G4 4G4 2A4 2Bb4 8~C5 4Bb4 4r | 4r 4Eb5 4Eb5 4Eb5 4D5 4Eb5 8C5 | 16~G4* 2F4 2G4 4A4 4Bb4 4C5 | "
-        "4r 4D5 4D5 4D5 4C5 4D5 8F5 | 12~G5 2F5 2G5 4F5 4D5 8r | 8Eb5 4D5 4C5 8Bb4 8G4 | 16~A4* 8F#4 8r | "
+        "4r 4D5 4D5 2D5 2Eb5 4C5 4D5 6Bb4 2A4 | 8G4 4G4 2A4 2Bb4 8~C5 4Bb4 4r | 4r 4Eb5 4Eb5 2Eb5 2F5 4D5 4Eb5 6C5 2Bb4 | 16~G4* 2F4 2G4 4A4 4Bb4 4C5 | "
+        "4r 4D5 4D5 2D5 2Eb5 4C5 4D5 6~F5 2F#5 | 12~G5 2F5 2G5 4F5 4D5 8r | 6Eb5 2F5 4D5 4C5 6Bb4 2A4 8G4 | 16~A4* 8F#4 8r | "
         "4r 4D5 4D5 4D5 4C5 4D5 8Bb4 | 8G4 4G4 4A4 6Bb4 2C5 4D5 4r | 4r 4Eb5 4Eb5 4Eb5 4D5 4Eb5 8C5 | 16~G4 4A4 2Bb4 2C5 4D5 4C5 | ";
     // The second time the calls come without their answers, and the echoes answer instead.
     const std::string verse_head_calls = verse_head.substr(0, verse_head.find("4r 4D5 4D5 4D5 4C5 4D5 8Bb4 | 8G4 4G4 4A4 6Bb4")) +
@@ -137,7 +137,7 @@ ComposedSong miss_echo() {
     // The dub: steppers, the kick on every beat; the hook climbs to the top G over E flat and
     // slides down off it, twice, and answers over C minor and D.
     auto chop8 = [](const std::string& v) { return "4r 2" + v + " 2r 4r 2" + v + " 2r 4r 2" + v + " 2r 4r 2" + v + " 2r | "; };
-    const std::string dub_hook = "4r 4Bb4 4Eb5 2F5 2F#5 8~G5 8G5 | 8~F5 4F5 4Eb5 8C5 8r | 4r 4Bb4 4D5 4F5 8G5 8G5 | 8~F5 4F5 4D5 16r | ";
+    const std::string dub_hook = "4r 4Bb4 4Eb5 2F5 2F#5 8~G5 8G5 | 8~F5 4F5 4Eb5 8C5 8r | 4r 4Bb4 4D5 2F5 2F#5 8~G5 6G5 2F5 | 8~F5 4F5 4D5 16r | ";
     const std::string dub_bass = "8Eb2 4r 4Eb2 8Bb1 4C2 4D2 | 8F2 4r 4F2 8C2 4D2 4Eb2 | 8G1 4r 4G1 8D2 4F2 4D2 | 8G1 4r 4Bb1 4C2 4D2 4F2 4G2 | "
                                  "8Eb2 4r 4Eb2 8Bb1 4C2 4D2 | 8F2 4r 4F2 8C2 4D2 4Eb2 | 8C2 4r 4C2 8G1 4Bb1 4C2 | 8D2 4r 4D2 8A1 4C2 4F#1";
     const std::string kFour = "k.......k.......k.......k.......|";
@@ -157,7 +157,7 @@ ComposedSong miss_echo() {
         a.echo(s, Siren, SirenEcho, 8, 45, 200);
     };
     Section dub = a.section(8, "6 7 1 1 6 7 4 5M");
-    dub_of(dub, "4r 4Bb4 4Eb5 4F5 8G5 8G5 | 8~F5 4F5 4Eb5 8C5 8r | 8Eb5 8~D5 8C5 8G4 | 12A4 4Bb4 16A4*", "s.......s.......s...s...s.s.rrrr|");
+    dub_of(dub, "4r 4Bb4 4Eb5 4F5 8G5 8G5 | 8~F5 4F5 4Eb5 8C5 8r | 6Eb5 2F5 8~D5 6C5 2Bb4 8G4 | 12A4 2Bb4 2C5 16A4*", "s.......s.......s...s...s.s.rrrr|");
 
     // The verse again: the same first eight bars, then the calls alone with the echoes answering,
     // and a new answer that turns up to F and settles.
