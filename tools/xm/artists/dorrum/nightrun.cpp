@@ -66,9 +66,11 @@ ComposedSong nightrun() {
     library().habits(a, {"for night owls"});
     using written::Hit;
     auto at = [&](int instrument, int percent) { return a.volume_of(instrument) * percent / 100; };
-    // Kick and snare share a channel, as on a four-voice machine.
+    // Kick and snare share a channel, as on a four-voice machine; p plays the snare from a little
+    // way in, its attack left out.
     const std::vector<Hit> drums = {{'k', kick}, {'K', kick, at(kick, 120)}, {'s', snare}, {'S', snare, at(snare, 125)},
-                                    {'g', snare, at(snare, 35)}, {'r', snare, at(snare, 80), xm::fx::kExtended, 0x92}};
+                                    {'g', snare, at(snare, 35)}, {'r', snare, at(snare, 80), xm::fx::kExtended, 0x92},
+                                    {'p', snare, at(snare, 70), xm::fx::kSampleOffset, 0x03}};
     const std::vector<Hit> hats = {{'x', hat}, {'h', hat, at(hat, 55)}, {'o', open_hat}, {'c', crash}};
     const TuneStyle held{.tail_slide = 0};
     auto times = [](const std::string& bar, int n) {
@@ -96,7 +98,7 @@ ComposedSong nightrun() {
 
     // The drums' bars.
     const std::string dRun = "k...s...k.k.s...|", dRunTurn = "k...s...k.k.s.gk|", dRunFill = "k...s...k.s.ssrr|";
-    const std::string dClimb = "k...s..kk...s...|", dClimbTurn = "k...s..kk...s.gg|", dClimbFill = "k.s.s.k.s.s.rrrr|";
+    const std::string dClimb = "k...s..kk...s..p|", dClimbTurn = "k...s..kk...s.gg|", dClimbFill = "k.s.s.k.s.s.rrrr|";
     const std::string dFour = "k...k...k...k...|";
     const std::string hRun = "x.h.x.h.x.h.o.h.|", hRunTurn = "x.h.x.h.x.hhx.o.|", hClimb = "x.o.x.o.x.o.x.o.|", hClimbTurn = "x.o.x.o.x.o.xxxx|";
 
