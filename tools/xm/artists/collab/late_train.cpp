@@ -80,15 +80,16 @@ ComposedSong late_train() {
     const std::string k1 = "x.....x...x.....|", k2 = "x.....x...x...q.|", kChorus = "x.....x.x.....x.|";
     const std::string s1 = "....x..g....x.g.|", s2 = "....x..g....x.gg|", sChorus = "....X..g....X..g|";
     const std::string w1 = "X.h.X.hsX.h.X.h.|", w2 = "X.h.X.h.X.h.Xhhh|", wChorus = "X.hsX.hsX.hsX.hs|", wJoint = "XhhsXhhsXhhsXhhs|";
-    // The upright's riff, a bar on each chord: the root, its fifth and octave and a walk down.
-    const std::string bAm = "3A1 1A1 2E2 2A2 2G2 2E2 2D2 2E2 | ", bAm2 = "3A1 1A1 2E2 2A2 2G2 2E2 2C2 2B1 | ";
-    const std::string bD = "3D2 1D2 2A2 2B2 2C3 2A2 2F#2 2E2 | ", bD2 = "3D2 1D2 2A2 2D2 2C2 2A1 2B1 2C2 | ";
-    const std::string bF = "3F1 1F1 2C2 2F2 2E2 2C2 2A1 2G1 | ", bE = "3E1 1E1 2B1 2E2 2D2 2B1 2G#1 2B1 | ";
-    const std::string bC = "3C2 1C2 2G1 2C2 2E2 2G1 2A1 2B1 | ", bG = "3G1 1G1 2D2 2G1 2B1 2D2 2E2 2F#2 | ";
-    // The e-piano's comping, rootless voicings: A minor seventh, D ninth, F major seventh, E
-    // seventh, C, G, D minor.
+    // The upright's riff, a bar on each chord: the root, its fifth and octave, the root again on
+    // three and a walk to the next.
+    const std::string bAm = "3A1 1A1 2E2 2A2 3A1 1A1 2G2 2E2 | ", bAm2 = "3A1 1A1 2E2 2A2 3A1 1A1 2C2 2B1 | ";
+    const std::string bD = "3D2 1D2 2A2 2B2 3D2 1D2 2C3 2A2 | ", bD2 = "3D2 1D2 2A2 2D2 3D2 1D2 2A1 2C2 | ";
+    const std::string bF = "3F1 1F1 2C2 2F2 3F1 1F1 2A1 2C2 | ", bE = "3E1 1E1 2B1 2E2 3E1 1E1 2G#1 2B1 | ";
+    const std::string bC = "3C2 1C2 2G1 2C2 3C2 1C2 2A1 2B1 | ", bG = "3G1 1G1 2D2 2G1 3G1 1G1 2E2 2F#2 | ";
+    // The e-piano's comping, shell voicings over the bass: A minor seventh, D with its sixth and
+    // ninth, F, E seventh, C, G, D minor.
     auto comp = [](const std::string& v) { return "6" + v + " 6" + v + "? 4" + v + "? | 6" + v + " 4r 6" + v + "? | "; };
-    const std::string kAm = "G3/C4/E4", kD = "F#3/C4/E4", kF = "E3/A3/C4", kE = "D3/G#3/B3", kC = "E3/G3/C4", kG = "D3/G3/B3",
+    const std::string kAm = "A3/C4/G4", kD = "F#3/A3/E4", kF = "F3/A3/C4", kE = "D3/G#3/B3", kC = "E3/G3/C4", kG = "D3/G3/B3",
                       kDm = "F3/A3/D4";
 
     // The verse: two bars of A minor, two of D (the mode's bright sixth), back to A minor, F, and E.
@@ -185,7 +186,7 @@ ComposedSong late_train() {
     written::beat(a, crossing, Snare, brushes, s1 + s1 + s1 + "....x..g..x.xrrr|");
     a.tune(crossing, Bass, bs, bE + bE + bE + "3E1 1E1 2B1 2E2 2D2 2B1 2C2 2D2 | ");
     written::chords(a, crossing, keys_ch, keys, "32" + kE + " | 16D3/G3/B3 | 16" + kE, held);
-    a.tune(crossing, Whistle, wh, "2E5 1E5 1E5 4~G#5 8E5* | 16r | 2E5 1E5 1E5 4~G#5 4E5 4D5 | 12B4* 4r");
+    a.tune(crossing, Whistle, wh, "2E5 1E5 1E5 4~G#5 8E5* | 16r | 2E5 1E5 1E5 4~G5 4E5 4D5 | 12B4* 4r");
     a.echo(crossing, Whistle, Echo, 6, 40, 0x30);
     return finish(a);
 }

@@ -91,8 +91,8 @@ ComposedSong miss_echo() {
     const std::string Gm = "Bb3/D4/G4", Cm = "C4/Eb4/G4", Eb = "Bb3/Eb4/G4", D = "A3/D4/F#4", F = "A3/C4/F4", Bb = "Bb3/D4/F4",
                       Ab = "C4/Eb4/Ab4";
     // The bass, two bars on a chord: the root held, up to the third and fifth and walking back.
-    const std::string bGm = "6G1 2r 4G1 4Bb1 6D2 2r 4C2 4Bb1 | 6G1 2r 4F1 4G1 8r 4D2 4F1 | ";
-    const std::string bCm = "6C2 2r 4C2 4Eb2 6G2 2r 4F2 4Eb2 | 6C2 2r 4Bb1 4C2 8r 4G1 4Bb1 | ";
+    const std::string bGm = "6G1 2r 4G1 4Bb1 6D2 2r 4C2 4Bb1 | 6G1 2r 4F1 4G1 8r 4D2 4G1 | ";
+    const std::string bCm = "6C2 2r 4C2 4Eb2 6G2 2r 4F2 4Eb2 | 6C2 2r 4Bb1 4C2 8r 4G1 4C2 | ";
     const std::string bEbD = "6Eb2 2r 4Eb2 4G2 6Bb1 2r 4Bb1 4G1 | 6D2 2r 4D2 4F#2 6A1 2r 4C2 4F#1 | ";
     const std::string bBbF = "6Bb1 2r 4Bb1 4D2 6F2 2r 4D2 4Bb1 | 6F1 2r 4F1 4A1 6C2 2r 4Eb2 4F#1 | ";
     const std::string bTurn = "6Eb2 2r 4Eb2 4G2 6D2 2r 4F#2 4A1 | 6G1 2r 4G1 4Bb1 6D2 2r 4C2 4Bb1 | ";
