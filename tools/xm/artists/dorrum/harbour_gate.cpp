@@ -49,8 +49,8 @@ ComposedSong harbour_gate() {
     const std::vector<int> strings = {StrA, StrB, StrC};
     // Amiga channels panned hard: the tune, a string voice and the kick left, the harp, the cello,
     // the bass horn and the snare right; the bell drifts on the right.
-    a.place(Kick, 72);
-    a.place(Bass, 184);
+    a.place(Kick, 48);
+    a.place(Bass, 208);
     a.place(Horn, 36);
     a.place(Echo, 220);
     a.place(Surf, 216);
