@@ -1,5 +1,6 @@
 #include "tools/xm/artists/collab/collab.h"
 #include "tools/xm/artists/vintu/vintu.h"
+#include "tools/xm/compose/written.h"
 #include "tools/xm/synth/synth.h"
 
 #include <string>
@@ -8,17 +9,19 @@ namespace songs::collab {
 
 using namespace songs::vintu;
 
-// Frosty firs: harmonic minor in the snow; a flute over a choir-like pad, sleigh bells, a
-// glockenspiel that chimes, and a cello under the last chorus.
-// Form: a bar of drums to open, the verse in B minor, the chorus turning to D major, the verse
-// written out again with the glockenspiel answering, the chorus twice note for note, a still
-// passage from C major (the Neapolitan) to F sharp that slows, the chorus once more with the
-// cello, and a B major chord held by the band to close.
+// Frosty firs: a slow waltz in B harmonic minor, speed 5; a flute over a choir held two bars a
+// chord, the bass on one and three, sleigh bells in eighths, brushes, a glockenspiel on the
+// after-beats and a cello under the last chorus.
+// Form: the sleigh coming (two bars of bells, kick and bass), the verse, the chorus turning to D
+// major, the verse again with a new answer and the glockenspiel replying, the chorus with a new
+// answer, a still passage on the Neapolitan C major and F sharp that slows, the last chorus with
+// the cello, and the music box: the glockenspiel alone with the chorus's first line as the tempo
+// runs down.
 ComposedSong frostige_tannen() {
     Arrangement a({.tonic = 11,
-                   .mode = Mode::HarmonicMinor, .speed = 6, .bpm = 84, .tuning_cents = 11},
+                   .mode = Mode::HarmonicMinor, .speed = 5, .bpm = 84, .beats_per_bar = 3, .tuning_cents = 11},
                   12);
-    a.gain = 2.2;
+    a.gain = 1.15;
     enum { Kick, Snare, Sleigh, Bass, ChoirA, ChoirB, ChoirC, Glock, Flute, Echo, Low, Tom };
     // 16-bit samples at 22 kHz. Soft drums in the snow: a deep, round kick (felt on a big head),
     // a dark brushed snare whose wires hiss and stop, a low tom; each sample tuned by ear on its
@@ -49,113 +52,153 @@ ComposedSong frostige_tannen() {
                             30, true, -6);
     const int tom = a.add(library().drum("low tom", synth::Drum::LowTom, kit, 99), 40, false);
     const std::vector<int> choir_ch = {ChoirA, ChoirB, ChoirC};
-    amiga_stereo(a, 80, {Kick, Bass, Flute});
-    spread(a, choir_ch, 80);
+    // Wide: the choir's voices left, centre and right, the glockenspiel drifting on the left, the
+    // cello left and the sleigh bells and the snare right; kick, bass and flute in the middle.
+    a.place(Kick, 128);
+    a.place(Bass, 128);
+    a.place(Flute, 128);
+    a.place(ChoirA, 24);
+    a.place(ChoirB, 128);
+    a.place(ChoirC, 232);
+    a.place(Sleigh, 200);
+    a.place(Snare, 168);
+    a.place(Tom, 96);
+    a.place(Low, 72);
+    a.place(Echo, 40);
     a.wander(Glock, 30, 110, 6);
-    a.place(Low, 70);  // the cello left, the sleigh bells and the snare right
-    a.swing(1, 2);
+    a.vibrato(Flute, 5, 2);
+    a.vibrato(Low, 4, 3);
     library().habits(a, {"qef & vintu in the snow", "god jul!"});
+    using written::Hit;
+    auto at = [&](int instrument, int percent) { return a.volume_of(instrument) * percent / 100; };
+    const std::vector<Hit> kicks = {{'k', kick}, {'q', kick, at(kick, 55)}};
+    const std::vector<Hit> brushes = {{'s', snare, at(snare, 80)},
+                                      {'S', snare},
+                                      {'g', snare, at(snare, 35)},
+                                      {'r', snare, at(snare, 60), xm::fx::kExtended, 0x92}};
+    const std::vector<Hit> bells = {{'x', sleigh}, {'h', sleigh, at(sleigh, 60)}, {'g', sleigh, at(sleigh, 35)}};
+    const std::vector<Hit> toms = {{'t', tom}, {'m', tom, at(tom, 80), 0, 0, 54}};
+    const TuneStyle held{.tail_slide = 0};
 
-    // The verse: up a fourth to the tonic and on to the fifth and down through E minor to a half close; the
-    // same again, closing at home through the leading note.
-    const std::string verse_head = "2F#4 2B4 2C#5 2D5 4F#5 4E5 | 4E5 2E5 2D5 4C#5 4B4 | ";
-    const std::string verse_tune = verse_head + "4D5 4C#5 4B4 4D5 | 12C#5* 4r";
-    const std::string verse_home_tune = verse_head + "4A#4 2B4 2C#5 4E5 4C#5 | 12B4* 4r";
-    // The second verse's answer, written out: it climbs to G, slid into, and runs on.
-    const std::string verse_turn_tune = "2B4 2B4 2C#5 2D5 4~G5 4F#5 | 4E5 2F#5 2E5 4D5 4B4 | 4A#4 2B4 2C#5 4E5 4C#5 | 12B4* 4r";
-    // The chorus, in D major: the third sung and up to A, answered down from E; again, reaching
-    // B at the top, and led back to F sharp.
-    const std::string chorus_hook = "2F#5! 2F#5 2F#5 2G5 4A5 4F#5";
-    const std::string chorus_tune = chorus_hook + " | 4E5 2E5 2F#5 4E5 4C#5 | 4D5 2D5 2E5 4F#5 4D5 | 4E5 4D5 8B4* | " + chorus_hook +
-                                    " | 2E5 2E5 2F#5 2G5 8A5* | 2B5 2B5 2A5 2G5 4F#5 4E5 | 4D5 2C#5 2B4 8A#4*";
-    // The glockenspiel's chimes over the chorus, one a bar, and its answers in the second verse.
-    const std::string chorus_chimes = "16D6 | 16C#6 | 16B5 | 16B5 | 16A5 | 16A5 | 16B5 | 16A#5";
-    const std::string verse_answers = "12r 2F#5 2E5 | 16D5 | 16r | 4r 4F#5 4D5 4B4";
-    auto verse_band = [&](const Section& s, bool busy) {
-        a.pads(s, choir_ch, choir, 4, ".");
-        a.drums(s, Kick, kick, busy ? "x.........x.....x.........x.x..." : "x.........x.....");
-        a.drums(s, Snare, snare, "........x...............x.....g.");
-        a.drums(s, Sleigh, sleigh, busy ? "x.h.x.h.x.h.x.hgx.h.x.h.xhh.x.hg" : "x.h.x.h.x.h.x.hg");
-        a.bass(s, Bass, bs, busy ? "R.......R...R.A.R.......F...R.C." : "R.......R...R.A.", 2);
+    // A slow waltz, twelve rows a bar. The band's bars, written once and copied: the kick on one
+    // (and softly on three), brushes on two and three, the sleigh bells in eighths.
+    const std::string k1 = "k.......q...|", k2 = "k...........|", kTurn = "k.......k.k.|";
+    const std::string s1 = "....s...s...|", s2 = "....s...s.g.|", sTurn = "....s.g.rrrr|";
+    const std::string j1 = "x.h.x.h.x.h.|", j2 = "x.h.x.h.xhhg|", jOpen = "x...h...h...|";
+    auto times = [](const std::string& bar, int n) {
+        std::string out;
+        for (int k = 0; k < n; ++k) out += bar;
+        return out;
+    };
+    // Four bars of the waltz, the last turning into the next phrase.
+    const std::string kPhrase = k1 + k2 + k1 + kTurn, sPhrase = s1 + s1 + s1 + s2, jPhrase = j1 + j1 + j1 + j2;
+
+    // The verse, two bars on each chord: B minor, E minor, F sharp seventh and home; then B minor,
+    // E minor, G, and F sharp for a half close. The flute sings in dotted steps with grace notes.
+    const std::string verse_a = "6F#5 1G5 1F#5 2E5 2D5 | 8B4* 1C#5 1B4 1C#5 1D5 | 6E5 1F#5 1E5 2D5 2C#5 | 8E5* 2r 1D5 1E5 | "
+                                "6F#5 1G5 1F#5 2E5 2C#5 | 4A#4 1B4 1C#5 2E5 4~F#5 | 6D5 1E5 1D5 2C#5 2B4 | 10B4* 2r | ";
+    const std::string verse_b = "6F#5 1G5 1F#5 2E5 2F#5 | 8B5* 1C#6 1B5 1A5 1G5 | 6G5 1A5 1G5 2F#5 2E5 | 8E5* 2r 1D5 1E5 | "
+                                "6D5 1E5 1D5 2C#5 2B4 | 4B4 2C#5 2D5 4G5 | 6F#5 1G5 1F#5 2E5 2C#5 | 10A#4* 2r";
+    // The bass: the root on one, the fifth on three, walking into the next chord every second bar.
+    const std::string bass_a = "6B2 2r 4F#2 | 6B2 2r 2C#3 2D3 | 6E2 2r 4B2 | 6E2 2r 2F#2 2E2 | "
+                               "6F#2 2r 4C#3 | 6F#2 2r 2E2 2C#2 | 6B1 2r 4F#2 | 6B1 2r 2C#2 2D2 | ";
+    const std::string bass_b = "6B1 2r 4F#2 | 6B1 2r 2C#2 2D2 | 6E2 2r 4B1 | 6E2 2r 2F#2 2E2 | "
+                               "6G2 2r 4D2 | 6G2 2r 2A2 2G2 | 6F#2 2r 4C#2 | 6F#2 2r 2E2 2C#2";
+    const std::string choir_a = "24D4/F#4/B4? | 24E4/G4/B4? | 24C#4/E4/A#4? | 24D4/F#4/B4? | ";
+    const std::string choir_b = "24D4/F#4/B4? | 24E4/G4/B4? | 24D4/G4/B4? | 24C#4/F#4/A#4?";
+    const char* verse_chords = "1 1 4 4 5M7 5M7 1 1 1 1 4 4 6 6 5M 5M";
+    auto verse_of = [&](const Section& s, const std::string& tune_b, const std::string& drums_b) {
+        a.release(s, {Echo, Low, Glock});
+        written::beat(a, s, Kick, kicks, kPhrase + kPhrase + kPhrase + (drums_b.empty() ? kPhrase : k1 + k2 + kTurn + "k...k.k.k.k.|"));
+        written::beat(a, s, Snare, brushes, sPhrase + sPhrase + sPhrase + (drums_b.empty() ? sPhrase : drums_b));
+        written::beat(a, s, Sleigh, bells, jPhrase + jPhrase + jPhrase + jPhrase);
+        a.tune(s, Bass, bs, bass_a + bass_b);
+        written::chords(a, s, choir_ch, choir, choir_a + choir_b, held);
+        a.tune(s, Flute, fl, verse_a + tune_b);
     };
 
-    // A bar of drums to open: the tom and the kick under the sleigh bells, the snare rolling in.
-    Section opening = a.section(1, "1");
-    a.drums(opening, Kick, kick, "x.......x...x.x.");
-    a.drums(opening, Tom, tom, "....x.x.....x...");
-    a.drums(opening, Snare, snare, "........x.x.rrrr");
-    a.drums(opening, Sleigh, sleigh, "x.x.x.x.x.x.x.x.");
+    // The sleigh comes: two bars of the bells and the kick on B, the bass under them.
+    Section opening = a.section(2, "1 1");
+    written::beat(a, opening, Kick, kicks, k2 + k1);
+    written::beat(a, opening, Sleigh, bells, jOpen + j2);
+    a.tune(opening, Bass, bs, "6B1 2r 4F#2 | 6B1 2r 2C#2 2D2");
+    a.tune(opening, Glock, glock, "4r 4F#5 4D5 | 4r 4F#5 2B5 2C#6");
 
-    Section verse = a.section(4, "1 4 1 5");
+    Section verse = a.section(16, verse_chords);
     a.restart_at(verse);
-    a.release(verse, {Echo, Low, Glock});
-    verse_band(verse, false);
-    a.tune(verse, Flute, fl, verse_tune);
-    Section verse_home = a.section(4, "1 4 57 1");
-    verse_band(verse_home, false);
-    a.tune(verse_home, Flute, fl, verse_home_tune);
+    verse_of(verse, verse_b, "");
 
-    // The chorus: the flute's tune with its echo over the band, the glockenspiel chiming.
-    const char* chorus_chords = "3M b7 1 6 3M b7 6 5";
-    auto chorus = [&](const Section& s) {
-        a.pads(s, choir_ch, choir, 4, ".");
-        a.drums(s, Kick, kick, "x.......x.......");
-        a.drums(s, Snare, snare, "....x.......x...");
-        a.drums(s, Sleigh, sleigh, "xhxhxhxhxhxhxhxhx.h.x.h.xhxhxhxh");
-        a.bass(s, Bass, bs, "R...R...F...A...", 2);
-        a.tune(s, Flute, fl, chorus_tune);
-        a.echo(s, Flute, Echo, 6, 35, 0x40);
-        a.tune(s, Glock, glock, chorus_chimes);
+    // The chorus in D major: two bars of D, of A, of B minor and of F sharp, then D, G, and E
+    // minor and F sharp a bar each back to B minor. The glockenspiel plays the waltz's after-beats.
+    const std::string chorus_a = "2F#5! 2F#5 2F#5 1G5 1F#5 4A5 | 8F#5* 1G5 1F#5 1E5 1D5 | 2E5 2E5 2E5 1F#5 1E5 4C#5 | 8A4* 1B4 1A4 1B4 1C#5 | "
+                                 "2D5 2D5 2D5 1E5 1D5 4F#5 | 6B5* 2A5 2F#5 2D5 | 4E5 1F#5 1E5 2D5 2C#5 2E5 | 10C#5* 2r | ";
+    const std::string chorus_b = "2F#5! 2F#5 2F#5 1G5 1F#5 4A5 | 8A5* 1B5 1A5 1G5 1A5 | 4B5 2A5 2G5 2F#5 2G5 | 8D5* 1E5 1D5 1E5 1F#5 | "
+                                 "4G5 1F#5 1E5 2D5 2E5 2G5 | 4F#5 2E5 1D5 1C#5 4A#4 | 6B4 1C#5 1D5 4F#5 | 10B4* 2r";
+    const std::string chorus_b2 = "2F#5! 2F#5 2F#5 1G5 1A5 4B5 | 8A5* 1B5 1A5 2F#5 | 2G5 2G5 2G5 1A5 1G5 4E5 | 6D5* 2E5 2F#5 2G5 | "
+                                  "4G5 1A5 1G5 2F#5 2E5 2G5 | 4F#5 1G5 1F#5 2E5 2C#5 2A#4 | 6B4 1C#5 1D5 4~F#5 | 10B4* 2r";
+    const std::string chorus_bass_a = "6D2 2r 4A2 | 6D2 2r 2E2 2F#2 | 6A1 2r 4E2 | 6A1 2r 2C#2 2A1 | "
+                                      "6B1 2r 4F#2 | 6B1 2r 2A1 2G1 | 6F#1 2r 4C#2 | 6F#1 2r 2A#1 2C#2 | ";
+    const std::string chorus_bass_b = "6D2 2r 4A2 | 6D2 2r 2E2 2F#2 | 6G2 2r 4D2 | 6G2 2r 2F#2 2E2 | "
+                                      "6E2 2r 4B1 | 6F#2 2r 4C#2 | 6B1 2r 4F#2 | 6B1 2r 2C#2 2D2";
+    const std::string chorus_choir_a = "24D4/F#4/A4 | 24C#4/E4/A4 | 24D4/F#4/B4 | 24C#4/F#4/A#4 | ";
+    const std::string chorus_choir_b = "24D4/F#4/A4 | 24D4/G4/B4 | 12E4/G4/B4 | 12C#4/E4/A#4 | 24D4/F#4/B4";
+    const std::string chimes_a = "4r 4A5 4F#5 | 4r 4A5 4F#5 | 4r 4A5 4E5 | 4r 4A5 4C#6 | 4r 4B5 4F#5 | 4r 4B5 4D6 | 4r 4A#5 4F#5 | 4r 4A#5 4C#6 | ";
+    const std::string chimes_b = "4r 4A5 4F#5 | 4r 4A5 4D6 | 4r 4B5 4G5 | 4r 4B5 4D6 | 4r 4G5 4E5 | 4r 4A#5 4F#5 | 4r 4B5 4F#5 | 4r 2B5 2D6 4F#6";
+    const char* chorus_chords = "3M 3M b7 b7 1 1 5M 5M 3M 3M 6 6 4 5M 1 1";
+    const std::string kChorus = "k.......k...|", sChorus = "....S...s...|", jChorus = "xhxhxhxhxhxh|";
+    auto chorus_of = [&](const Section& s, const std::string& tune_b, const std::string& last_bar) {
+        a.release(s, {Low});
+        written::beat(a, s, Kick, kicks, times(kChorus, 3) + kTurn + times(kChorus, 3) + kTurn + times(kChorus, 3) + kTurn + times(kChorus, 3) + "k...k.k.k.k.|");
+        written::beat(a, s, Snare, brushes, times(sChorus, 3) + s2 + times(sChorus, 3) + sTurn + times(sChorus, 3) + s2 + times(sChorus, 3) + last_bar);
+        written::beat(a, s, Sleigh, bells, times(jChorus, 7) + j2 + times(jChorus, 7) + j2);
+        a.tune(s, Bass, bs, chorus_bass_a + chorus_bass_b);
+        written::chords(a, s, choir_ch, choir, chorus_choir_a + chorus_choir_b, held);
+        a.tune(s, Flute, fl, chorus_a + tune_b);
+        a.echo(s, Flute, Echo, 3, 35, 40);
+        a.tune(s, Glock, glock, chimes_a + chimes_b);
     };
-    // Written once and played note for note.
-    Section snow = a.section(8, chorus_chords);
-    a.release(snow, {Echo, Low});
-    chorus(snow);
-    a.fill(snow, Snare, snare, "........x.xrrrrr");
+    Section snow = a.section(16, chorus_chords);
+    chorus_of(snow, chorus_b, sTurn);
 
-    // The second verse: its first half note for note, the answer written out anew with the
-    // glockenspiel answering the flute.
-    a.again(verse);
-    Section verse_turn = a.section(4, "6 4 57 1");
-    a.release(verse_turn, {Glock});
-    verse_band(verse_turn, true);
-    a.tune(verse_turn, Flute, fl, verse_turn_tune);
-    a.tune(verse_turn, Glock, glock, verse_answers);
-    a.echo(verse_turn, Flute, Echo, 4, 30, 0x40);
+    // The second verse: its first half as the first, then the answer climbs anew and the
+    // glockenspiel answers the flute, the brushes busier.
+    Section verse_turn = a.section(16, verse_chords);
+    verse_of(verse_turn,
+             "6F#5 1G5 1A5 2B5 2A5 | 8F#5* 2E5 2D5 | 6G5 1F#5 1E5 2D5 2E5 | 8B4* 2r 1C#5 1D5 | "
+             "6D5 1C#5 1B4 2C#5 2D5 | 4G5 2F#5 2E5 4D5 | 6C#5 1D5 1C#5 2B4 2C#5 | 10A#4* 2r",
+             s1 + s2 + "....s.g.s.g.|" + sTurn);
+    a.tune(verse_turn, Glock, glock, "96r | 8r 2F#6 2E6 | 12D6 | 8r 2E6 2D6 | 12B5 | 8r 2D6 2C#6 | 12B5 | 8r 2C#6 2B5 | 12A#5");
 
-    a.again(snow);
-    a.again(snow);
+    // The chorus again: the same first half, and the new answer reaching B at the top.
+    Section snow2 = a.section(16, chorus_chords);
+    chorus_of(snow2, chorus_b2, "....s.s.rrrr|");
 
-    // The still passage: the drums rest, the cello and the flute low over the choir, the
-    // Neapolitan C major falling to F sharp, slowing.
-    Section still = a.section(8, "b2 b2 5 5 6 4 5s 5");
+    // The still passage: the drums rest, the Neapolitan C major four bars and F sharp four, the
+    // cello and the flute low over the choir, slowing.
+    Section still = a.section(8, "b2 b2 b2 b2 5M 5M 5M7 5M7");
     a.release(still, {Echo, Glock});
-    a.pads(still, choir_ch, choir, 4, ".");
-    a.drums(still, Sleigh, sleigh, "x...x...x...x...");
-    a.bass(still, Bass, bs, "R...............", 2);
-    a.tune(still, Flute, fl, "8E5 4D5 4C5 | 12E5* 4r | 8C#5 4A#4 4B4 | 12C#5* 4r | 8D5 4E5 4D5 | 8E5 4D5 4B4 | 12B4 4A#4 | 12A#4* 4r");
-    a.tune(still, Low, cello, "16G3 | 8G3 8E3 | 16F#3 | 8F#3 8A#3 | 16B3 | 16G3 | 16F#3 | 16F#3*");
-    a.shape(still, {Sleigh}, 100, 60);
+    written::beat(a, still, Sleigh, bells, "x...........|" + std::string(36, '.') + "|x...........|............|x...h...h...|x.h.x.h.xhhh|");
+    a.tune(still, Bass, bs, "48C2 | 48F#1");
+    written::chords(a, still, choir_ch, choir, "24C4/E4/G4? | 24C4/E4/A4? | 24C#4/F#4/A#4? | 24C#4/E4/A#4?", held);
+    a.tune(still, Flute, fl, "8E5 2D5 2C5 | 10E5* 2r | 6C5 1D5 1C5 2B4 2A4 | 10G4* 2r | 8A#4 2B4 2C#5 | 10F#5* 2r | 6E5 1F#5 1E5 2C#5 2A#4 | 10C#5* 2r");
+    a.tune(still, Low, cello, "24G3* | 12E3 12A3* | 24F#3* | 12E3 6C#3 6A#2");
     a.ritardando(still, 2, 70);
 
-    // The last chorus: the cello sings a line of its own under the flute.
-    Section last_snow = a.section(8, chorus_chords);
-    a.release(last_snow, {Echo});
-    chorus(last_snow);
-    a.tune(last_snow, Low, cello, "8D4 8C#4 | 8C#4 8B3 | 8B3 8A3 | 8G3 8A3 | 8D4 8C#4 | 8C#4 8E4 | 8D4 8B3 | 16A#3*");
-    a.fill(last_snow, Snare, snare, "........x.x.rrrr");
+    // The last chorus: the cello sings its own line under the flute, the drums fuller.
+    Section last_snow = a.section(16, chorus_chords);
+    chorus_of(last_snow, chorus_b2, "....s.s.rrrr|");
+    written::beat(a, last_snow, Tom, toms, std::string(84, '.') + "|........m.t.|" + std::string(84, '.') + "|....m.m.t.t.|");
+    a.tune(last_snow, Low, cello, "24F#3 | 12E3 12C#3 | 24D3 | 12C#3 12A#2 | 24A3 | 12B3 12G3 | 12G3 12F#3 | 24F#3*");
 
-    // The close: B major, the band holding it together while the tempo settles.
-    Section last = a.section(2, "1M");
-    a.release(last, {Echo, Low, Sleigh});
-    a.pads(last, choir_ch, choir, 4, "x...............................");
-    a.tune(last, Flute, fl, "16B4* | 16_");
-    a.tune(last, Glock, glock, "2B4 2D#5 2F#5 10B5 | 16_");
-    a.hit(a.row_of(last), Bass, bs, a.note_for(0, 2));
-    a.hit(a.row_of(last), Kick, kick);
-    a.hit(a.row_of(last), Sleigh, sleigh);
-    a.tempo(last, 0, 0, 64);
-    a.fade_out(last, choir_ch, 1);
+    // The music box: the glockenspiel alone plays the chorus's first line as the tempo runs down,
+    // the sleigh bells farther off, and the last B sounds over the bass and the choir, hushed.
+    Section music_box = a.section(6, "3M 3M b7 b7 1 1");
+    a.release(music_box, {Flute, Echo, Low, ChoirA, ChoirB, ChoirC});
+    a.tune(music_box, Glock, glock, "2F#5 2F#5 2F#5 1G5 1F#5 4A5 | 8F#5 2E5 2D5 | 2E5 2E5 2E5 1F#5 1E5 4C#5 | 8A4 2B4 2C#5 | 12D5 | 12B4");
+    written::beat(a, music_box, Sleigh, bells, "h.....g.....|g...........|g.....g.....|g...........|............|............|");
+    a.tune(music_box, Bass, bs, "60r | 12B1");
+    written::chords(a, music_box, choir_ch, choir, "48r | 24B3/D4/F#4?", {.tail_slide = 0, .soft_percent = 40});
+    a.ritardando(music_box, 4, 54);
     return finish(a);
 }
 

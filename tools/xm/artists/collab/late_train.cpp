@@ -1,5 +1,6 @@
 #include "tools/xm/artists/collab/collab.h"
 #include "tools/xm/artists/dorrum/dorrum.h"
+#include "tools/xm/compose/written.h"
 #include "tools/xm/synth/models.h"
 #include "tools/xm/synth/synth.h"
 
@@ -7,16 +8,18 @@ namespace songs::collab {
 
 using namespace songs::dorrum;
 
-// Late train: a dorian night ride in A; a shuffle snare chugs like the rails, the whistle slides.
-// Form: the train starting (wheels, bass and kick), the verse and its answer, the chorus, the
-// tunnel, a quiet station stop (the wheels stop; the crossing bell, keys and horn over F, D minor
-// and E), the verse, the chorus twice (the last with a new ending), and the train pulling away,
-// slowing and fading with the band still playing.
+// Late train: a dorian night ride in A at speed 8, shuffled; the wheels a snare riff of their own,
+// an upright bass riff, an e-piano comping in rootless voicings, the whistle sliding, a horn.
+// Form: two bars of the train starting, the verse (two bars of A minor, two of D) and its answer,
+// the chorus, the tunnel on an A minor pedal, a quiet station stop (the wheels stop; the crossing
+// bell, keys and horn over F, D minor and E), the verse with the horn taking its answer, the
+// chorus, the last chorus ending high, and the crossing on E, which runs on into the verse as the
+// song loops.
 ComposedSong late_train() {
     Arrangement a({.tonic = 9,
-                   .mode = Mode::Dorian, .speed = 6, .bpm = 108, .tuning_cents = 10},
+                   .mode = Mode::Dorian, .speed = 8, .bpm = 144, .tuning_cents = 10},
                   12);
-    a.gain = 1.45;
+    a.gain = 1.0;
     a.sevenths = true;
     enum { Kick, Snare, Wheels, Bass, KeysA, KeysB, KeysC, Whistle, Echo, Horn, Bell, Double };
     // 16-bit samples, the tones at 22 kHz and the drums at 32 kHz. Brushes: a soft kick (felt on
@@ -53,104 +56,138 @@ ComposedSong late_train() {
     // A narrow picture, as if heard from inside the carriage; the crossing bell off to one side.
     narrow_stereo(a, 60, {Kick, Bass, Whistle});
     a.place(Bell, 40);
-    a.swing(2, 2);
+    a.swing(3, 2);
+    a.vibrato(Whistle, 4, 3);
+    a.vibrato(Horn, 3, 2);
     dorrum::library().habits(a, {"kessifon: the whistle", "dorrum: the rest", "next stop: home"});
+    using written::Hit;
+    auto at = [&](int instrument, int percent) { return a.volume_of(instrument) * percent / 100; };
+    const std::vector<Hit> kicks = {{'x', kick}, {'q', kick, at(kick, 60)}};
+    const std::vector<Hit> brushes = {{'x', snare}, {'X', snare, at(snare, 125)}, {'g', snare, at(snare, 35)},
+                                      {'r', snare, at(snare, 60), xm::fx::kExtended, 0x94}};
+    // The wheels: accented joints, half hits between, and hits dragged half a row late.
+    const std::vector<Hit> wheels = {{'X', wheel, at(wheel, 120)}, {'x', wheel}, {'h', wheel, at(wheel, 60)},
+                                    {'s', wheel, at(wheel, 60), xm::fx::kExtended, 0xD4}};
+    const std::vector<Hit> bell = {{'x', ding}, {'h', ding, at(ding, 60)}};
+    const TuneStyle held{.tail_slide = 0};
+    auto times = [](const std::string& bar, int n) {
+        std::string out;
+        for (int k = 0; k < n; ++k) out += bar;
+        return out;
+    };
 
-    // The verse: down from E to A and round to B and A; the answer climbs to G over C and
-    // comes down to the G# of E.
-    const std::string verse_head = "4E5 2E5 2D5 4C5 4A4 | 8C5 4B4 4A4 | 4G4 2G4 2A4 4B4 4D5 | 8B4 8A4 | ";
-    const std::string verse_chords = "1 4 5 1 3 7 b6 5M";
-    // The chorus hook: E blown three times and slid up to G, falling to G; the same a step
-    // lower to A; then climbing through D to the F# and down to E.
-    const std::string chorus_head =
-        "2E5 2E5 4E5 4~G5 4E5 | 8D5 2C5 2B4 4G4 | 2F#4 2F#4 4A4 4~C5 4B4 | 12A4 4r | "
-        "2E5 2E5 4E5 4~G5 4E5 | 8D5 2C5 2B4 4G4 | 2A4 2B4 4C5 4~D5 4F#5 | ";
-    const std::string chorus_chords = "3 7 4 1 3 7 4 5M";
+    // The band's bars.
+    const std::string k1 = "x.....x...x.....|", k2 = "x.....x...x...q.|", kChorus = "x.....x.x.....x.|";
+    const std::string s1 = "....x..g....x.g.|", s2 = "....x..g....x.gg|", sChorus = "....X..g....X..g|";
+    const std::string w1 = "X.h.X.hsX.h.X.h.|", w2 = "X.h.X.h.X.h.Xhhh|", wChorus = "X.hsX.hsX.hsX.hs|", wJoint = "XhhsXhhsXhhsXhhs|";
+    // The upright's riff, a bar on each chord: the root, its fifth and octave, the root again on
+    // three and a walk to the next.
+    const std::string bAm = "3A1 1A1 2E2 2A2 3A1 1A1 2G2 2E2 | ", bAm2 = "3A1 1A1 2E2 2A2 3A1 1A1 2C2 2B1 | ";
+    const std::string bD = "3D2 1D2 2A2 2B2 3D2 1D2 2C3 2A2 | ", bD2 = "3D2 1D2 2A2 2D2 3D2 1D2 2A1 2C2 | ";
+    const std::string bF = "3F1 1F1 2C2 2F2 3F1 1F1 2A1 2C2 | ", bE = "3E1 1E1 2B1 2E2 3E1 1E1 2G#1 2B1 | ";
+    const std::string bC = "3C2 1C2 2G1 2C2 3C2 1C2 2A1 2B1 | ", bG = "3G1 1G1 2D2 2G1 3G1 1G1 2E2 2F#2 | ";
+    // The e-piano's comping, shell voicings over the bass: A minor seventh, D with its sixth and
+    // ninth, F, E seventh, C, G, D minor.
+    auto comp = [](const std::string& v) { return "6" + v + " 6" + v + "? 4" + v + "? | 6" + v + " 4r 6" + v + "? | "; };
+    const std::string kAm = "A3/C4/G4", kD = "F#3/A3/E4", kF = "F3/A3/C4", kE = "D3/G#3/B3", kC = "E3/G3/C4", kG = "D3/G3/B3",
+                      kDm = "F3/A3/D4";
 
-    // The train starts: the wheels from slow to running, the bass and the kick under them.
-    Section intro = a.section(4, "1 4");
-    a.drums(intro, Wheels, wheel, "X...X...X.h.X.h.XhhhXhhhXhhhXhhh");
-    a.shape(intro, {Wheels}, 40, 100);
-    a.drums(intro, Kick, kick, "x.......x.......");
-    a.bass(intro, Bass, bs, "R.......R...A...", 2);
-    a.pads(intro, keys_ch, keys, 3, "x.......x.......");
+    // The verse: two bars of A minor, two of D (the mode's bright sixth), back to A minor, F, and E.
+    const std::string verse_a = "3E5 1E5 2E5 2D5 4C5 3A4 1C5 | 8C5* 2B4 1A4 1B4 4A4 | 3F#4 1G4 2A4 2B4 4D5 3~F#5 1E5 | 8B4* 4A4 2B4 2C5 | ";
+    const std::string verse_chords = "1 1 4M 4M 1 1 b6 5M";
+    auto verse_of = [&](const Section& s, const std::string& tune_b, const std::string& drums_b) {
+        a.release(s, {Horn, Echo});
+        written::beat(a, s, Kick, kicks, k1 + k1 + k1 + k2 + k1 + k1 + k1 + k2);
+        written::beat(a, s, Snare, brushes, s1 + s1 + s1 + s2 + drums_b);
+        written::beat(a, s, Wheels, wheels, w1 + w1 + w1 + w2 + w1 + w1 + w1 + "X.h.X.h.X.......|");
+        a.tune(s, Bass, bs, bAm + bAm2 + bD + bD2 + bAm + bAm2 + bF + bE);
+        written::chords(a, s, keys_ch, keys, comp(kAm) + comp(kD) + comp(kAm) + "6" + kF + " 6" + kF + " 4" + kF + " | 16" + kE, held);
+        a.tune(s, Whistle, wh, verse_a + tune_b);
+    };
+
+    // The train starts: two bars of the wheels gathering speed over the bass and the kick.
+    Section intro = a.section(2, "1 1");
+    written::beat(a, intro, Wheels, wheels, "X.......X...X...|X...X.h.X.h.Xhhh|");
+    written::beat(a, intro, Kick, kicks, "x.........x.....|x.....x...x...q.|");
+    a.tune(intro, Bass, bs, "8A1 4r 4E2 | 3A1 1A1 2E2 2A2 2G2 2E2 2D2 2E2");
 
     Section verse = a.section(8, verse_chords);
     a.restart_at(verse);
-    a.release(verse, {Horn, Echo});
-    a.drums(verse, Kick, kick, "x.....x...x.....");
-    a.drums(verse, Snare, snare, "....x..g....x.g.");
-    // The wheels run in eighths and only now and then in sixteenths, as the rails join.
-    a.drums(verse, Wheels, wheel, "X.h.X.hsX.h.X.h.X.h.X.hsX.h.XhhhX.h.X.hsX.h.X.h.X.h.X.hsX.h.....");
-    a.bass(verse, Bass, bs, "R...F...O...C...", 2);
-    a.pads(verse, keys_ch, keys, 3, "x.....x.....x...");
-    a.tune(verse, Whistle, wh, verse_head + "4E5 2E5 2F#5 4G5 4E5 | 8D5 4B4 4D5 | 4C5 2C5 2D5 4C5 4A4 | 12G#4* 4r");
-
-    // The verse's answer: higher, to A over C, down through F and landing on the E chord's B.
+    verse_of(verse, "3E5 1E5 2E5 1F#5 1E5 4G5 3E5 1D5 | 8C5* 2B4 1A4 1B4 4A4 | 3C5 1C5 2C5 2D5 4C5 3A4 1F4 | 12G#4* 4r",
+             s1 + s1 + s1 + "....x..g..x.x.gg|");
+    // The verse's answer: its first half as before, then higher, to A, and down to the E chord's B;
+    // the horn holds under it.
     Section verse2 = a.section(8, verse_chords);
-    a.release(verse2, {Horn, Echo});
-    a.drums(verse2, Kick, kick, "x.....x...x...x.x.....x...x.....");
-    a.drums(verse2, Snare, snare, "....x..g....x.g.....x..g....x.gg");
-    a.drums(verse2, Wheels, wheel, "X.h.X.h.X.h.XhhsX.h.X.h.X.h.X.hs");
-    a.bass(verse2, Bass, bs, "R...F...O...C...R.F.O...R.A.C...", 2);
-    a.pads(verse2, keys_ch, keys, 3, "x.....x.....x...x.......x..x....");
-    a.tune(verse2, Whistle, wh, verse_head + "4E5 2E5 2F#5 4G5 4A5 | 8G5 4F#5 4D5 | 4F5 2E5 2D5 4C5 4A4 | 8B4 4G#4 4B4");
+    verse_of(verse2, "3E5 1E5 2E5 1F#5 1G5 4A5 3G5 1E5 | 8G5* 2F#5 1E5 1F#5 4E5 | 3F5 1E5 2D5 2C5 4A4 3C5 1D5 | 8B4* 4G#4 4B4",
+             s1 + s2 + s1 + "....x..g....xrrr|");
     a.echo(verse2, Whistle, Echo, 4, 40, 0xD0);
-    a.tune(verse2, Horn, horn, "16r | 16r | 16r | 16r | 16C4 | 16B3 | 16A3 | 16G#3");
+    a.tune(verse2, Horn, horn, "64r | 16C4 | 8B3 8A3 | 16A3 | 16G#3*");
 
-    auto chorus_of = [&](const Section& s) {
+    // The chorus, a chord a bar: C, G, D, A minor, and again to E. The whistle blows the E three
+    // times and slides up to G.
+    const std::string chorus_a = "2E5 1E5 1E5 4E5 4~G5 3E5 1D5 | 8D5* 2C5 2B4 3G4 1A4 | 2F#4 1F#4 1F#4 4A4 4~C5 3B4 1A4 | 12A4* 4r | "
+                                 "2E5 1E5 1E5 4E5 4~G5 3E5 1D5 | 8D5* 2C5 2B4 3G4 1A4 | 2A4 2B4 4C5 4~D5 3F#5 1E5 | ";
+    const std::string chorus_chords = "3 7 4M 1 3 7 4M 5M";
+    auto chorus_of = [&](const Section& s, const std::string& ending, const std::string& last_drums) {
         a.release(s, {Echo});
-        a.drums(s, Kick, kick, "x.....x.x.....x.");
-        a.drums(s, Snare, snare, "....X..g....X..g");
-        a.drums(s, Wheels, wheel, "X.hsX.hsX.hsX.hsXhhsXhhsXhhsXhhs");
-        a.bass(s, Bass, bs, "R.F.O.F.R.T.F.A.", 2);
-        a.pads(s, keys_ch, keys, 3, "x.......x..x....");
-        a.tune(s, Horn, horn, "8E3 8r | 16D3 | 8F#3 8r | 16E3 | 8E3 8r | 16D3 | 8F#3 8r | 16G#3");
+        written::beat(a, s, Kick, kicks, times(kChorus, 7) + "x.....x.x...x.x.|");
+        written::beat(a, s, Snare, brushes, times(sChorus, 3) + s2 + times(sChorus, 3) + last_drums);
+        written::beat(a, s, Wheels, wheels, times(wChorus, 3) + wJoint + times(wChorus, 3) + wJoint);
+        a.tune(s, Bass, bs, bC + bG + bD2 + bAm + bC + bG + bD + bE);
+        written::chords(a, s, keys_ch, keys,
+                        "6" + kC + " 6" + kC + " 4" + kC + " | 6" + kG + " 4r 6" + kG + " | 6" + kD + " 6" + kD + " 4" + kD + " | 16" + kAm +
+                            " | 6" + kC + " 6" + kC + " 4" + kC + " | 6" + kG + " 4r 6" + kG + " | 6" + kD + " 6" + kD + " 4" + kD + " | 16" + kE,
+                        held);
+        a.tune(s, Horn, horn, "8E3? 8r | 16D3? | 8F#3? 8r | 16E3? | 8E3? 8r | 16D3? | 8F#3? 8r | 16G#3");
+        a.tune(s, Whistle, wh, chorus_a + ending);
         a.echo(s, Whistle, Echo, 6, 35, 0x30);
     };
     Section chorus = a.section(8, chorus_chords);
-    a.tune(chorus, Whistle, wh, chorus_head + "12E5* 4r");
-    chorus_of(chorus);
+    chorus_of(chorus, "12E5* 4r", "....X..g....X.rr|");
 
-    Section tunnel = a.section(4, "1 1 4 4");
+    // The tunnel: four bars on A minor, the wheels loud and close, the bass on its pedal.
+    Section tunnel = a.section(4, "1 1 1 1");
     a.release(tunnel, {Whistle, Horn, Echo});
-    a.drums(tunnel, Wheels, wheel, "XhhhXhhhXhhhXhhh");
+    written::beat(a, tunnel, Wheels, wheels, wJoint + wJoint + "XhhsXhhsXhhsXhhh|XhhhXhhhXhhhXhhh|");
     a.shape(tunnel, {Wheels}, 110, 60);
-    a.bass(tunnel, Bass, bs, "R.......R.......", 2);
-    a.pads(tunnel, keys_ch, keys, 3, "x...............");
-    a.fill(tunnel, Snare, snare, "x..x..x.x.x.rrrr");
+    a.tune(tunnel, Bass, bs, "16A1 | 16A1 | 8A1 8E1 | 16A1");
+    written::chords(a, tunnel, keys_ch, keys, "64" + kAm, held);
+    written::beat(a, tunnel, Snare, brushes, std::string(48, '.') + "|x..x..x.x.x.rrrr|");
 
-    // The station: the wheels stop, the crossing bell, keys and horn alone, the whistle far off.
-    Section station = a.section(8, "b6 5 4m 1 b6 7 5s 5M");
+    // The station: the wheels stop; two bars each of F, D minor, F, and E suspended resolving; the
+    // crossing bell, the keys and the horn alone, the whistle far off.
+    Section station = a.section(8, "b6 b6 4 4 b6 b6 5s 5M");
     a.release(station, {Bass, Wheels});
-    a.pads(station, keys_ch, keys, 3, "x.......x.....x.");
-    a.drums(station, Bell, ding, "x...x...x...x...................");
-    a.tune(station, Horn, horn, "16F3 | 16E3 | 16D3 | 16C3 | 16F3 | 16G3 | 16A3 | 16G#3");
-    a.tune(station, Whistle, wh, "12A4 4C5 | 16B4 | 8~D5 4C5 4A4 | 16A4 | 12C5 4E5 | 16D5 | 8~E5 4D5 4A4 | 12G#4* 4r");
-    a.drums(station, Kick, kick, "................................x...............x.......x...x...");
-    a.fill(station, Snare, snare, "....g...g.g.hhrr");
+    written::chords(a, station, keys_ch, keys, "32" + kF + " | 32" + kDm + " | 32" + kF + " | 16D3/A3/B3 | 16" + kE, held);
+    written::beat(a, station, Bell, bell, "x...h...x...h...|x...h...h.......|" + std::string(64, '.') + "|x...h...x...h...|x...............|");
+    a.tune(station, Horn, horn, "32F3 | 32D3 | 16F3 | 16G3 | 16A3 | 16G#3");
+    a.tune(station, Whistle, wh, "12A4 4C5 | 16B4* | 8~D5 4C5 4A4 | 16A4* | 12C5 4E5 | 16D5* | 8~E5 4D5 4A4 | 12G#4* 4r");
+    written::beat(a, station, Kick, kicks, std::string(64, '.') + "|x...............|x...............|x.......x.......|x.......x...x...|");
+    written::beat(a, station, Snare, brushes, std::string(112, '.') + "|....g...g.g.xxrr|");
 
-    a.again(verse);
+    // The verse a third time: the first half as before, then the whistle rests and the horn takes
+    // the answer low.
+    Section verse3 = a.section(8, verse_chords);
+    verse_of(verse3, "64r", s1 + s1 + s1 + "....x..g....xrrr|");
+    a.tune(verse3, Horn, horn, "64r | 3E4 1E4 2E4 1F#4 1E4 4G4 3E4 1D4 | 8C4* 4B3 4A3 | 3C4 1C4 2C4 2D4 4C4 3A3 1F3 | 12G#3* 4r");
+
     a.again(chorus);
-    // The last chorus: the same hook, ending high on the G# of E.
+    // The last chorus, ending high on the G# of E.
     Section last_chorus = a.section(8, chorus_chords);
-    a.tune(last_chorus, Whistle, wh, chorus_head + "8G#5 4F#5 4E5");
-    chorus_of(last_chorus);
-    a.hit(a.row_of(last_chorus), Snare, snare);
+    chorus_of(last_chorus, "8G#5* 4F#5 4E5", "....X..g..X.Xrrr|");
 
-    // The train pulls away: the whistle once more, the wheels thinning, everything slowing and
-    // fading, the bass still under it.
-    Section away = a.section(12, "1 4 1 4 1 4 1 4 1 1 1 1");
-    a.release(away, {Echo, Horn, Double});
-    a.drums(away, Wheels, wheel, "XhhhXhhhX.h.X.h.X...X...X.......");
-    a.drums(away, Kick, kick, "x...............");
-    a.bass(away, Bass, bs, "R.......R.......", 2);
-    a.pads(away, keys_ch, keys, 3, "x.......x...x...");
-    a.tune(away, Whistle, wh,
-           "4E5 2E5 2D5 4C5 4A4 | 8C5 4B4 4A4 | 16r | 16r | 4E5 2E5 2D5 4C5 4A4 | 8C5 4B4 4A4 | 16r | 16r | "
-           "16A4* | 16_ | 16r | 16r");
-    a.shape(away, {Wheels, KeysA, KeysB, KeysC, Bass, Kick}, 100, 45);
-    a.ritardando(away, 4, 88);
+    // The crossing: four bars on E, the bell ringing, the whistle's call, the wheels running on
+    // into the verse as the song loops.
+    Section crossing = a.section(4, "5M 5M 5M 5M");
+    a.release(crossing, {Echo, Horn});
+    written::beat(a, crossing, Bell, bell, "x...h...x...h...|x...h...x...h...|x...h...x...h...|x...............|");
+    written::beat(a, crossing, Wheels, wheels, w1 + w1 + w1 + w2);
+    written::beat(a, crossing, Kick, kicks, k1 + k1 + k1 + k2);
+    written::beat(a, crossing, Snare, brushes, s1 + s1 + s1 + "....x..g..x.xrrr|");
+    a.tune(crossing, Bass, bs, bE + bE + bE + "3E1 1E1 2B1 2E2 2D2 2B1 2C2 2D2 | ");
+    written::chords(a, crossing, keys_ch, keys, "32" + kE + " | 16D3/G3/B3 | 16" + kE, held);
+    a.tune(crossing, Whistle, wh, "2E5 1E5 1E5 4~G#5 8E5* | 16r | 2E5 1E5 1E5 4~G5 4E5 4D5 | 12B4* 4r");
+    a.echo(crossing, Whistle, Echo, 6, 40, 0x30);
     return finish(a);
 }
 

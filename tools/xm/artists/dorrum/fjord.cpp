@@ -1,17 +1,20 @@
 #include "tools/xm/artists/dorrum/dorrum.h"
+#include "tools/xm/compose/written.h"
 #include "tools/xm/synth/synth.h"
 
 namespace songs::dorrum {
 
-// The fjord: wide and slow in B flat; half-time drums, long pads, wind over the water, a distant
-// flute and a second one that joins it late.
-// Form: the flute alone over the wind and a pad, the verse, the open water (the chorus), the
-// verse with the bass walking and a new answer, the open water again, the northern lights (slower,
-// no drums, two flutes over A flat and E flat minor), the open water a last time on new chords
-// (G flat, A flat) with both flutes, and the calm, where the band leaves and the pads fade.
+// The fjord: wide and slow in B flat; half-time drums, pads held two bars a chord, a deep bass,
+// bells ringing broken chords, wind over the water, a distant flute and a second one that joins
+// it late.
+// Form: the mist (the flute alone over the wind and the pads), the verse, the open water (the
+// chorus), the verse with the bass walking and a new answer, the open water with an answer that
+// turns home, the northern lights (slower, no drums, two flutes over A flat and E flat minor), the
+// open water a last time on new chords (G flat, A flat) with both flutes, and the calm, where the
+// band leaves and the pads fade.
 ComposedSong fjord() {
     Arrangement a({.tonic = 10, .mode = Mode::Major,
-                   .speed = 6, .bpm = 78, .tuning_cents = 5},
+                   .speed = 6, .bpm = 80, .tuning_cents = 5},
                   12);
     a.gain = 2.25;
     enum { Kick, Snare, Hat, Wind, Bass, PadA, PadB, PadC, Flute, Bells, Echo, Second };
@@ -49,95 +52,137 @@ ComposedSong fjord() {
     a.wander(Bells, 150, 232, 10);
     a.place(Wind, 100);
     a.place(Second, 70);
+    a.vibrato(Flute, 3, 3);
+    a.vibrato(Second, 2, 4);
     library().habits(a, {"mist on the water"});
+    using written::Hit;
+    auto at = [&](int instrument, int percent) { return a.volume_of(instrument) * percent / 100; };
+    const std::vector<Hit> kicks = {{'k', kick}, {'q', kick, at(kick, 55)}};
+    const std::vector<Hit> snares = {{'s', snare}, {'g', snare, at(snare, 35)}, {'r', snare, at(snare, 70), xm::fx::kExtended, 0x93}};
+    const std::vector<Hit> hats = {{'x', hat}, {'h', hat, at(hat, 55)}};
+    const TuneStyle held{.tail_slide = 0};
+    auto times = [](const std::string& bar, int n) {
+        std::string out;
+        for (int k = 0; k < n; ++k) out += bar;
+        return out;
+    };
+    // The wind, a bed that plays on by itself, struck every four bars; rising and falling with a
+    // slow slide where the section asks for it.
+    auto wind = [&](const Section& s) {
+        for (int bar = 0; bar < s.bars; bar += 4) a.hit(a.row_of(s, bar), Wind, wnd, 37);
+    };
+    // The bells' broken chord, rising in dotted eighths and turning back.
+    auto ring = [](const std::string& root, const std::string& third, const std::string& fifth, const std::string& top) {
+        return "3" + root + " 3" + third + " 3" + fifth + " 3" + top + " 4" + fifth + " | ";
+    };
 
-    // The verse: down from D to the A of D minor and up again; the answer reaches G over G minor
-    // and settles on C.
-    const std::string verse_head = "4D5 2D5 2Eb5 4F5 4D5 | 8A4 4F4 4A4 | 4G4 2G4 2Bb4 4Eb5 4D5 | 12D5 4r | ";
-    // The open water's hook: G twice, falling to E flat and held on F; answered down to B flat.
-    const std::string open_head = "4G5 4G5 4F5 4Eb5 | 12F5 2Eb5 2D5 | 4D5 4D5 4C5 4A4 | 8Bb4 4C5 4D5 | ";
-
+    // The mist: the flute alone over the wind and the pads, two bars a chord: B flat, E flat,
+    // G minor, and F with its fourth resolving.
     Section intro = a.section(8, "1 1 4 4 6 6 5s 5");
-    a.drums(intro, Wind, wnd, kEveryFourBars, 0, 37);
+    wind(intro);
     a.fade_in(a.row_of(intro), Wind, 48, a.volume_of(wnd));
     for (int k = 0; k < 16; ++k) a.effect(a.row_of(intro) + 16 + k, Wind, xm::fx::kPortaUp, 0x01);
-    a.pads(intro, pads, pd, 4, ".");
+    written::chords(a, intro, pads, pd, "32D4/F4/Bb4? | 32Eb4/G4/Bb4? | 32D4/G4/Bb4? | 16C4/F4/Bb4? | 16C4/F4/A4?", held);
     a.shape(intro, pads, 25, 100);
     a.tune(intro, Flute, fl,
-           "12F4 2G4 2A4 | 8Bb4 4C5 4D5 | 12Eb5 4D5 | 8C5 4Bb4 4G4 | 12D5 2C5 2Bb4 | 8G4 8Bb4 | 12C5 4Bb4 | 12A4* 4r");
+           "12F4 2G4 1A4 1Bb4 | 8Bb4* 3C5 1Bb4 4D5 | 12Eb5* 3D5 1C5 | 8C5 4Bb4 4G4 | 12D5* 2C5 2Bb4 | 8G4 6Bb4 1A4 1Bb4 | 12C5* 4Bb4 | 12A4* 4r");
 
-    Section verse = a.section(8, "1 3 4 1 6 2 4 5");
+    // The verse: two bars of B flat, two of E flat, then G minor, C minor and two bars of F. The
+    // flute comes down from D to the A and climbs to G.
+    const std::string verse_a = "3D5 1C5 2D5 2Eb5 4F5 3D5 1C5 | 8A4* 4F4 4A4 | 3G4 1A4 2G4 2Bb4 4Eb5 3D5 1C5 | 12D5* 4r | ";
+    const std::string verse_pads = "16D4/F4/Bb4? | 16D4/F4/A4? | 32Eb4/G4/Bb4? | 16D4/G4/Bb4? | 16Eb4/G4/C5? | 32C4/F4/A4?";
+    const std::string kVerse = "k.........k.....|", kVerseTurn = "k.........k...q.|";
+    const std::string sVerse = "........s.......|", sVerseTurn = "........s.....g.|";
+    Section verse = a.section(8, "1 1 4 4 6 2 5 5");
     a.restart_at(verse);
     a.release(verse, {Flute, Echo, Second});
-    a.drums(verse, Kick, kick, "x.........x.....");
-    a.drums(verse, Snare, snare, "........x...............x.....g.");
-    a.drums(verse, Hat, hat, "x...x...x...x...");
-    a.bass(verse, Bass, bs, "R...............", 1);
-    a.pads(verse, pads, pd, 4, ".");
-    a.tune(verse, Flute, fl, verse_head + "4D5 2D5 2Eb5 4F5 4G5 | 8Eb5 4C5 4G4 | 4Bb4 4C5 4Eb5 4D5 | 12C5* 4r");
-    a.arpeggio(verse, Bells, bl, 4, "0.......2.......");
+    written::beat(a, verse, Kick, kicks, times(kVerse, 3) + kVerseTurn + times(kVerse, 3) + kVerseTurn);
+    written::beat(a, verse, Snare, snares, times(sVerse, 3) + sVerseTurn + times(sVerse, 3) + "........s...g.gg|");
+    written::beat(a, verse, Hat, hats, times("x...x...x...x...|", 8));
+    a.tune(verse, Bass, bs, "16Bb1 | 12Bb1 2A1 2G1 | 16Eb1 | 12Eb1 4F1 | 16G1 | 16C2 | 16F1 | 8F1 4A1 4C2");
+    written::chords(a, verse, pads, pd, verse_pads, held);
+    a.tune(verse, Flute, fl, verse_a + "3D5 1C5 2D5 2Eb5 4F5 4G5 | 8Eb5* 3C5 1D5 4G4 | 3Bb4 1A4 4C5 4Eb5 4D5 | 12C5* 4r");
+    a.tune(verse, Bells, bl, "8D5 8F5 | 16r | 8Eb5 8Bb4 | 16r | 8G5 8D5 | 8Eb5 8C5 | 8F5 8A4 | 16r");
 
-    // The band under the open water, once its tunes are written.
-    auto open_band = [&](const Section& s) {
-        a.drums(s, Kick, kick, "x.........x.x...");
-        a.drums(s, Snare, snare, "........x.......");
-        a.drums(s, Hat, hat, "xhxhxhxhxhxhxhxhxhxhxhxhxhxhxxxh");
-        a.bass(s, Bass, bs, "R.......R...A...", 1);
-        a.pads(s, pads, pd, 4, ".");
+    // The open water, the chorus: E flat, F, D minor, G minor, E flat, F and two bars of B flat;
+    // the hook strikes G twice and falls to E flat, held on F.
+    const std::string open_a = "3G5 1F5 4G5 4F5 4Eb5 | 12F5* 2Eb5 2D5 | 3D5 1C5 4D5 4C5 4A4 | 8Bb4* 3C5 1C5 4D5 | ";
+    const std::string open_bells = ring("Eb5", "G5", "Bb5", "G5") + ring("F5", "A5", "C6", "A5") + ring("D5", "F5", "A5", "F5") +
+                                   ring("G5", "Bb5", "D6", "Bb5") + ring("Eb5", "G5", "Bb5", "G5") + ring("F5", "A5", "C6", "A5");
+    const std::string open_pads_a = "16Eb4/G4/Bb4 | 16F4/A4/C5 | 16D4/F4/A4 | 16D4/G4/Bb4 | ";
+    const std::string open_bass_a = "10Eb2 2Eb2 4Bb1 | 10F1 2F1 4C2 | 10D2 2D2 4A1 | 10G1 2G1 2A1 2Bb1 | ";
+    auto open_of = [&](const Section& s, const std::string& tune_b, const std::string& pads_b, const std::string& bass_b,
+                       const std::string& bells_b, const std::string& last_drums) {
+        a.release(s, {Second});
+        written::beat(a, s, Kick, kicks, times("k.........k.k...|", 7) + "k.........k.k.k.|");
+        written::beat(a, s, Snare, snares, times(sVerse, 7) + last_drums);
+        written::beat(a, s, Hat, hats, times("x.h.x.h.x.h.x.h.|", 7) + "x.h.x.h.x.h.xxxh|");
+        a.tune(s, Bass, bs, open_bass_a + bass_b);
+        written::chords(a, s, pads, pd, open_pads_a + pads_b, held);
+        a.tune(s, Flute, fl, open_a + tune_b);
         a.echo(s, Flute, Echo, 6, 35, 0xD8);
-        a.arpeggio(s, Bells, bl, 4, "0..1..2..3..4...");
+        a.tune(s, Bells, bl, open_bells + bells_b);
     };
+    const std::string home_pads = "16Eb4/G4/Bb4 | 16F4/A4/C5 | 32F4/Bb4/D5";
+    const std::string home_bass = "10Eb2 2Eb2 4Bb1 | 10F1 2F1 4C2 | 16Bb1 | 8Bb1 4F1 4A1";
     Section open = a.section(8, "4 5 3 6 4 5 1 1");
-    a.release(open, {Second});
-    a.tune(open, Flute, fl, open_head + "4G5 4G5 4F5 4Eb5 | 12F5 2G5 2A5 | 16Bb5* | 8_ 8r");
-    open_band(open);
-    a.fill(open, Snare, snare, "........x..xrrrr");
+    open_of(open, "3G5 1F5 4G5 4F5 4Eb5 | 12F5* 2G5 2A5 | 16Bb5* | 8_ 8r", home_pads, home_bass,
+            ring("Bb4", "D5", "F5", "Bb5") + "16r", "........s..srrrr|");
 
-    // The verse again, the bass walking now, the flute's echo behind it, and an answer that
+    // The verse again: the bass walks in quarters, the flute's echo behind it, and the answer
     // climbs to F to lead into the open water.
-    Section verse2 = a.section(8, "1 3 4 1 6 2 4 5");
+    Section verse2 = a.section(8, "1 1 4 4 6 2 5 5");
     a.release(verse2, {Flute, Echo, Second});
-    a.drums(verse2, Kick, kick, "x.........x.....x.........x..x..");
-    a.drums(verse2, Snare, snare, "........x...............x.....g.");
-    a.drums(verse2, Hat, hat, "x.h.x.h.x.h.x.h.");
-    a.bass(verse2, Bass, bs, "R.......R...A...", 1);
-    a.pads(verse2, pads, pd, 4, ".");
-    a.tune(verse2, Flute, fl, verse_head + "4D5 2D5 2Eb5 4F5 4G5 | 8Eb5 4C5 4Eb5 | 4D5 4C5 4Bb4 4C5 | 12F5* 4r");
+    written::beat(a, verse2, Kick, kicks, times("k.........k.....|k.........k..q..|", 3) + "k.........k.....|k.........k.k.k.|");
+    written::beat(a, verse2, Snare, snares, times(sVerse + sVerseTurn, 3) + sVerse + "........s.s.g.rr|");
+    written::beat(a, verse2, Hat, hats, times("x.h.x.h.x.h.x.h.|", 8));
+    a.tune(verse2, Bass, bs, "4Bb1 4D2 4F2 4A1 | 4Bb1 4C2 4D2 4D1 | 4Eb1 4G1 4Bb1 4D2 | 4Eb2 4D2 4C2 4F1 | "
+                             "4G1 4Bb1 4D2 4F2 | 4C2 4Eb2 4G1 4Bb1 | 4F1 4A1 4C2 4Eb2 | 4F1 4G1 4A1 4C2");
+    written::chords(a, verse2, pads, pd, verse_pads, held);
+    a.tune(verse2, Flute, fl, verse_a + "3D5 1C5 2D5 2Eb5 4F5 4G5 | 8Eb5* 3C5 1D5 4Eb5 | 3D5 1Eb5 4C5 4Bb4 4C5 | 12F5* 4r");
     a.echo(verse2, Flute, Echo, 6, 35, 0xD8);
-    a.arpeggio(verse2, Bells, bl, 4, "0...1...2...4...");
-    a.again(open);
+    a.tune(verse2, Bells, bl, "4D5 4F5 4Bb5 4F5 | 16r | 4Eb5 4G5 4Bb5 4G5 | 16r | 4D5 4G5 4Bb5 4G5 | 4Eb5 4G5 4C6 4G5 | 4F5 4A5 4C6 4A5 | 16r");
 
-    // The northern lights: no drums, the wind rising and falling, slower; the harmony turns to
-    // A flat and E flat minor, and a second flute comes in under the first.
+    // The open water again: the same first half; its answer turns back down to B flat.
+    Section open2 = a.section(8, "4 5 3 6 4 5 1 1");
+    open_of(open2, "3G5 1F5 4G5 4Bb5 4G5 | 12F5* 2Eb5 2D5 | 8D5* 4C5 4Bb4 | 12Bb4* 4r", home_pads, home_bass,
+            ring("Bb4", "D5", "F5", "Bb5") + "3F5 3D5 3Bb4 7r", "........s.g.g.rr|");
+
+    // The northern lights: no drums, slower, the wind rising and falling; G minor, E flat, two
+    // bars of A flat and of E flat minor, home to B flat, C minor, and F. A second flute comes in
+    // under the first.
     Section lights = a.section(12, "6 4 b7 b7 4m 4m 1 1 2 2 5s 5");
-    a.tempo(lights, 0, 0, 66);
+    a.tempo(lights, 0, 7, 0);
     a.release(lights, {Flute, Echo, Bass});
-    a.drums(lights, Wind, wnd, kEveryFourBars, 0, 37);
+    wind(lights);
     for (int k = 0; k < 32; ++k) a.effect(a.row_of(lights) + 16 + k, Wind, k < 16 ? xm::fx::kPortaUp : xm::fx::kPortaDown, 0x01);
-    a.pads(lights, pads, pd, 4, "x...............");
-    a.arpeggio(lights, Bells, bl, 4, "0..1..2..3..4..3..2..1..0.......");
+    written::chords(a, lights, pads, pd,
+                    "16D4/G4/Bb4 | 16Eb4/G4/Bb4 | 32Eb4/Ab4/C5 | 32Eb4/Gb4/Bb4 | 32D4/F4/Bb4 | 32Eb4/G4/C5 | 16C4/F4/Bb4 | 16C4/F4/A4",
+                    held);
+    a.tune(lights, Bells, bl,
+           "3G4 3Bb4 3D5 3G5 4Bb5 | 3G5 3Eb5 3Bb4 3G4 4Eb4 | 3Ab4 3C5 3Eb5 3Ab5 4C6 | 16r | 3Gb4 3Bb4 3Eb5 3Gb5 4Bb5 | 16r | "
+           "3F4 3Bb4 3D5 3F5 4Bb5 | 16r | 3G4 3C5 3Eb5 3G5 4C6 | 16r | 3F4 3Bb4 3C5 3F5 4Bb5 | 3A5 3F5 3C5 3A4 4F4");
     a.tune(lights, Flute, fl,
-           "12D5 4C5 | 16Bb4 | 12C5 2Bb4 2C5 | 16Eb5 | 12Gb5 4F5 | 16Eb5 | 8D5 8F5 | 8F5 4Eb5 4D5 | "
-           "12Eb5 4D5 | 8C5 8G4 | 16Bb4 | 12A4* 4r");
-    a.tune(lights, Second, fl2, "16r | 16r | 16Eb4 | 16Ab4 | 16Bb4 | 16Gb4 | 16F4 | 16D4 | 16G4 | 16Eb4 | 16F4 | 12F4* 4r");
+           "12D5* 3C5 1Bb4 | 16Bb4* | 12C5 2Bb4 2C5 | 16Eb5* | 12Gb5* 3F5 1Eb5 | 16Eb5* | 8D5 8F5 | 8F5* 3Eb5 1D5 4D5 | "
+           "12Eb5* 4D5 | 8C5 8G4 | 16Bb4* | 12A4* 4r");
+    a.tune(lights, Second, fl2, "16r | 16r | 16Eb4 | 16Ab4* | 16Bb4 | 16Gb4* | 16F4 | 16D4* | 16G4 | 16Eb4* | 16F4 | 12F4* 4r");
     a.shape(lights, pads, 70, 110);
-    a.fill(lights, Snare, snare, "........g.g.x.xx");
+    written::beat(a, lights, Snare, snares, std::string(176, '.') + "|........g.g.s.ss|");
 
     // The open water a last time: the answer over G flat and A flat, both flutes.
     Section last_open = a.section(8, "4 5 3 6 b6 b7 1 1");
-    a.release(last_open, {Second});
-    a.tune(last_open, Flute, fl, open_head + "4Gb5 4Gb5 4F5 4Db5 | 12Eb5 2F5 2G5 | 16Bb5* | 8_ 8r");
+    open_of(last_open, "3Gb5 1F5 4Gb5 4Eb5 4Db5 | 12Eb5* 2F5 2G5 | 16Bb5* | 8_ 8r", "16Db4/Gb4/Bb4 | 16Eb4/Ab4/C5 | 32F4/Bb4/D5",
+            "10Gb1 2Gb1 4Db2 | 10Ab1 2Ab1 4Eb2 | 16Bb1 | 16Bb1", ring("Bb4", "D5", "F5", "Bb5") + "16r", "........s..srrrr|");
     a.tune(last_open, Second, fl2, "16Bb4 | 16A4 | 16F4 | 16G4 | 16Bb4 | 16C5 | 16D5 | 8_ 8r");
-    open_band(last_open);
 
-    // The calm: the band goes, the flute remembers the hook once, and the pads fade over E flat
-    // minor to B flat.
+    // The calm: the band goes, the flute remembers the hook once, and the pads fade over E flat,
+    // B flat and E flat minor to B flat.
     Section calm = a.section(6, "4 4 1 1 4m 1");
     a.release(calm, {Flute, Bass, Echo, Second});
-    a.drums(calm, Wind, wnd, kEveryFourBars, 0, 37);
-    a.pads(calm, pads, pd, 4, ".");
-    a.tune(calm, Flute, fl, "4G5 4G5 4F5 4Eb5 | 12Bb4* 4r | 16r | 16r | 16r | 16r");
-    a.arpeggio(calm, Bells, bl, 4, "0.......1.......");
+    wind(calm);
+    written::chords(a, calm, pads, pd, "32Eb4/G4/Bb4 | 32D4/F4/Bb4 | 16Eb4/Gb4/Bb4 | 16D4/F4/Bb4", held);
+    a.tune(calm, Flute, fl, "3G5 1F5 4G5 4F5 4Eb5 | 12Bb4* 4r | 16r | 16r | 16r | 16r");
+    a.tune(calm, Bells, bl, "8Eb5 8Bb4 | 16r | 8D5 8F5 | 16r | 8Gb5 8Eb5 | 16Bb4");
     a.shape(calm, {PadA, PadB, PadC, Bells}, 100, 45);
     return finish(a);
 }

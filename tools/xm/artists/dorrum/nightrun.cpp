@@ -1,17 +1,23 @@
 #include "tools/xm/artists/dorrum/dorrum.h"
+#include "tools/xm/compose/written.h"
 #include "tools/xm/synth/synth.h"
 
 namespace songs::dorrum {
 
-// Nightrun: fast, driving, F# minor; a pulsing octave bass and a saw lead with its echo.
-// Form: straight in with the hook over the bass and kick, the run (the verse) and its answer,
-// the climb (the chorus), the run, the climb twice, a half-time breakdown over B minor, G and C#
-// that builds back, the climb, then the climb twice a tone higher, and a cold stop on a stab.
+// Nightrun: fast and driving in F sharp minor, speed 4; a bass riff flicking its octave in
+// sixteenths, kick and snare on one channel as on a four-voice machine, hats, a plucked
+// arpeggio, a chip chord turned by the tracker's arpeggio, and a saw lead with its echo, all
+// panned hard.
+// Form: straight in with the hook over the bass riff and a four-to-the-floor kick, the run (the
+// verse, two bars a chord) and its answer, the climb (the chorus), the run again with the lead
+// dropping out, the climb with a new answer, a half-time breakdown over B minor, G and C sharp
+// that builds back into the climb, the climb a tone higher twice, and the way out: bass and drums alone in the
+// new key, the hook's first bar, and three stabs.
 ComposedSong nightrun() {
     Arrangement a({.tonic = 6, .mode = Mode::Minor,
-                   .speed = 6, .bpm = 154, .tuning_cents = 15},
+                   .speed = 4, .bpm = 104, .tuning_cents = 15},
                   12);
-    a.gain = 1.1;
+    a.gain = 2.0;
     enum { Kick, Snare, Hat, Bass, PadA, PadB, PadC, Arp, Lead, Echo, Arp2, Double };
     // An Amiga song: 8-bit samples at 16.7 kHz (the metal at 27.9 kHz), the kick and the bass at 8.4
     // kHz. A drum machine, tight and punchy: a swept kick with a hard click and a sub under it, a
@@ -51,111 +57,162 @@ ComposedSong nightrun() {
                                    .attack = 2, .vibrato = {0, 16, 3, 30}, .seed = 129}),
                          26, true, -3);
     const std::vector<int> pads = {PadA, PadB, PadC};
-    // Hard Amiga-style channels; the kick, the bass and the lead in the middle.
-    amiga_stereo(a, 100, {Kick, Bass, Lead});
-    a.wander(Arp, 40, 120, 8);
+    // Amiga channels panned hard, two voices a side: the drums' channel, the echo, the plucked
+    // arpeggio and the hats left; the bass, the lead, the chip chord and the doubling right.
+    a.place(Kick, 40);
+    a.place(Snare, 40);
+    a.place(Hat, 24);
+    a.place(Arp, 56);
+    a.place(Echo, 32);
+    a.place(Bass, 216);
+    a.place(Lead, 208);
+    a.place(Arp2, 224);
+    a.place(Double, 200);
+    a.place(PadA, 40);
+    a.place(PadB, 216);
+    a.place(PadC, 128);
+    a.vibrato(Lead, 6, 3);
     library().habits(a, {"for night owls"});
+    using written::Hit;
+    auto at = [&](int instrument, int percent) { return a.volume_of(instrument) * percent / 100; };
+    // Kick and snare share a channel, as on a four-voice machine; p plays the snare from a little
+    // way in, its attack left out.
+    const std::vector<Hit> drums = {{'k', kick}, {'K', kick, at(kick, 120)}, {'s', snare}, {'S', snare, at(snare, 125)},
+                                    {'g', snare, at(snare, 35)}, {'r', snare, at(snare, 80), xm::fx::kExtended, 0x92},
+                                    {'p', snare, at(snare, 70), xm::fx::kSampleOffset, 0x03}};
+    const std::vector<Hit> hats = {{'x', hat}, {'h', hat, at(hat, 55)}, {'o', open_hat}, {'c', crash}};
+    const TuneStyle held{.tail_slide = 0};
+    auto times = [](const std::string& bar, int n) {
+        std::string out;
+        for (int k = 0; k < n; ++k) out += bar;
+        return out;
+    };
 
-    // The run: the third and a turn round it, rising to E and back; the same over D; over E
-    // and C# minor it comes down to G#.
-    const std::string run_head =
-        "2C#5 2C#5 2B4 2C#5 4E5 4C#5 | 2D5 2D5 2C#5 2D5 4F#5 4D5 | 2B4 2B4 2A4 2B4 4D5 4B4 | 8C#5 2B4 2A4 4G#4 | "
-        "2C#5 2C#5 2B4 2C#5 4E5 4C#5 | 2D5 2D5 2C#5 2D5 4F#5 4D5 | ";
-    // The climb's hook: three quick F#s, a step up and back, falling to D; the same from E down
-    // to B; from C# to A and rising again; answered over C# major.
-    const std::string hook =
-        "2F#5 2F#5 2F#5 2G#5 4F#5 4D5 | 2E5 2E5 2D5 2E5 8B4 | 2C#5 2C#5 2C#5 2D5 4C#5 4A4 | 4A4 4B4 8C#5 | "
-        "2F#5 2F#5 2F#5 2G#5 4F#5 4D5 | 2E5 2E5 2D5 2E5 8B4 | 2C#5 2C#5 2C#5 2D5 4C#5 4G#4 | 8G#4 4B4 4C#5";
-    const std::string climb_chords = "6 7 1 3 6 7 5M 5M";
+    // The bass riff, one bar on each chord: the root low, its octave flicked in sixteenths, a
+    // step down and up to the third and fifth.
+    const std::string bFm = "2F#1 1F#1 1F#2 2F#1 2E2 2F#1 1F#1 1F#2 2A1 2C#2 | ";
+    const std::string bD = "2D1 1D1 1D2 2D1 2C#2 2D1 1D1 1D2 2F#1 2A1 | ";
+    const std::string bE = "2E1 1E1 1E2 2E1 2D2 2E1 1E1 1E2 2G#1 2B1 | ";
+    const std::string bBm = "2B1 1B1 1B2 2B1 2A1 2B1 1B1 1B2 2F#1 2A1 | ";
+    const std::string bCs = "2C#1 1C#1 1C#2 2C#1 2B1 2C#1 1C#1 1C#2 2F1 2G#1 | ";
+    const std::string bCs_turn = "2C#1 1C#1 1C#2 2C#1 2B1 2C#1 1E1 1F1 2G#1 2B1 | ";
+    const std::string bA = "2A1 1A1 1A2 2A1 2G#1 2A1 1A1 1A2 2C#2 2E2 | ";
+    // The plucked arpeggio's figure, the same shape on every chord.
+    const std::string aFm = "2F#4 2C#5 2A4 2C#5 2F#4 2C#5 1A4 1B4 2C#5 | ";
+    const std::string aD = "2D4 2A4 2F#4 2A4 2D4 2A4 1F#4 1G#4 2A4 | ";
+    const std::string aE = "2E4 2B4 2G#4 2B4 2E4 2B4 1G#4 1A4 2B4 | ";
+    const std::string aBm = "2B3 2F#4 2D4 2F#4 2B3 2F#4 1D4 1E4 2F#4 | ";
+    const std::string aCs = "2C#4 2G#4 2F4 2G#4 2C#4 2G#4 1F4 1F#4 2G#4 | ";
+    const std::string aA = "2A3 2E4 2C#4 2E4 2A3 2E4 1C#4 1D4 2E4 | ";
 
-    // The head: the hook at once, over the bass, the kick and the arpeggio.
+    // The drums' bars.
+    const std::string dRun = "k...s...k.k.s...|", dRunTurn = "k...s...k.k.s.gk|", dRunFill = "k...s...k.s.ssrr|";
+    const std::string dClimb = "k...s..kk...s..p|", dClimbTurn = "k...s..kk...s.gg|", dClimbFill = "k.s.s.k.s.s.rrrr|";
+    const std::string dFour = "k...k...k...k...|";
+    const std::string hRun = "x.h.x.h.x.h.o.h.|", hRunTurn = "x.h.x.h.x.hhx.o.|", hClimb = "x.o.x.o.x.o.x.o.|", hClimbTurn = "x.o.x.o.x.o.xxxx|";
+
+    // The climb, the chorus: D, E, F sharp minor, A, D, E and two bars of C sharp. The hook: the F
+    // sharp galloping, a step up and back, falling to D.
+    const std::string hook_a = "2F#5 1F#5 1F#5 2F#5 2G#5 4F#5 3D5 1E5 | 2E5 1E5 1E5 2D5 2E5 6B4* 1C#5 1D5 | 2C#5 1C#5 1C#5 2C#5 2D5 4C#5 4A4 | "
+                               "4A4 4B4 6~C#5* 1D5 1E5 | 2F#5 1F#5 1F#5 2F#5 2G#5 4F#5 3D5 1E5 | 2E5 1E5 1E5 2D5 2E5 8B4* | ";
+    const std::string hook = hook_a + "2C#5 1C#5 1C#5 2C#5 2D5 4C#5 3G#4 1A4 | 8G#4* 4B4 3C#5 1D5";
+    const std::string climb_bass = bD + bE + bFm + bA + bD + bE + bCs + bCs_turn;
+    const std::string climb_arp = aD + aE + aFm + aA + aD + aE + aCs + aCs;
+    // The chip chord: the square held under the hook, the tracker's arpeggio turning it into the chord.
+    const std::string chip = "16D4? | 16E4? | 16F#4? | 16A3? | 16D4? | 16E4? | 32C#4?";
+    const std::string chip_fx = "16:047 | 16:047 | 16:037 | 16:047 | 16:047 | 16:047 | 16:047 | 16:047";
+    const char* climb_chords = "6 7 1 3 6 7 5M 5M";
+
+    // The head: the hook at once, over the bass riff, a four-to-the-floor kick and the hats.
     Section head = a.section(8, climb_chords);
-    a.drums(head, Kick, kick, "x...x...x...x...");
-    a.drums(head, Hat, hat, "..x...x...x...x.");
-    a.bass(head, Bass, bs, "RORORORORORORORO", 2);
-    a.arpeggio(head, Arp, arp, 3, "0120120120120120");
+    written::beat(a, head, Kick, drums, times(dFour, 3) + "k...k...k...k.k.|" + times(dFour, 3) + "k...s...k.s.srrr|");
+    written::beat(a, head, Hat, hats, times("..x...x...x...x.|", 7) + "..x...x...x.xxxx|");
+    a.tune(head, Bass, bs, climb_bass);
+    a.tune(head, Arp, arp, climb_arp);
     a.tune(head, Lead, ld, hook);
-    a.echo(head, Lead, Echo, 3, 40, 0xD8);
-    a.fill(head, Snare, snare, "x...x...x.x.xrrr");
+    a.echo(head, Lead, Echo, 3, 40, 32);
 
-    Section run = a.section(8, "1 6 7 5 1 6 4 5M");
+    // The run, the verse: two bars of F sharp minor, two of D, two of B minor and two of C sharp;
+    // a line that turns round the third and rises.
+    const std::string run_a = "2C#5 2C#5 2B4 1C#5 1B4 4E5 3C#5 1B4 | 2A4 1B4 1C#5 2E5 2F#5 6E5* 1F#5 1E5 | "
+                              "2D5 2D5 2C#5 1D5 1C#5 4F#5 3D5 1C#5 | 2A4 1B4 1C#5 2D5 2E5 6F#5* 2r | ";
+    auto run_of = [&](const Section& s, const std::string& tune_b, const std::string& last_drums) {
+        a.release(s, {Lead, Echo, Double, Arp2});
+        written::beat(a, s, Kick, drums, times(dRun, 3) + dRunTurn + times(dRun, 3) + last_drums);
+        written::beat(a, s, Hat, hats, "c.h.x.h.x.h.o.h.|" + times(hRun, 2) + hRunTurn + times(hRun, 3) + hRunTurn);
+        a.tune(s, Bass, bs, bFm + bFm + bD + bD + bBm + bBm + bCs + bCs_turn);
+        a.tune(s, Arp, arp, aFm + aFm + aD + aD + aBm + aBm + aCs + aCs);
+        a.tune(s, Lead, ld, run_a + tune_b);
+        a.echo(s, Lead, Echo, 3, 45, 32);
+    };
+    Section run = a.section(8, "1 1 6 6 4 4 5M 5M");
     a.restart_at(run);
-    a.release(run, {Lead, Echo, Double});
-    a.drums(run, Kick, kick, "x...x...x...x...");
-    a.drums(run, Snare, snare, "....x.......x...");
-    a.drums(run, Hat, hat, "xhxhoh.hxhxhoh.h", open_hat);
-    a.hit(a.row_of(run), Hat, crash);
-    a.bass(run, Bass, bs, "RORORORORORORORO", 2);
-    a.pads(run, pads, pd, 4, ".");
-    a.arpeggio(run, Arp, arp, 3, "0120120120120120");
-    a.tune(run, Lead, ld, run_head + "2B4 2B4 2A4 2B4 4D5 4C#5 | 8C#5 4B4 4G#4");
-    a.echo(run, Lead, Echo, 3, 45, 0xD8);
+    run_of(run, "2B4 2B4 2A4 1B4 1A4 4D5 3B4 1A4 | 2F#4 1G#4 1A4 2B4 2D5 6C#5* 2r | 8C#5 2B4 2A4 3G#4 1A4 | 12G#4* 4r", dRunFill);
+    // The run's answer: its first half as before, then up to F sharp and held on C sharp.
+    Section run2 = a.section(8, "1 1 6 6 4 4 5M 5M");
+    run_of(run2, "2B4 2B4 2A4 1B4 1C#5 4D5 3F#5 1E5 | 4D5 2C#5 2B4 6D5* 2r | 2C#5 2C#5 2D5 1C#5 1B4 4C#5 3F5 1G#5 | 12~C#5* 4r",
+           "k...s...k.k.s.s.|");
+    written::chords(a, run2, pads, pd, "64r | 32D4/F#4/B4? | 32C#4/F4/G#4?", held);
 
-    // The run's answer: up to F# over B minor, and held on C#.
-    Section run2 = a.section(8, "1 6 7 5 1 6 4 5M");
-    a.release(run2, {Lead, Echo, Double});
-    a.drums(run2, Kick, kick, "x...x...x...x...");
-    a.drums(run2, Snare, snare, "....x.......x.......x.......x..g");
-    a.drums(run2, Hat, hat, "xhxhoh.hxhxhoh.hxhxhoh.hxhxhohxh", open_hat);
-    a.bass(run2, Bass, bs, "RORORORORORORORORORORORORORORAC.", 2);
-    a.pads(run2, pads, pd, 4, ".");
-    a.arpeggio(run2, Arp, arp, 3, "0120120120120120");
-    a.arpeggio(run2, Arp2, arp, 3, "..2...1...2...0.");
-    a.tune(run2, Lead, ld, run_head + "2D5 2D5 2C#5 2D5 4F#5 4E5 | 12C#5* 4r");
-    a.echo(run2, Lead, Echo, 3, 45, 0xD8);
-
-    // The climb, the chorus: the hook with the whole band, the square an octave under it.
-    auto climb_of = [&](const Section& climb) {
-        a.release(climb, {Echo});
-        a.drums(climb, Kick, kick, "x...x...x...x...");
-        a.drums(climb, Snare, snare, "....x.......x..p");
-        a.drums(climb, Hat, hat, "xhxxxhxxxhxxxhxxxhxhxhxhxhxhxxxx");
-        a.hit(a.row_of(climb), Hat, crash);
-        a.bass(climb, Bass, bs, "ROROROROROROROAC", 2);
-        a.pads(climb, pads, pd, 4, ".");
-        a.arpeggio(climb, Arp, arp, 3, "0123012301230123");
-        a.arpeggio(climb, Arp2, arp, 3, "3...2...1...0...");
-        a.tune(climb, Lead, ld, hook);
-        a.echo(climb, Lead, Echo, 3, 45, 0x28);
-        a.doubled(climb, Lead, Double, sq, -12, 70, 64);
-        a.fill(climb, Snare, snare, "x.x.x.x.xxxxrrrr");
+    // The climb with the whole band: the chip chord, the square doubling the hook an octave under.
+    auto climb_of = [&](const Section& s, const std::string& tune, const std::string& last_drums) {
+        a.release(s, {Echo, PadA, PadB, PadC});
+        written::beat(a, s, Kick, drums, times(dClimb, 3) + dClimbTurn + times(dClimb, 3) + last_drums);
+        written::beat(a, s, Hat, hats, "c.o.x.o.x.o.x.o.|" + times(hClimb, 2) + hClimbTurn + times(hClimb, 3) + hClimbTurn);
+        a.tune(s, Bass, bs, climb_bass);
+        a.tune(s, Arp, arp, climb_arp);
+        a.tune(s, Arp2, sq, chip, held);
+        written::effects(a, s, Arp2, chip_fx);
+        a.tune(s, Lead, ld, tune);
+        a.echo(s, Lead, Echo, 3, 45, 32);
+        a.doubled(s, Lead, Double, sq, -12, 60, 200);
     };
     Section climb = a.section(8, climb_chords);
-    climb_of(climb);
-    a.again(run);
-    a.again(climb);
-    a.again(climb);
+    climb_of(climb, hook, dClimbFill);
 
-    // The breakdown: half time, drums away, the lead alone in long slid notes over B minor, D,
-    // G and C#; the snare builds back.
-    Section down = a.section(8, "4 4 6 6 b2 b2 5M 5M");
-    a.tempo(down, 0, 12, 0);
-    a.tempo(down, 4, 6, 0);
-    a.release(down, {Lead, Echo, Bass, Arp, Double});
-    a.pads(down, pads, pd, 4, "x...............");
+    // The run a third time: the first half again, then the lead rests and the arpeggio carries
+    // the C sharp alone into the climb.
+    Section run3 = a.section(8, "1 1 6 6 4 4 5M 5M");
+    run_of(run3, "2B4 2B4 2A4 1B4 1A4 4D5 3B4 1A4 | 2F#4 1G#4 1A4 2B4 2D5 6C#5* 2r | 32r", "k.s.s.k.s.s.rrrr|");
+    // The climb again, its answer new: up to E and down the scale to C sharp.
+    Section climb2 = a.section(8, climb_chords);
+    climb_of(climb2, hook_a + "2C#5 2C#5 2D5 2E5 4F5 3G#5 1F5 | 4E5 1D5 1C#5 1B4 1A4 8~C#5*", dClimbFill);
+
+    // The breakdown: half time, the drums away, the lead alone in long slid notes over four bars
+    // of B minor, two of G and two of C sharp; the chip chord and the snare build back.
+    Section down = a.section(8, "4 4 4 4 b6 b6 5M 5M");
+    a.tempo(down, 0, 8, 0);
+    a.tempo(down, 4, 4, 0);
+    a.release(down, {Lead, Echo, Arp, Double, Hat});
+    written::chords(a, down, pads, pd, "64D4/F#4/B4 | 32D4/G4/B4 | 32C#4/F4/G#4", held);
+    a.tune(down, Bass, bs, "64B1 | 32G1 | 16C#2 | 16C#1");
     a.tune(down, Lead, ld, "16D5* | 12~F#5 4E5 | 16D5* | 8A4 8F#4 | 16B4* | 8~D5 8B4 | 16C#5* | 8G#4 8C#5");
-    a.echo(down, Lead, Echo, 6, 40, 0x28);
-    a.arpeggio(down, Arp2, arp, 3, "................................0.1.2.1.0.1.2.1.0123012301230123");
-    a.drums(down, Snare, snare, "................................x.......x.......x...x...x.x.x.x.");
-    a.shape(down, {Snare, Arp2}, 40, 110);
-    a.fill(down, Snare, snare, "x.x.xxxxrrrrrrrr");
+    a.echo(down, Lead, Echo, 6, 40, 32);
+    a.tune(down, Arp2, sq, "64r | 16G4? | 16G4 | 16C#4 | 16C#4!", held);
+    written::effects(a, down, Arp2, "64- | 16:047 | 16:047 | 16:047 | 16:047");
+    written::beat(a, down, Kick, drums, std::string(64, '.') + "|s.......s.......|s.......s.......|s...s...s...s...|s.s.s.s.ssssrrrr|");
+    a.shape(down, {Kick, Arp2}, 40, 110);
     a.again(climb);
 
-    // The climb a tone higher, twice, and the stop: three stabs, the last with the cymbal.
+    // The climb a tone higher, twice, the second with its own answer.
     Section lift = a.section(8, climb_chords);
-    climb_of(lift);
+    climb_of(lift, hook, dClimbFill);
     a.modulate(lift, 2);
-    a.again(lift);
-    Section stop = a.section(1, "1");
-    a.release(stop, {Echo, Double, Arp2});
-    a.drums(stop, Kick, kick, "x.....x.....x...");
-    a.drums(stop, Snare, snare, "x.....x.....X...");
-    a.hit(a.row_of(stop) + 12, Hat, crash);
-    a.bass(stop, Bass, bs, "R.-...R.-...O...", 2);
-    a.pads(stop, pads, pd, 4, "x-....x-....x...");
-    a.arpeggio(stop, Arp, arp, 3, "0-....0-....2...");
-    a.tune(stop, Lead, ld, "2C#5 4r 2A4 4r 4F#4");
-    a.modulate(stop, 2);
+    Section lift2 = a.section(8, climb_chords);
+    climb_of(lift2, hook_a + "2C#5 2C#5 2D5 2E5 4F5 3G#5 1F5 | 4E5 1D5 1C#5 1B4 1A4 8~C#5*", dClimbFill);
+    a.modulate(lift2, 2);
+
+    // The way out: in the new key the bass riff and the drums run on alone, the hook's first bar
+    // comes back twice in the echo, and three stabs stop it cold.
+    Section out = a.section(4, "1 1 1 1");
+    a.release(out, {Double, Arp2, Arp});
+    written::beat(a, out, Kick, drums, dRun + dRunTurn + dRun + "k.....k.....S...|");
+    written::beat(a, out, Hat, hats, hRun + hRunTurn + hRun + "x.....x.....c...|");
+    a.tune(out, Bass, bs, bFm + bFm + bFm + "2F#1 4r 2F#1 4r 4F#2");
+    a.tune(out, Lead, ld, "2F#5 1F#5 1F#5 2F#5 2G#5 4F#5 4r | 16r | 2F#5 1F#5 1F#5 2F#5 2G#5 4F#5 4r | 2C#5 4r 2A4 4r 4F#4");
+    a.echo(out, Lead, Echo, 3, 45, 32);
+    written::chords(a, out, pads, pd, "48r | 2C#4/F#4/A4 4r 2C#4/F#4/A4 4r 4C#4/F#4/A4!");
+    a.modulate(out, 2);
     return finish(a);
 }
 
