@@ -17,7 +17,7 @@ ComposedSong vita_stenen() {
     Arrangement a({.tonic = 5, .mode = Mode::Lydian,
                    .speed = 7, .bpm = 108, .tuning_cents = 8},
                   10);
-    a.gain = 2.3;
+    a.gain = 1.5;
     enum { Beat, Shake, Toms, Bass, PadA, PadB, PadC, Flute, Harp, Echo };
     // A soft kit: a round, low kick with no click, a woody rim, a long shaker, a tuned tom and a
     // wide, dark cymbal that opens the chorus.
