@@ -86,12 +86,13 @@ ComposedSong pepparrot() {
     const std::string middle_tune = join({"8A4 4B4 4C5", "16E5*", "8D5 4C5 4B4", "16G4*", "8C5 4D5 4C5", "8A4 8F4", "16B4*", "8r 4C5 4D5",
                                           "8A4 4B4 4C5", "16E5*", "8D5 4C5 4B4", "16G4*", "4A4 4C5 4F5 4E5", "8D5 8C5", "16B4*",
                                           "8r 4D5 4E5"});
-    // The chip's solo over the verse's rock, twice round: the hook run in eighths and sixteenths.
+    // The chip's solo over the verse's rock, twice round: a riff on the hook that comes back every
+    // other bar, run in sixteenths the second time.
     const std::string solo_tune = join(
-        {"2E4 2F4 2E4 2D4 2E4 2F4 2G4 2E4", "2F4 2E4 2D4 2C4 2D4 2E4 2F4 2D4", "2E4 2F4 2E4 2D4 1E4 1F4 1G4 1A4 2G4 2A4",
+        {"2E4 2F4 2E4 2D4 2E4 2F4 2G4 2E4", "2F4 2E4 2D4 2C4 2D4 2E4 2F4 2D4", "2E4 2F4 2E4 2D4 2E4 2F4 2G4 2E4",
          "4G4 4F4 8E4", "2D4 2E4 2F4 2E4 2D4 2C4 2D4 2F4", "2E4 2D4 2C4 2B3 2C4 2D4 2E4 2C4", "2F4 2E4 2D4 2C4 2A3 2C4 2D4 2F4",
          "8E4 8r", "1E4 1F4 1E4 1F4 2E4 2D4 2E4 2F4 2G4 2E4", "2F4 2E4 2D4 2C4 2D4 2E4 2F4 2D4",
-         "2E4 2F4 2G4 2A4 2B4 2A4 2G4 2E4", "4F4 4E4 8D4", "2D4 2E4 2F4 2G4 2A4 2G4 2F4 2E4", "2E4 2D4 2C4 2D4 2E4 2F4 2G4 2E4",
+         "1E4 1F4 1E4 1F4 2E4 2D4 2E4 2F4 2G4 2E4", "4F4 4E4 8D4", "2D4 2E4 2F4 2G4 2A4 2G4 2F4 2E4", "2E4 2D4 2C4 2D4 2E4 2F4 2G4 2E4",
          "1F4 1G4 1F4 1E4 2D4 2C4 2B3 2C4 2D4 2B3", "8E4 8r"});
 
     // The bass: a riff on each chord, the pedal E under the verse's rock.

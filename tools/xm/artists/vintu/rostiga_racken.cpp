@@ -141,7 +141,7 @@ ComposedSong rostiga_racken() {
 
     const Section first = verse_in(verse, hA, hRail);
     a.restart_at(first);
-    chorus_in(chorus, chorus_drums, chorus_top);
+    const Section chorus1 = chorus_in(chorus, chorus_drums, chorus_top);
     verse_in(verse2, hB, hBRail);
     chorus_in(chorus, chorus_drums2, chorus_held);
 
@@ -167,14 +167,14 @@ ComposedSong rostiga_racken() {
     a.tune(brk, Bass, bs, join({rDm, rDm, rDm, rDmUp, rBb, rC, rA, rAup}), plain);
     written::beat(a, brk, Drums, drums, join({"k.......k.k.....", "k.......k.k.....", "k.......k.k.....", "k.......k.k...g.",
                                               "k...s..k..k.s...", "k...s..k..k.s...", "k...s..k..kks.gs", "k...s..kt.t.trSS"}));
-    written::beat(a, brk, Top, top, join({"R.........z.....", "..........R.....", "R.........z...z.", "R...R...R...zzzz",
+    written::beat(a, brk, Top, top, join({"R.........z.....", "..........R.....", "R.........z.....", "R...R...R...zzzz",
                                           "h.hqh.hqh.hqh.o.", "h.hqh.hqh.hqh.o.", "h.hqh.hqh.R.h.o.", "h.h.h.h.R...R.R."}));
-    a.tune(brk, Lead, gl, join({kFigure, "3F4 1G4 2A4 2F4 4D4 2E4 2F4", kFigure2, "3F4 1E4 2D4 2C4 6D4 2r",
+    a.tune(brk, Lead, gl, join({kFigure, "3F4 1G4 2A4 2F4 4D4 2E4 2F4", kFigure, "3F4 1E4 2D4 2C4 6D4 2r",
                                  "2D5 1D5 1C5 2D5 2F5 3D5 1C5 2Bb4 2A4", "2E5 1E5 1D5 2E5 2G5 3E5 1D5 2C5 2Bb4",
                                  "6A4 1Bb4 1A4 2G4 2F4 2E4 2C#4", "8E4 4F4 4G4"}));
 
-    // The chorus twice, and the second time slid.
-    chorus_in(chorus, chorus_drums2, chorus_top);
+    // The chorus twice: as it came first, then slid.
+    a.again(chorus1);
     chorus_in(chorus_slid, chorus_drums, chorus_held);
     return finish(a);
 }

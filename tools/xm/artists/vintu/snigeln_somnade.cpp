@@ -71,7 +71,6 @@ ComposedSong snigeln_somnade() {
 
     // The harp's rocking figures, one a chord, as the hand keeps them.
     const char* const kI = "2Eb3 2Bb3 2Eb4 2G4 2Eb4 2Bb3";
-    const char* const kIup = "2G3 2Bb3 2Eb4 2Bb3 2G4 2Eb4";
     const char* const kIV = "2Ab3 2C4 2Eb4 2Ab4 2Eb4 2C4";
     const char* const kIVped = "2Eb3 2Ab3 2C4 2Ab4 2C4 2Ab3";
     const char* const kV = "2Bb2 2F3 2Bb3 2D4 2Bb3 2F3";
@@ -89,14 +88,14 @@ ComposedSong snigeln_somnade() {
         for (const char* b : list) out += std::string(out.empty() ? "" : " | ") + b;
         return out;
     };
-    // I I IV/Eb I | I IV V I, and the answer I vi IV V | vi ii V I.
-    const std::string harpA = bars({kI, kI, kIVped, kI, kIup, kIV, kV, kI});
+    // I I IV/Eb I | I IV V I (its fifth bar the first again), and the answer I vi IV V | vi ii V I.
+    const std::string harpA = bars({kI, kI, kIVped, kI, kI, kIV, kV, kI});
     const std::string harpB = bars({kI, kvi, kIV, kV, kvi, kii, kV7, kI});
     const std::string harpM = bars({kCm, kCm, kAb, kAb, kFm, kFm, kG, kV7});
     const std::string harpD = bars({kAb, kAb, kAbm, kAbm, kEbBb, kEbBb, kV, kV7});
 
     // The bass rocks root and fifth; under the lullaby's first bars it keeps the E flat.
-    const char* const kBassA = "6Eb2 6Bb1 | 6Eb2 6Bb1 | 6Eb2 6C2 | 6Eb2 6Bb1 | 6Eb2 6G2 | 6Ab2 6Eb2 | 6Bb1 4F2 2D2 | 12Eb2";
+    const char* const kBassA = "6Eb2 6Bb1 | 6Eb2 6Bb1 | 6Eb2 6C2 | 6Eb2 6Bb1 | 6Eb2 6Bb1 | 6Ab2 6Eb2 | 6Bb1 4F2 2D2 | 12Eb2";
     const char* const kBassB = "6Eb2 6Bb1 | 6C2 6G2 | 6Ab1 6Eb2 | 6Bb1 4F2 2Bb1 | 6C2 6G1 | 6F2 6Ab1 | 6Bb1 4D2 2F2 | 12Eb2";
     const char* const kBassM = "6C2 6G1 | 6C2 4G1 2Bb1 | 6Ab1 6Eb2 | 6Ab1 4Eb2 2G1 | 12G1 | 12_ | 12_ | 6Bb1 6D2";
     const char* const kBassD = "6Ab1 6Eb2 | 6Ab1 6Eb2 | 6Ab1 6Eb2 | 6Ab1 4B1 2Eb2 | 12Bb1 | 12_ | 6Bb1 6F2 | 6Bb1 4D2 2F2";
@@ -120,7 +119,7 @@ ComposedSong snigeln_somnade() {
     };
 
     // The lullaby and its answer.
-    lullaby(kLullaby, kBassA, harpA, groove(still, "k.......g..."));
+    const Section first = lullaby(kLullaby, kBassA, harpA, groove(still, "k.......g..."));
     lullaby(kAnswer, kBassB, harpB, groove(rock, lead_in));
 
     // The middle: the box goes down through C minor; a woodblock ticks, the pad holds the chord.
@@ -147,8 +146,8 @@ ComposedSong snigeln_somnade() {
     a.tune(dark, Hum, hum, "12C5 | 12Eb5 | 12B4* | 12Cb5 | 12Bb4 | 12Bb4 | 12F4 | 12Ab4*", held);
     written::chords(a, dark, {PadLo, PadHi}, pd, "24Eb4/Ab4 | 24Eb4/B4 | 24Eb4/G4 | 24D4/F4", held);
 
-    // Once more, the answer ornamented, and the hum under it.
-    lullaby(kLullaby, kBassA, harpA, groove(rock, "k...g...b..."));
+    // Once more: the lullaby as it began, then the answer ornamented, the hum under it.
+    a.again(first);
     const Section last = lullaby(kAnswerTurned, kBassB, harpB, groove(sway, "k...g......."));
     a.tune(last, Hum, hum, "12Eb4 | 12Eb4 | 12C4 | 12D4 | 12Eb4 | 12F4 | 12D4* | 12Eb4", held);
     written::chords(a, last, {PadLo, PadHi}, pd, "48Eb4/G4 | 24C4/F4 | 12D4/F4 | 12Eb4/G4", held);
