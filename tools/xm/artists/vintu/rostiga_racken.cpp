@@ -81,12 +81,13 @@ ComposedSong rostiga_racken() {
     // The top channel: hats with the rail struck into them.
     const std::string hA = "h.hqh.hqh.hqh.o.", hRail = "h.hqh.hqh.R.h.o.", hB = "hqhqHqhqhqhqHqoq", hBRail = "hqhqHqhqhqRqHqoq";
 
-    // The verse tune: a figure hammered on the fifth and down, answered on the third above.
+    // The verse tune: a figure hammered on the fifth and down, answered on the third above; its
+    // first four bars come back as they were before the last answer.
     const char* const kFigure = "2A4 1A4 1G4 2A4 2C5 3D5 1C5 2A4 2G4";
     const std::string verse = join({kFigure, "3F4 1G4 2A4 1F4 3D4 1E4 1D4 2E4 2F4", kFigure, "3F4 1E4 2D4 2C4 6D4 2r",
                                     "2D5 1D5 1C5 2D5 2F5 3D5 1C5 2Bb4 2A4", "4Bb4 2A4 2G4 6F4 2r",
                                     "2E5 1E5 1D5 2E5 2G5 3E5 1D5 2C5 2Bb4", "4C5 2Bb4 2A4 6G4 2r",
-                                    kFigure, "3F4 1G4 2A4 2F4 4D4 2E4 2F4", kFigure, "3F4 1E4 2D4 2E4 4F4 2G4 2A4",
+                                    kFigure, "3F4 1G4 2A4 1F4 3D4 1E4 1D4 2E4 2F4", kFigure, "3F4 1E4 2D4 2C4 6D4 2r",
                                     "2D5 1D5 1C5 2D5 2F5 3D5 1C5 2Bb4 2A4", "2E5 1E5 1D5 2E5 2G5 3E5 1D5 2C5 2Bb4",
                                     "6A4 1Bb4 1A4 2G4 2F4 2E4 2C#4", "12A4* 4r"});
     // Its second time: slid into, the figure's end turned, the answer pushed higher.
@@ -94,7 +95,7 @@ ComposedSong rostiga_racken() {
     const std::string verse2 = join({kFigure2, "3F4 1G4 2A4 2F4 4~D4 2E4 2F4", kFigure2, "3F4 1E4 2D4 2C4 6D4 2r",
                                      "2D5 1D5 1C5 2D5 2F5 3D5 1C5 2Bb4 2A4", "4Bb4 1C5 1Bb4 2A4 6~D5 2r",
                                      "2E5 1E5 1D5 2E5 2G5 3E5 1D5 2C5 2Bb4", "4C5 1D5 1C5 2Bb4 6~E5 2r",
-                                     kFigure2, "3F4 1G4 2A4 2F4 4~D4 2E4 2F4", kFigure2, "3F4 1E4 2D4 2E4 4F4 2G4 2A4",
+                                     kFigure2, "3F4 1G4 2A4 2F4 4~D4 2E4 2F4", kFigure2, "3F4 1E4 2D4 2C4 6D4 2r",
                                      "2F5 1F5 1E5 2F5 2D5 3F5 1E5 2D5 2C5", "2G5 1G5 1F5 2E5 2C5 3E5 1D5 2C5 2Bb4",
                                      "6A4 1Bb4 1A4 2G4 2F4 2E4 2C#4", "12~A4* 4r"});
     // The chorus: the tonic's third rung three times, stepping down through the borrowed C sharp.

@@ -152,15 +152,15 @@ ComposedSong snigeln_somnade() {
     a.tune(last, Hum, hum, "12Eb4 | 12Eb4 | 12C4 | 12D4 | 12Eb4 | 12F4 | 12D4* | 12Eb4", held);
     written::chords(a, last, {PadLo, PadHi}, pd, "48Eb4/G4 | 24C4/F4 | 12D4/F4 | 12Eb4/G4", held);
 
-    // The box winds down: slower and slower, the harp and the bass fall away, and it stops on the
-    // third.
+    // The box winds down: slower and slower, the harp and the bass fall away, it stops on the
+    // third, and a last pin plucks the tonic.
     const Section down = a.section(6, "1");
     a.release(down, {Hum, Shake, PadLo, PadHi});
-    a.tune(down, Box, box, "4Bb5 2Bb5 2G5 4Bb5 | 4C6 2Bb5 2Ab5 4G5 | 4Ab5 2Ab5 2F5 4Ab5 | 8Bb5 4r | 12G5 | 12_", held);
-    a.tune(down, Harp, hp, bars({kI, kI, kIVped, "12r", "12r", "12r"}));
+    a.tune(down, Box, box, "4Bb5 2Bb5 2G5 4Bb5 | 4C6 2Bb5 2Ab5 4G5 | 4Ab5 2Ab5 2F5 4Ab5 | 8Bb5 4r | 12G5 | 10_ 2Eb5", held);
+    a.tune(down, Harp, hp, bars({kI, kI, kIVped, "12r", "12r", "6r 6Eb3"}));
     a.tune(down, Bass, bs, "12Eb2 | 12_ | 12Eb2 | 12r | 12r | 12r", held);
     written::beat(a, down, Drums, drums, "k...........|k...........|g...........|............|............|............");
-    a.ritardando(down, 5, 58);
+    a.ritardando(down, 5, 66);
     a.shape(down, {Harp, Bass}, 100, 40);
     return finish(a);
 }

@@ -183,7 +183,7 @@ ComposedSong vita_stenen() {
     written::beat(a, fade, Beat, beat, times(8, "k.........k....."));
     a.tune(fade, Flute, fl, "4A4 2A4 1G4 1A4 6F4 2C4 | 3F4 1G4 2A4 2C5 8A4* | 4B4 2B4 1A4 1B4 6G4 2D4 | 16G4* | "
                             "16r | 16r | 16r | 16r");
-    a.shape(fade, {Beat, Shake, Bass, PadA, PadB, PadC, Flute, Harp}, 100, 0);
+    a.shape(fade, {Beat, Shake, Bass, PadA, PadB, PadC, Flute, Harp}, 100, 20);
     a.restart_at(first);
     return finish(a);
 }
