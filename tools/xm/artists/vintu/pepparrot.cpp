@@ -70,9 +70,10 @@ ComposedSong pepparrot() {
 
     // The lead. The verse: the tonic hammered, the flat second and back; the answer climbs to the
     // fifth.
-    const std::string call = "2E5 2E5 1F5 1G5 2F5 1E5 1F5 2D5 4B4 | 2C5 2C5 2D5 2C5 4A4 4F4 | 2G4 2G4 2A4 2B4 3C5 1D5 4B4 | 4A4 4G4 8F4";
+    const std::string call = "2E5 2E5 1F5 1G5 2F5 1E5 1F5 2D5 4B4 | 2C5 2C5 1D5 1E5 2C5 3A4 1G4 4F4 | 2G4 2G4 2A4 2B4 3C5 1D5 4B4 | "
+                             "3A4 1B4 4G4 8F4";
     const std::string verse_tune =
-        call + " | 2D5 2D5 2E5 2F5 4E5 4D5 | 2C5 2C5 2D5 2E5 4D5 4C5 | 2A4 2C5 2B4 2A4 4G4 4F4 | 4G4 4F4 8E4";
+        call + " | 2D5 2D5 2E5 2F5 4E5 4D5 | 2C5 2C5 2D5 1E5 1F5 3D5 1E5 4C5 | 2A4 2C5 2B4 2A4 4G4 4F4 | 4G4 4F4 8E4";
     const std::string verse_answer =
         call + " | 2D5 2D5 2E5 2F5 4G5 4F5 | 2E5 2E5 2F5 2G5 4F5 4E5 | 4D5 2C5 2D5 4F5 4C5 | 4B4 4D5 8~E5";
     const std::string verse2_answer =
@@ -80,7 +81,7 @@ ComposedSong pepparrot() {
     // The chorus: "hot, hot, hot" on the fifth of each chord, the verse's hook in the middle, the
     // top A and down to the Spanish dominant.
     const std::string chorus_tune = join({"2G5 2G5 4G5 3E5 1F5 4C5", "2F5 2F5 4F5 3D5 1E5 4A4", "2E5 2E5 1F5 1G5 2F5 2E5 2D5 4B4",
-                                          "8E5 8r", "2G5 2G5 4G5 3E5 1F5 4C5", "2F5 2F5 4F5 3D5 1E5 4A4",
+                                          "6E5 1F5 1E5 8r", "2G5 2G5 4G5 3E5 1F5 4C5", "2F5 2F5 4F5 3D5 1E5 4A4",
                                           "2C5 2D5 2F5 2G5 8~A5*", "8G#5 4F5 4D5"});
     // The middle in half time: each bar of the tune spread over two.
     const std::string middle_tune = join({"8A4 4B4 4C5", "16E5*", "8D5 4C5 4B4", "16G4*", "8C5 4D5 4C5", "8A4 8F4", "16B4*", "8r 4C5 4D5",
