@@ -9,8 +9,8 @@ namespace songs::vintu {
 
 // Horseradish: hot and quick, phrygian, at speed 3 so the chip's arpeggios whirr; six channels
 // panned hard, as an Amiga tracker would.
-// Form: no intro, the band comes in on the hook. The verse rocks between E and F over the bass's
-// pedal E, then runs down D minor and A minor home; the chorus (C, D minor, E minor and the
+// Form: no intro, the band comes in on the hook. The verse: two bars of E, two of F over the bass's
+// pedal E, then down through D minor and A minor home; the chorus (C, D minor, E minor and the
 // Spanish E major that pulls home); the verse again, the hats and the block busier; the chorus; a
 // middle in half time that walks down from A minor two bars a chord; the chip's solo over the
 // verse's rock; the chorus twice; and a cold stop on the band's unison hits.
@@ -114,7 +114,7 @@ ComposedSong pepparrot() {
 
     // The chip: chord stabs in the verse, held arpeggios in the chorus and the middle.
     auto stabs_of = [](const std::string& chord) { return "6" + chord + " 2r 6" + chord + " 2r"; };
-    const std::string verse_chip = join({stabs_of("E4+37"), stabs_of("F4+47"), stabs_of("E4+37"), stabs_of("F4+47"), stabs_of("D4+37"),
+    const std::string verse_chip = join({stabs_of("E4+37"), stabs_of("E4+37"), stabs_of("F4+47"), stabs_of("F4+47"), stabs_of("D4+37"),
                                          stabs_of("A3+37"), stabs_of("F4+47"), "6E4+37 2r 4E4+37 4E4+47"});
     const std::string chorus_chip = "16C4+47 | 16D4+37 | 16E4+37 | 8E4+37 8E4+37 | 16C4+47 | 16D4+37 | 16F4+47 | 16E4+47";
     const std::string middle_chip = "32A3+37 | 32G3+47 | 32F3+47 | 32E3+47 | 32A3+37 | 32G3+47 | 32F3+47 | 16E3+47 | 16E3+47";
