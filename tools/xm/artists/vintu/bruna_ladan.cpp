@@ -1,4 +1,5 @@
 #include "tools/xm/artists/vintu/vintu.h"
+#include "tools/xm/compose/bars.h"
 #include "tools/xm/compose/written.h"
 #include "tools/xm/synth/synth.h"
 
@@ -59,16 +60,6 @@ ComposedSong bruna_ladan() {
     const std::vector<Hit> spoon = {{'x', spoons}, {'g', spoons, a.volume_of(spoons) / 2}};
     const std::vector<Hit> cymbal = {{'x', crash}};
     const TuneStyle held = {.tail_slide = 0};
-    auto join = [](std::initializer_list<std::string> bars) {
-        std::string out;
-        for (const std::string& b : bars) out += (out.empty() ? "" : " | ") + b;
-        return out;
-    };
-    auto times = [](int n, const std::string& bar) {
-        std::string out;
-        for (int i = 0; i < n; ++i) out += (out.empty() ? "" : " | ") + bar;
-        return out;
-    };
 
     // The fiddle's tunes. The verse, a strain of eight bars played twice: the third sawn twice and
     // climbing to the fifth, answered stepping down to the tonic; the hook again, and a half close
@@ -107,31 +98,31 @@ ComposedSong bruna_ladan() {
     const std::string rCD = "1C3 1E4 1G4 1C4 1E4 1G4 1C4 1E4 1D3 1F#4 1A4 1D4 1F#4 1A4 1F#4 1D4";
 
     // The bass: root and fifth, walking into the next chord.
-    const std::string verse_bass = join({"4G1 4D2 4G1 4D2", "4G1 4D2 4G1 2A1 2G1", "4F1 4C2 4F1 4C2", "4G1 4D2 4G1 2A1 2B1",
+    const std::string verse_bass = written::bars({"4G1 4D2 4G1 4D2", "4G1 4D2 4G1 2A1 2G1", "4F1 4C2 4F1 4C2", "4G1 4D2 4G1 2A1 2B1",
                                          "4G1 4D2 4G1 4D2", "4G1 4D2 4G1 2F1 2E1", "4A1 4E2 4A1 2B1 2C2", "4D2 4A1 4D2 2C2 2B1"});
-    const std::string verse_home_bass = join({"4G1 4D2 4G1 4D2", "4G1 4D2 4G1 2A1 2G1", "4F1 4C2 4F1 4C2", "4G1 4D2 4G1 2A1 2B1",
+    const std::string verse_home_bass = written::bars({"4G1 4D2 4G1 4D2", "4G1 4D2 4G1 2A1 2G1", "4F1 4C2 4F1 4C2", "4G1 4D2 4G1 2A1 2B1",
                                               "4G1 4D2 4G1 4D2", "4G1 4D2 4G1 2F1 2E1", "4A1 4E2 4A1 2B1 2C2",
                                               "4D2 4A1 4G1 2A1 2B1"});
-    const std::string verse_turn_bass = join({"4G1 4D2 4G1 4D2", "4G1 2A1 2B1 4G1 2A1 2B1", "4F1 4C2 4F1 4A1", "4C2 4G1 4C2 2D2 2D#2",
+    const std::string verse_turn_bass = written::bars({"4G1 4D2 4G1 4D2", "4G1 2A1 2B1 4G1 2A1 2B1", "4F1 4C2 4F1 4A1", "4C2 4G1 4C2 2D2 2D#2",
                                               "4E2 4B1 4G#1 4B1", "4A1 4E2 4A1 4C2", "4D2 4A1 4F#1 4A1", "4G1 4D2 2G1 2A1 2B1 2D2"});
-    const std::string chorus_bass = join({"4C2 4G1 4C2 4G1", "4C2 4G1 4C2 2D2 2E2", "4G1 4D2 4G1 4D2", "4G1 4D2 4G1 2A1 2B1",
+    const std::string chorus_bass = written::bars({"4C2 4G1 4C2 4G1", "4C2 4G1 4C2 2D2 2E2", "4G1 4D2 4G1 4D2", "4G1 4D2 4G1 2A1 2B1",
                                           "4C2 4G1 4C2 4G1", "4C2 4G1 4C2 2B1 2A1", "4D2 4A1 4D2 4A1", "4D2 4A1 4D2 2E2 2F#2"});
-    const std::string chorus_home_bass = join({"4C2 4G1 4C2 4G1", "4C2 4G1 4C2 2D2 2E2", "4G1 4D2 4G1 4D2", "4G1 4D2 4G1 2A1 2B1",
+    const std::string chorus_home_bass = written::bars({"4C2 4G1 4C2 4G1", "4C2 4G1 4C2 2D2 2E2", "4G1 4D2 4G1 4D2", "4G1 4D2 4G1 2A1 2B1",
                                                "4E2 4B1 4E2 4B1", "4Bb1 4F1 4Bb1 4F1", "4C2 4G1 4D2 4A1", "4G1 4D2 2G1 2F#1 2E1 2D1"});
     // The organ chops the off-beats.
     auto chop = [](const std::string& chord) { return "2r 2" + chord + " 2r 2" + chord + " 2r 2" + chord + " 2r 2" + chord; };
     const std::string oC = chop("C4/E4/G4"), oG = chop("B3/D4/G4"), oD = chop("A3/D4/F#4"), oEm = chop("B3/E4/G4");
     const std::string oBb = chop("Bb3/D4/F4"), oCD = "2r 2C4/E4/G4 2r 2C4/E4/G4 2r 2A3/D4/F#4 2r 2A3/D4/F#4";
-    const std::string chorus_organ = join({oC, oC, oG, oG, oC, oC, oD, oD});
-    const std::string chorus_home_organ = join({oC, oC, oG, oG, oEm, oBb, oCD, oG});
+    const std::string chorus_organ = written::bars({oC, oC, oG, oG, oC, oC, oD, oD});
+    const std::string chorus_home_organ = written::bars({oC, oC, oG, oG, oEm, oBb, oCD, oG});
 
     // The drums: the kick and the snare on one channel, the shaker, the spoons.
     const std::string dV = "k...s...k...s...", dVturn = "k...s...k.k.s..g", dVfill = "k...s...k.s.s.ss";
     const std::string dC = "k...s.k.k...s.sg", dCturn = "k...s.k.k...s.ss", dCfill = "k...s.k.s.s.ssrS";
-    const std::string verse_drums = join({dV, dV, dV, dVturn, dV, dV, dV, dVturn});
-    const std::string verse_home_drums = join({dV, dV, dV, dVturn, dV, dV, dV, dVfill});
-    const std::string chorus_drums = join({dC, dC, dC, dCturn, dC, dC, dC, dCturn});
-    const std::string chorus_home_drums = join({dC, dC, dC, dCturn, dC, dC, dC, dCfill});
+    const std::string verse_drums = written::bars({dV, dV, dV, dVturn, dV, dV, dV, dVturn});
+    const std::string verse_home_drums = written::bars({dV, dV, dV, dVturn, dV, dV, dV, dVfill});
+    const std::string chorus_drums = written::bars({dC, dC, dC, dCturn, dC, dC, dC, dCturn});
+    const std::string chorus_home_drums = written::bars({dC, dC, dC, dCturn, dC, dC, dC, dCfill});
     const std::string sV = "sqsqsqsqsqsqsqsq", sC = "SsssSsssSsssSsSs";
     const std::string spoonsC = "..x...x...x..xx.";
 
@@ -141,7 +132,7 @@ ComposedSong bruna_ladan() {
         a.tune(s, Bass, bs, bass, held);
         a.tune(s, Banjo, bj, banjo);
         written::beat(a, s, Drums, drums, beat);
-        written::beat(a, s, Shaker, shake, times(8, sV));
+        written::beat(a, s, Shaker, shake, written::times(8, sV));
         a.tune(s, Fiddle, fid, tune);
         return s;
     };
@@ -152,22 +143,22 @@ ComposedSong bruna_ladan() {
         a.release(s, {Echo});
         a.tune(s, Bass, bs, home ? chorus_home_bass : chorus_bass, held);
         if (round == 3 && !home)
-            a.tune(s, Banjo, bj, join({pC, pC, pG, pG, pC, pC, pD, pD}));
+            a.tune(s, Banjo, bj, written::bars({pC, pC, pG, pG, pC, pC, pD, pD}));
         else
-            a.tune(s, Banjo, bj, home ? join({rC, rC, rG, rG, rEm, rBb, rCD, rG}) : join({rC, rC, rG, rG, rC, rC, rD, rD}));
+            a.tune(s, Banjo, bj, home ? written::bars({rC, rC, rG, rG, rEm, rBb, rCD, rG}) : written::bars({rC, rC, rG, rG, rC, rC, rD, rD}));
         written::chords(a, s, organ_ch, org, home ? chorus_home_organ : chorus_organ, held);
-        written::beat(a, s, Drums, drums, round == 3 && !home ? join({dCturn, dC, dCturn, dC, dCturn, dC, dCturn, dCfill})
+        written::beat(a, s, Drums, drums, round == 3 && !home ? written::bars({dCturn, dC, dCturn, dC, dCturn, dC, dCturn, dCfill})
                                                                : home ? chorus_home_drums : chorus_drums);
-        written::beat(a, s, Shaker, shake, times(8, sC));
-        written::beat(a, s, Spoons, spoon, times(8, spoonsC));
+        written::beat(a, s, Shaker, shake, written::times(8, sC));
+        written::beat(a, s, Spoons, spoon, written::times(8, spoonsC));
         written::beat(a, s, Cymbal, cymbal, "x...............");
         a.tune(s, Fiddle, fid, tune);
         a.echo(s, Fiddle, Echo, 3, 35, 0xE8);
         if (round == 2) a.doubled(s, Fiddle, Double, acc, -12, 70, 0x30);
         return s;
     };
-    const std::string picked = join({pG, pG, pF, pG, pG, pG, pAm, pD});
-    const std::string picked_home = join({pG, pG, pF, pG, pG, pG, pAm, "2D3 2A3 2F#3 2A3 2G3 2D4 2B3 2G4"});
+    const std::string picked = written::bars({pG, pG, pF, pG, pG, pG, pAm, pD});
+    const std::string picked_home = written::bars({pG, pG, pF, pG, pG, pG, pAm, "2D3 2A3 2F#3 2A3 2G3 2D4 2B3 2G4"});
 
     // The kick-off: the fiddle alone, a bar that runs down into the verse.
     const Section kickoff = a.section(1, "1");
@@ -182,20 +173,20 @@ ComposedSong bruna_ladan() {
 
     // The second time round: the banjo rolls under the verse's first strain, and its second
     // strain is written out anew over a walking bass, the spoons in.
-    verse_in(verse_tune, join({rG, rG, rF, rG, rG, rG, rAm, rD}), verse_bass, join({dV, dV, dV, dVturn, dV, dV, dV, dVturn}));
-    const Section turn = verse_in(verse_turn_tune, join({pG, pG, pF, pC, pE7, pAm, pD, pG}), verse_turn_bass,
-                                  join({dV, dVturn, dV, dVturn, dV, dVturn, dV, "k.s.s.s.k.s.ssrS"}));
-    written::beat(a, turn, Spoons, spoon, times(8, "....x.......x..g"));
+    verse_in(verse_tune, written::bars({rG, rG, rF, rG, rG, rG, rAm, rD}), verse_bass, written::bars({dV, dV, dV, dVturn, dV, dV, dV, dVturn}));
+    const Section turn = verse_in(verse_turn_tune, written::bars({pG, pG, pF, pC, pE7, pAm, pD, pG}), verse_turn_bass,
+                                  written::bars({dV, dVturn, dV, dVturn, dV, dVturn, dV, "k.s.s.s.k.s.ssrS"}));
+    written::beat(a, turn, Spoons, spoon, written::times(8, "....x.......x..g"));
     chorus_in(chorus_tune, false, 2);
     chorus_in(chorus_home_tune, true, 2);
 
     // The break: the banjo asks, the fiddle answers, a bar each; the last answer turns to E.
     const Section brk = a.section(8, "1");
     a.release(brk, {OrganA, OrganB, OrganC, Echo, Spoons});
-    written::beat(a, brk, Drums, drums, join({"k.......k.......", "k...g...k...s...", "k.......k.......", "k...g...k...s...",
+    written::beat(a, brk, Drums, drums, written::bars({"k.......k.......", "k...g...k...s...", "k.......k.......", "k...g...k...s...",
                                               "k.......k.......", "k...g...k...s...", "k.......k.......", "k.s.s.s.s.s.ssrS"}));
-    written::beat(a, brk, Shaker, shake, times(8, "s.s.s.s.s.s.s.s."));
-    a.tune(brk, Bass, bs, join({"4G1 4D2 4G1 4D2", "4F1 4C2 4F1 4C2", "4C2 4G1 4C2 4G1", "4G1 4D2 4G1 2A1 2B1", "4G1 4D2 4G1 4D2",
+    written::beat(a, brk, Shaker, shake, written::times(8, "s.s.s.s.s.s.s.s."));
+    a.tune(brk, Bass, bs, written::bars({"4G1 4D2 4G1 4D2", "4F1 4C2 4F1 4C2", "4C2 4G1 4C2 4G1", "4G1 4D2 4G1 2A1 2B1", "4G1 4D2 4G1 4D2",
                                 "4F1 4C2 4F1 4C2", "4D2 4A1 4D2 4A1", "4E2 4B1 4E2 4B1"}),
            held);
     a.tune(brk, Banjo, bj,

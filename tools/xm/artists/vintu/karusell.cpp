@@ -1,5 +1,6 @@
 #include "tools/xm/artists/vintu/vintu.h"
 #include "tools/xm/compose/arpeggios.h"
+#include "tools/xm/compose/bars.h"
 #include "tools/xm/compose/written.h"
 #include "tools/xm/synth/synth.h"
 
@@ -50,16 +51,6 @@ ComposedSong karusell() {
                                         {'r', snare, -1, xm::fx::kExtended, 0x93}};
     const std::vector<Hit> kit_tri = {{'x', tri}, {'g', tri, a.volume_of(tri) * 2 / 5}};
     const TuneStyle held = {.tail_slide = 0};
-    auto join = [](std::initializer_list<std::string> bars) {
-        std::string out;
-        for (const std::string& b : bars) out += (out.empty() ? "" : " | ") + b;
-        return out;
-    };
-    auto times = [](int n, const std::string& bar) {
-        std::string out;
-        for (int i = 0; i < n; ++i) out += (out.empty() ? "" : " | ") + bar;
-        return out;
-    };
 
     // The tune, eight bars, and the verse that states it twice.
     const std::string tune = "4G5 4G5 4E5 | 8F5 4E5 | 4D5 4D5 4F5 | 12E5 | 4G5 4G5 4C6 | 4B5 4A5 4F5 | 4E5 4D5 4E5 | 12C5";
@@ -78,11 +69,11 @@ ComposedSong karusell() {
     // The oom-pah-pah: the tuba on the one, the reed organ's chord on two and three.
     auto pah = [](const std::string& chord) { return "4r 1" + chord + " 3r 1" + chord + " 3r"; };
     const std::string C = "G3/C4/E4", F = "A3/C4/F4", G = "G3/B3/D4", G7 = "G3/B3/F4", Dm = "A3/D4/F4", D = "A3/D4/F#4";
-    const std::string verse_oom = join({pah(C), pah(F), pah(G), pah(C), pah(C), pah(G7), pah(C), pah(C), pah(C), pah(F), pah(G),
+    const std::string verse_oom = written::bars({pah(C), pah(F), pah(G), pah(C), pah(C), pah(G7), pah(C), pah(C), pah(C), pah(F), pah(G),
                                         pah(C), pah(C), pah(G7), pah(C), "4r 1" + C + " 3r 1" + C + " 1r 2" + C});
     const std::string verse_tuba = "12C2 | 12F1 | 12G1 | 12C2 | 12C2 | 12G1 | 12C2 | 8C2 4G1 | "
                                    "12C2 | 12F1 | 12G1 | 8C2 4E2 | 12C2 | 12G1 | 12C2 | 4C2 4D2 4E2";
-    const std::string verse_snare[2] = {times(16, "....h...h..."), times(8, "....h...h.......h...h.g.")};
+    const std::string verse_snare[2] = {written::times(16, "....h...h..."), written::times(8, "....h...h.......h...h.g.")};
     const std::string four_bars_triangle = "........................x.......................";
 
     // The intro: the glockenspiel's own arpeggio on each beat over the tuba.
@@ -95,9 +86,9 @@ ComposedSong karusell() {
         Section s = a.section(16, "1");
         if (pass == 2) a.modulate(s, 2);
         a.release(s, {Glock, Echo, Counter});
-        written::beat(a, s, Kick, kit_kick, times(16, "x..........."));
+        written::beat(a, s, Kick, kit_kick, written::times(16, "x..........."));
         written::beat(a, s, Snare, kit_snare, verse_snare[pass ? 1 : 0]);
-        written::beat(a, s, Triangle, kit_tri, times(4, four_bars_triangle));
+        written::beat(a, s, Triangle, kit_tri, written::times(4, four_bars_triangle));
         a.tune(s, Bass, tuba, verse_tuba, held);
         written::chords(a, s, oom_ch, oom, verse_oom, held);
         a.tune(s, Calliope, cal, pass == 0 ? verse_tune : last_verse_tune);
@@ -113,12 +104,12 @@ ComposedSong karusell() {
         Section s = a.section(8, "1");
         a.release(s, {Calliope, Echo});
         a.shape(s, {Bass, OomA, OomB, OomC}, 70, 70);
-        written::beat(a, s, Snare, kit_snare, times(7, "....x...x...") + " | x.x.x.rrrrXX");
-        written::beat(a, s, Triangle, kit_tri, times(4, "x...........x.....g....."));
+        written::beat(a, s, Snare, kit_snare, written::times(7, "....x...x...") + " | x.x.x.rrrrXX");
+        written::beat(a, s, Triangle, kit_tri, written::times(4, "x...........x.....g....."));
         const std::string& two = pass ? D : Dm;
         a.tune(s, Bass, tuba, std::string("8F1 4C2 | 8F2 2C2 2B1 | 8C2 4G1 | 8C3 2G2 2C#2 | 8D2 4A1 | 8G1 4D2 | 8C2 4G1 | ") +
                                   "8C3 2G2 2E2", held);
-        written::chords(a, s, oom_ch, oom, join({pah(F), pah(F), pah(C), pah(C), pah(two), pah(G), pah(C), pah(C)}), held);
+        written::chords(a, s, oom_ch, oom, written::bars({pah(F), pah(F), pah(C), pah(C), pah(two), pah(G), pah(C), pah(C)}), held);
         const std::string two_arp = pass ? "6D5+47 6D5+47" : "6D5+37 6D5+37";
         written::arpeggios(a, s, Glock, glk, "6F5+47 6F5+47 | 6F5+47 6F5+47 | 6C5+47 6C5+47 | 6C5+47 6C5+47 | " + two_arp +
                                                  " | 6G5+47 6G5+47 | 6C5+47 6C5+47 | 6C5+47 6C5+47");
@@ -139,12 +130,12 @@ ComposedSong karusell() {
                                                 "6C5+47 6C5+47 | 6F5+47 6F5+47 | 6G5+47 6G5+47 | 6G5+47 6G5+4A");
     written::arpeggios(a, whirl, Glock, glk, "2r 6C6+47 4C6+47 | 2F6+47 6F6+47 4F6+47 | 2G6+47 6G6+47 4G6+47 | 2C6+47 6C6+47 4C6+47 | "
                                              "2C6+47 6C6+47 4C6+47 | 2F6+47 6F6+47 4F6+47 | 2G6+47 6G6+47 4G6+47 | 2G6+47 6G6+47 4G6+47");
-    written::beat(a, whirl, Kick, kit_kick, times(8, "x.....x....."));
+    written::beat(a, whirl, Kick, kit_kick, written::times(8, "x.....x....."));
     written::beat(a, whirl, Snare, kit_snare, "..g...g.h...|x.g.x.g.h.g.|x.x.x.x.x.x.|x.x.x.x.x.x.|"
                                               "..g...g.h...|x.g.x.g.h.g.|x.x.x.x.x.x.|x.x.rrrrXXXX");
     a.tune(whirl, Bass, tuba, "4C2 4G2 4C3 | 4F1 4C2 4F2 | 4G1 4D2 4G2 | 4C2 4G2 4C3 | 4C2 4G2 4C3 | 4F1 4C2 4F2 | 4G1 4D2 4G2 | "
                               "4G1 4B1 4D2", held);
-    written::chords(a, whirl, oom_ch, oom, join({pah(C), pah(F), pah(G), pah(C), pah(C), pah(F), pah(G), pah(G7)}), held);
+    written::chords(a, whirl, oom_ch, oom, written::bars({pah(C), pah(F), pah(G), pah(C), pah(C), pah(F), pah(G), pah(G7)}), held);
     a.shape(whirl, {Kick, Snare, OomA, OomB, OomC}, 70, 110);
 
     verse_in(2);
@@ -154,12 +145,12 @@ ComposedSong karusell() {
     // The coda: the tune once more, slowing down into the loop.
     const Section coda = a.section(8, "1");
     a.release(coda, {Glock, Echo, Counter, Double});
-    written::beat(a, coda, Kick, kit_kick, times(8, "x..........."));
-    written::beat(a, coda, Snare, kit_snare, times(8, "....h...h..."));
+    written::beat(a, coda, Kick, kit_kick, written::times(8, "x..........."));
+    written::beat(a, coda, Snare, kit_snare, written::times(8, "....h...h..."));
     written::beat(a, coda, Triangle, kit_tri, "x..........." + std::string(" | ............") + " | ............ | ............ | "
                                               "x........... | ............ | ............ | ............");
     a.tune(coda, Bass, tuba, "12C2 | 12F1 | 12G1 | 12C2 | 12C2 | 12G1 | 12C2 | 8C2 4G1", held);
-    written::chords(a, coda, oom_ch, oom, join({pah(C), pah(F), pah(G), pah(C), pah(C), pah(G7), pah(C), pah(C)}), held);
+    written::chords(a, coda, oom_ch, oom, written::bars({pah(C), pah(F), pah(G), pah(C), pah(C), pah(G7), pah(C), pah(C)}), held);
     a.tune(coda, Calliope, cal, tune);
     a.shape(coda, {Kick, Snare, Bass, OomA, OomB, OomC, Calliope}, 100, 70);
     a.ritardando(coda, 3, a.plan().bpm * 3 / 4);

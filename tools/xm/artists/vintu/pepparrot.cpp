@@ -1,5 +1,6 @@
 #include "tools/xm/artists/vintu/vintu.h"
 #include "tools/xm/compose/arpeggios.h"
+#include "tools/xm/compose/bars.h"
 #include "tools/xm/compose/written.h"
 #include "tools/xm/synth/synth.h"
 
@@ -57,16 +58,6 @@ ComposedSong pepparrot() {
     const std::vector<Hit> top = {{'h', hat}, {'H', hat, a.volume_of(hat) * 3 / 2}, {'q', hat, a.volume_of(hat) / 2},
                                   {'o', open_hat}, {'b', blk}, {'x', crash}};
     const TuneStyle plain = {.tail_slide = 0};
-    auto join = [](std::initializer_list<std::string> bars) {
-        std::string out;
-        for (const std::string& b : bars) out += (out.empty() ? "" : " | ") + b;
-        return out;
-    };
-    auto times = [](int n, const std::string& bar) {
-        std::string out;
-        for (int i = 0; i < n; ++i) out += (out.empty() ? "" : " | ") + bar;
-        return out;
-    };
 
     // The lead. The verse: the tonic hammered, the flat second and back; the answer climbs to the
     // fifth.
@@ -80,16 +71,16 @@ ComposedSong pepparrot() {
         call + " | 2D5 2D5 2E5 2F5 4G5 4F5 | 2E5 2E5 2F5 2G5 4F5 4E5 | 4C5 2A4 2C5 2D5 2C5 4A4 | 4B4 4D5 6~E5 1F5 1E5";
     // The chorus: "hot, hot, hot" on the fifth of each chord, the verse's hook in the middle, the
     // top A and down to the Spanish dominant.
-    const std::string chorus_tune = join({"2G5 2G5 4G5 3E5 1F5 4C5", "2F5 2F5 4F5 3D5 1E5 4A4", "2E5 2E5 1F5 1G5 2F5 2E5 2D5 4B4",
+    const std::string chorus_tune = written::bars({"2G5 2G5 4G5 3E5 1F5 4C5", "2F5 2F5 4F5 3D5 1E5 4A4", "2E5 2E5 1F5 1G5 2F5 2E5 2D5 4B4",
                                           "6E5 1F5 1E5 8r", "2G5 2G5 4G5 3E5 1F5 4C5", "2F5 2F5 4F5 3D5 1E5 4A4",
                                           "2C5 2D5 2F5 2G5 8~A5*", "8G#5 4F5 4D5"});
     // The middle in half time: each bar of the tune spread over two.
-    const std::string middle_tune = join({"8A4 4B4 4C5", "16E5*", "8D5 4C5 4B4", "16G4*", "8C5 4D5 4C5", "8A4 8F4", "16B4*", "8r 4C5 4D5",
+    const std::string middle_tune = written::bars({"8A4 4B4 4C5", "16E5*", "8D5 4C5 4B4", "16G4*", "8C5 4D5 4C5", "8A4 8F4", "16B4*", "8r 4C5 4D5",
                                           "8A4 4B4 4C5", "16E5*", "8D5 4C5 4B4", "16G4*", "4A4 4C5 4F5 4E5", "8D5 8C5", "16B4*",
                                           "8r 4D5 4E5"});
     // The chip's solo over the verse's rock, twice round: a riff on the hook that comes back every
     // other bar, run in sixteenths the second time.
-    const std::string solo_tune = join(
+    const std::string solo_tune = written::bars(
         {"2E4 2F4 2E4 2D4 2E4 2F4 2G4 2E4", "2F4 2E4 2D4 2C4 2D4 2E4 2F4 2D4", "2E4 2F4 2E4 2D4 2E4 2F4 2G4 2E4",
          "4G4 4F4 8E4", "2D4 2E4 2F4 2E4 2D4 2C4 2D4 2F4", "2E4 2D4 2C4 2B3 2C4 2D4 2E4 2C4", "2F4 2E4 2D4 2C4 2A3 2C4 2D4 2F4",
          "8E4 8r", "1E4 1F4 1E4 1F4 2E4 2D4 2E4 2F4 2G4 2E4", "2F4 2E4 2D4 2C4 2D4 2E4 2F4 2D4",
@@ -101,33 +92,33 @@ ComposedSong pepparrot() {
     const std::string rEup = "2E2 1E2 1E3 2E2 1E2 1F2 2E2 2F2 1G2 1A2 1B2 1D3";
     const std::string rDm = "2D2 1D2 1D3 2D2 1D2 1E2 2D2 1D2 1D3 2C3 2A2", rAm = "2A1 1A1 1A2 2A1 1A1 1B1 2A1 1A1 1A2 2G2 2E2";
     const std::string rF = "2F2 1F2 1F3 2F2 1F2 1G2 2F2 1F2 1F3 2E3 2C3";
-    const std::string verse_bass = join({rE, rE2, rE, rE2, rDm, rAm, rF, rEup});
-    const std::string verse_bass_end = join({rE, rE2, rE, rE2, rDm, rAm, rF, "2E2 1E2 1E3 2E2 1E2 1F2 2E2 6r"});
-    const std::string chorus_bass = join({"2C2 2C3 2C2 2C3 2C2 2C3 2B2 2G2", "2D2 2D3 2D2 2D3 2D2 2D3 2C3 2A2",
+    const std::string verse_bass = written::bars({rE, rE2, rE, rE2, rDm, rAm, rF, rEup});
+    const std::string verse_bass_end = written::bars({rE, rE2, rE, rE2, rDm, rAm, rF, "2E2 1E2 1E3 2E2 1E2 1F2 2E2 6r"});
+    const std::string chorus_bass = written::bars({"2C2 2C3 2C2 2C3 2C2 2C3 2B2 2G2", "2D2 2D3 2D2 2D3 2D2 2D3 2C3 2A2",
                                           "2E2 2E3 2E2 2E3 2E2 2E3 2D3 2B2", "2E2 2E3 2E2 2E3 2E2 1E3 1D3 1C3 1B2 1A2 1G2",
                                           "2C2 2C3 2C2 2C3 2C2 2C3 2B2 2G2", "2D2 2D3 2D2 2D3 2D2 2D3 2C3 2A2",
                                           "2F2 2F3 2F2 2F3 2F2 2F3 2E3 2C3", "2E2 2E3 2E2 2E3 2G#2 2B2 2D3 2E3"});
-    const std::string middle_bass = join({"6A1 2A1 8A2", "6A1 2E2 4A2 4E2", "6G1 2G1 8G2", "6G1 2D2 4G2 4D2", "6F1 2F1 8F2",
+    const std::string middle_bass = written::bars({"6A1 2A1 8A2", "6A1 2E2 4A2 4E2", "6G1 2G1 8G2", "6G1 2D2 4G2 4D2", "6F1 2F1 8F2",
                                           "6F1 2C2 4F2 4C2", "6E1 2E1 8E2", "6E1 2B1 4E2 4G#2", "6A1 2A1 8A2", "6A1 2E2 4A2 4E2",
                                           "6G1 2G1 8G2", "6G1 2D2 4G2 4D2", "6F1 2F1 8F2", "6F1 2C2 4F2 4C2", "6E1 2E1 8E2",
                                           "6E1 2B1 4D2 4E2"});
 
     // The chip: chord stabs in the verse, held arpeggios in the chorus and the middle.
     auto stabs_of = [](const std::string& chord) { return "6" + chord + " 2r 6" + chord + " 2r"; };
-    const std::string verse_chip = join({stabs_of("E4+37"), stabs_of("E4+37"), stabs_of("F4+47"), stabs_of("F4+47"), stabs_of("D4+37"),
+    const std::string verse_chip = written::bars({stabs_of("E4+37"), stabs_of("E4+37"), stabs_of("F4+47"), stabs_of("F4+47"), stabs_of("D4+37"),
                                          stabs_of("A3+37"), stabs_of("F4+47"), "6E4+37 2r 4E4+37 4E4+47"});
     const std::string chorus_chip = "16C4+47 | 16D4+37 | 16E4+37 | 8E4+37 8E4+37 | 16C4+47 | 16D4+37 | 16F4+47 | 16E4+47";
     const std::string middle_chip = "32A3+37 | 32G3+47 | 32F3+47 | 32E3+47 | 32A3+37 | 32G3+47 | 32F3+47 | 16E3+47 | 16E3+47";
     // The stab answers the chorus's hook on the off-beats.
-    const std::string chorus_stab = join({"2r 2E5 2r 2G5 2r 2E5 2C5 2r", "2r 2F5 2r 2A5 2r 2F5 2D5 2r", "2r 2E5 2r 2G5 2r 2B5 2G5 2r",
+    const std::string chorus_stab = written::bars({"2r 2E5 2r 2G5 2r 2E5 2C5 2r", "2r 2F5 2r 2A5 2r 2F5 2D5 2r", "2r 2E5 2r 2G5 2r 2B5 2G5 2r",
                                           "2r 2E5 2r 2G5 2B5 2G5 2E5 2r", "2r 2E5 2r 2G5 2r 2E5 2C5 2r",
                                           "2r 2F5 2r 2A5 2r 2F5 2D5 2r", "2r 2F5 2r 2A5 2r 2C6 2A5 2r", "2r 2G#5 2r 2B5 2r 2E5 2G#5 2r"});
 
     // Drums: kick, clap and tom on one channel; hats, the block and the crash on another.
     const std::string dV = "k..kc.k...k.ck..", dVturn = "k..kc.k...k.ck.c", dVfill = "k..kc.k.t.t.tcrr";
     const std::string dC = "k...c.k.k...c..c", dCturn = "k...c.k.k.k.c.cc", dCfill = "k.k.c.k.t.ttCCCC";
-    const std::string verse_drums = join({dV, dV, dV, dVturn, dV, dV, dV, dVfill});
-    const std::string chorus_drums = join({dC, dC, dC, dCturn, dC, dC, dC, dCfill});
+    const std::string verse_drums = written::bars({dV, dV, dV, dVturn, dV, dV, dV, dVfill});
+    const std::string chorus_drums = written::bars({dC, dC, dC, dCturn, dC, dC, dC, dCfill});
     const std::string hV = "h.hqh.hqh.hqh.oq", hVbusy = "hqhqh.bqhqhqh.ob", hC = "hhqhhhqhhhqhhhoq";
 
     auto verse_in = [&](const std::string& tune, const std::string& hats, bool last) {
@@ -135,7 +126,7 @@ ComposedSong pepparrot() {
         a.tune(s, Bass, bs, last ? verse_bass_end : verse_bass, plain);
         written::arpeggios(a, s, Chip, chip, verse_chip, plain);
         written::beat(a, s, Drums, drums, verse_drums);
-        written::beat(a, s, Top, top, "x" + times(8, hats).substr(1));
+        written::beat(a, s, Top, top, "x" + written::times(8, hats).substr(1));
         a.tune(s, Lead, ld, tune);
         return s;
     };
@@ -144,7 +135,7 @@ ComposedSong pepparrot() {
         a.tune(s, Bass, bs, chorus_bass, plain);
         written::arpeggios(a, s, Chip, chip, chorus_chip, plain);
         written::beat(a, s, Drums, drums, chorus_drums);
-        written::beat(a, s, Top, top, "x" + times(8, hC).substr(1));
+        written::beat(a, s, Top, top, "x" + written::times(8, hC).substr(1));
         if (stabs) a.tune(s, Stab, stab, chorus_stab);
         a.tune(s, Lead, ld, chorus_tune);
         return s;
@@ -162,16 +153,16 @@ ComposedSong pepparrot() {
     const Section middle = a.section(16, "1");
     a.tune(middle, Bass, bs, middle_bass, plain);
     written::arpeggios(a, middle, Chip, chip, middle_chip, plain);
-    written::beat(a, middle, Drums, drums, times(7, "k.......c.......") + " | k.......c.....k. | " +
-                                               times(7, "k.......c.......") + " | k.....k.c.t.tCrr");
-    written::beat(a, middle, Top, top, times(15, "b..b..b...b..b..") + " | b..b..b.b.b.bbbb");
+    written::beat(a, middle, Drums, drums, written::times(7, "k.......c.......") + " | k.......c.....k. | " +
+                                               written::times(7, "k.......c.......") + " | k.....k.c.t.tCrr");
+    written::beat(a, middle, Top, top, written::times(15, "b..b..b...b..b..") + " | b..b..b.b.b.bbbb");
     a.tune(middle, Lead, ld, middle_tune);
 
     // The chip's solo, the lead resting, the stab echoing it.
     const Section solo = a.section(16, "1");
     a.tune(solo, Bass, bs, verse_bass + " | " + verse_bass, plain);
     written::beat(a, solo, Drums, drums, verse_drums + " | " + verse_drums);
-    written::beat(a, solo, Top, top, times(16, hVbusy));
+    written::beat(a, solo, Top, top, written::times(16, hVbusy));
     a.tune(solo, Chip, chip, solo_tune, plain);
     a.echo(solo, Chip, Stab, 3, 40, 32);
 

@@ -1,5 +1,6 @@
 #include "tools/xm/artists/vintu/vintu.h"
 #include "tools/xm/compose/arpeggios.h"
+#include "tools/xm/compose/bars.h"
 #include "tools/xm/compose/written.h"
 #include "tools/xm/synth/synth.h"
 
@@ -55,11 +56,6 @@ ComposedSong rostiga_racken() {
     const std::vector<Hit> top = {{'h', hat}, {'H', hat, a.volume_of(hat) * 3 / 2}, {'q', hat, a.volume_of(hat) / 2},
                                   {'o', open_hat}, {'R', rail}, {'z', rail, a.volume_of(rail) / 2}};
     const TuneStyle plain = {.tail_slide = 0};
-    auto join = [](std::initializer_list<std::string> bars) {
-        std::string out;
-        for (const std::string& b : bars) out += (out.empty() ? "" : " | ") + b;
-        return out;
-    };
 
     // The riff, on each chord it meets; the last bar of a phrase climbs back to the top D.
     const std::string rDm = "2D2 1D2 2D3 1D2 2C3 2D2 1F2 2D2 1A1 2C2";
@@ -70,21 +66,21 @@ ComposedSong rostiga_racken() {
     const std::string rAup = "2A1 1A1 2A2 1A1 2G2 2A1 1C#2 1E2 1G2 1A2 2C#3";
     const std::string rF = "2F1 1F1 2F2 1F1 2E2 2F1 1A1 2F1 1C2 2E2";
     const std::string rGm = "2G1 1G1 2G2 1G1 2F2 2G1 1Bb1 2G1 1D2 2F2";
-    const std::string verse_bass = join({rDm, rDm, rDm, rDmUp, rBb, rBb, rC, rC, rDm, rDm, rDm, rDmUp, rBb, rC, rA, rAup});
-    const std::string chorus_bass = join({rF, rF, rC, rC, rDm, rBb, rGm, rAup});
+    const std::string verse_bass = written::bars({rDm, rDm, rDm, rDmUp, rBb, rBb, rC, rC, rDm, rDm, rDm, rDmUp, rBb, rC, rA, rAup});
+    const std::string chorus_bass = written::bars({rF, rF, rC, rC, rDm, rBb, rGm, rAup});
 
     // Drums: the groove, its turn at the end of four bars, and a fill into each new part.
     const std::string gA = "k...s..k..k.s...", gB = "k...s..k..kks.gs", gFill = "k...s..kt.t.trSS";
     const std::string gC = "k...S..kk.k.S..k", gCrash = "c...S..kk.k.S..k", gCFill = "k.k.S..kS.t.tSSS";
-    const std::string verse_drums = join({gA, gA, gA, gB, gA, gA, gA, gB, gA, gA, gA, gB, gA, gA, gA, gFill});
-    const std::string chorus_drums = join({gCrash, gC, gC, gC, gC, gC, gC, gCFill});
+    const std::string verse_drums = written::bars({gA, gA, gA, gB, gA, gA, gA, gB, gA, gA, gA, gB, gA, gA, gA, gFill});
+    const std::string chorus_drums = written::bars({gCrash, gC, gC, gC, gC, gC, gC, gCFill});
     // The top channel: hats with the rail struck into them.
     const std::string hA = "h.hqh.hqh.hqh.o.", hRail = "h.hqh.hqh.R.h.o.", hB = "hqhqHqhqhqhqHqoq", hBRail = "hqhqHqhqhqRqHqoq";
 
     // The verse tune: a figure hammered on the fifth and down, answered on the third above; its
     // first four bars come back as they were before the last answer.
     const char* const kFigure = "2A4 1A4 1G4 2A4 2C5 3D5 1C5 2A4 2G4";
-    const std::string verse = join({kFigure, "3F4 1G4 2A4 1F4 3D4 1E4 1D4 2E4 2F4", kFigure, "3F4 1E4 2D4 2C4 6D4 2r",
+    const std::string verse = written::bars({kFigure, "3F4 1G4 2A4 1F4 3D4 1E4 1D4 2E4 2F4", kFigure, "3F4 1E4 2D4 2C4 6D4 2r",
                                     "2D5 1D5 1C5 2D5 2F5 3D5 1C5 2Bb4 2A4", "4Bb4 2A4 2G4 6F4 2r",
                                     "2E5 1E5 1D5 2E5 2G5 3E5 1D5 2C5 2Bb4", "4C5 2Bb4 2A4 6G4 2r",
                                     kFigure, "3F4 1G4 2A4 1F4 3D4 1E4 1D4 2E4 2F4", kFigure, "3F4 1E4 2D4 2C4 6D4 2r",
@@ -92,17 +88,17 @@ ComposedSong rostiga_racken() {
                                     "6A4 1Bb4 1A4 2G4 2F4 2E4 2C#4", "12A4* 4r"});
     // Its second time: slid into, the figure's end turned, the answer pushed higher.
     const char* const kFigure2 = "2A4 1A4 1G4 2A4 2C5 1D5 1E5 1D5 1C5 2A4 2G4";
-    const std::string verse2 = join({kFigure2, "3F4 1G4 2A4 2F4 4~D4 2E4 2F4", kFigure2, "3F4 1E4 2D4 2C4 6D4 2r",
+    const std::string verse2 = written::bars({kFigure2, "3F4 1G4 2A4 2F4 4~D4 2E4 2F4", kFigure2, "3F4 1E4 2D4 2C4 6D4 2r",
                                      "2D5 1D5 1C5 2D5 2F5 3D5 1C5 2Bb4 2A4", "4Bb4 1C5 1Bb4 2A4 6~D5 2r",
                                      "2E5 1E5 1D5 2E5 2G5 3E5 1D5 2C5 2Bb4", "4C5 1D5 1C5 2Bb4 6~E5 2r",
                                      kFigure2, "3F4 1G4 2A4 2F4 4~D4 2E4 2F4", kFigure2, "3F4 1E4 2D4 2C4 6D4 2r",
                                      "2F5 1F5 1E5 2F5 2D5 3F5 1E5 2D5 2C5", "2G5 1G5 1F5 2E5 2C5 3E5 1D5 2C5 2Bb4",
                                      "6A4 1Bb4 1A4 2G4 2F4 2E4 2C#4", "12~A4* 4r"});
     // The chorus: the tonic's third rung three times, stepping down through the borrowed C sharp.
-    const std::string chorus = join({"3F5 1F5 2F5 1A4 3C5 1D5 1C5 1D5 3E5", "3F5 1G5 2F5 2E5 8C5", "3E5 1E5 2E5 1G4 3C5 1D5 1C5 1D5 3E5",
+    const std::string chorus = written::bars({"3F5 1F5 2F5 1A4 3C5 1D5 1C5 1D5 3E5", "3F5 1G5 2F5 2E5 8C5", "3E5 1E5 2E5 1G4 3C5 1D5 1C5 1D5 3E5",
                                      "3E5 1F5 2E5 2D5 6C5 2r", "3D5 1C5 2D5 2F5 4E5 2D5 2C5", "3D5 1E5 2F5 2D5 4Bb4 2A4 2Bb4",
                                      "3G4 1A4 2Bb4 2D5 4C5 2Bb4 2A4", "8E5* 2D5 2C#5 2B4 2A4"});
-    const std::string chorus_slid = join({"3F5 1E5 2F5 2A4 4~C5 2D5 2E5", "3F5 1G5 2F5 2E5 4~C5 1D5 1C5 2A4",
+    const std::string chorus_slid = written::bars({"3F5 1E5 2F5 2A4 4~C5 2D5 2E5", "3F5 1G5 2F5 2E5 4~C5 1D5 1C5 2A4",
                                           "3E5 1D5 2E5 2G4 4~C5 2D5 2E5", "3E5 1F5 2E5 2D5 6~G5 2r",
                                           "3F5 1E5 2D5 2F5 4E5 1F5 1E5 2C5", "3D5 1E5 2F5 2D5 4~Bb4 2A4 2Bb4",
                                           "3G4 1A4 2Bb4 2D5 4C5 1D5 1C5 2A4", "8~E5* 2D5 2C#5 2B4 2A4"});
@@ -111,22 +107,22 @@ ComposedSong rostiga_racken() {
         const std::string n = root + "+" + xy;
         return "3" + n + " 1r 3" + n + " 1r 2" + n + " 2" + n + " 3" + n + " 1r";
     };
-    const std::string chorus_held = join({"16F4+47", "8F4+47 8F4+47", "16C4+47", "8C4+47 8C4+47", "16D4+37", "16Bb3+47",
+    const std::string chorus_held = written::bars({"16F4+47", "8F4+47 8F4+47", "16C4+47", "8C4+47 8C4+47", "16D4+37", "16Bb3+47",
                                           "16G3+37", "8A3+47 4A3+47 4A3+47"});
-    const std::string chorus_drums2 = join({gCrash, gC, gC, "k...S..kk.k.S.kk", gC, gC, "k...S..kk.kkS..k", gCFill});
-    const std::string chorus_top = join({stabs("F4", "47"), stabs("F4", "47"), stabs("C4", "47"), stabs("C4", "47"),
+    const std::string chorus_drums2 = written::bars({gCrash, gC, gC, "k...S..kk.k.S.kk", gC, gC, "k...S..kk.kkS..k", gCFill});
+    const std::string chorus_top = written::bars({stabs("F4", "47"), stabs("F4", "47"), stabs("C4", "47"), stabs("C4", "47"),
                                          stabs("D4", "37"), stabs("Bb3", "47"), stabs("G3", "37"), "16A3+47"});
 
     // Two bars of the riff alone, a ghost leading the drums in.
     const Section intro = a.section(2, "1");
-    a.tune(intro, Bass, bs, join({rDm, rDmUp}), plain);
+    a.tune(intro, Bass, bs, written::bars({rDm, rDmUp}), plain);
     written::beat(a, intro, Drums, drums, "................|............g.gS");
 
     auto verse_in = [&](const std::string& tune, const std::string& hats, const std::string& hats_rail) {
         Section s = a.section(16, "1");
         a.tune(s, Bass, bs, verse_bass, plain);
         written::beat(a, s, Drums, drums, verse_drums);
-        written::beat(a, s, Top, top, join({hats, hats, hats, hats_rail, hats, hats, hats, hats_rail, hats, hats, hats,
+        written::beat(a, s, Top, top, written::bars({hats, hats, hats, hats_rail, hats, hats, hats, hats_rail, hats, hats, hats,
                                             hats_rail, hats, hats, hats_rail, "h.h.h.h.R...R.R."}));
         a.tune(s, Lead, ld, tune);
         return s;
@@ -154,7 +150,7 @@ ComposedSong rostiga_racken() {
            "4Eb2 2Eb2 2Bb1 4Eb2 2D2 2C2 | 4Bb1 2Bb1 2F1 4Bb1 2F1 2Bb1 | 4Bb1 2Bb1 2F1 4Bb1 2C2 2D2 | " + rA + " | " + rAup,
            plain);
     written::beat(a, bridge, Drums, drums,
-                  join({"k.......s.......", "k.........k.s...", "k.......s.......", "k.........k.s..g", "k.......s.......",
+                  written::bars({"k.......s.......", "k.........k.s...", "k.......s.......", "k.........k.s..g", "k.......s.......",
                         "k.........k.s...", "k...s...k...s...", "k.s.k.s.t.t.tSSS"}));
     written::arpeggios(a, bridge, Top, pd,
                        "8Eb4+47 4r 4Eb4+47 | 8Eb4+47 8Eb4+47 | 8Eb4+47 4r 4Eb4+47 | 8Eb4+47 8Eb4+47 | "
@@ -165,12 +161,12 @@ ComposedSong rostiga_racken() {
 
     // The break: the hollow lead takes the verse over the bare riff and the rail.
     const Section brk = a.section(8, "1");
-    a.tune(brk, Bass, bs, join({rDm, rDm, rDm, rDmUp, rBb, rC, rA, rAup}), plain);
-    written::beat(a, brk, Drums, drums, join({"k.......k.k.....", "k.......k.k.....", "k.......k.k.....", "k.......k.k...g.",
+    a.tune(brk, Bass, bs, written::bars({rDm, rDm, rDm, rDmUp, rBb, rC, rA, rAup}), plain);
+    written::beat(a, brk, Drums, drums, written::bars({"k.......k.k.....", "k.......k.k.....", "k.......k.k.....", "k.......k.k...g.",
                                               "k...s..k..k.s...", "k...s..k..k.s...", "k...s..k..kks.gs", "k...s..kt.t.trSS"}));
-    written::beat(a, brk, Top, top, join({"R.........z.....", "..........R.....", "R.........z.....", "R...R...R...zzzz",
+    written::beat(a, brk, Top, top, written::bars({"R.........z.....", "..........R.....", "R.........z.....", "R...R...R...zzzz",
                                           "h.hqh.hqh.hqh.o.", "h.hqh.hqh.hqh.o.", "h.hqh.hqh.R.h.o.", "h.h.h.h.R...R.R."}));
-    a.tune(brk, Lead, gl, join({kFigure, "3F4 1G4 2A4 2F4 4D4 2E4 2F4", kFigure, "3F4 1E4 2D4 2C4 6D4 2r",
+    a.tune(brk, Lead, gl, written::bars({kFigure, "3F4 1G4 2A4 2F4 4D4 2E4 2F4", kFigure, "3F4 1E4 2D4 2C4 6D4 2r",
                                  "2D5 1D5 1C5 2D5 2F5 3D5 1C5 2Bb4 2A4", "2E5 1E5 1D5 2E5 2G5 3E5 1D5 2C5 2Bb4",
                                  "6A4 1Bb4 1A4 2G4 2F4 2E4 2C#4", "8E4 4F4 4G4"}));
 

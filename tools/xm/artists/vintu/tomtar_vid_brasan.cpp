@@ -1,4 +1,5 @@
 #include "tools/xm/artists/vintu/vintu.h"
+#include "tools/xm/compose/bars.h"
 #include "tools/xm/compose/written.h"
 #include "tools/xm/synth/synth.h"
 
@@ -58,16 +59,6 @@ ComposedSong tomtar_vid_brasan() {
                                     {'s', brushes, a.volume_of(brushes) * 2 / 5}};
     const std::vector<Hit> shake = {{'s', shaker}, {'S', shaker, a.volume_of(shaker) * 5 / 4}, {'q', shaker, a.volume_of(shaker) / 2}};
     const TuneStyle held = {.tail_slide = 0};
-    auto join = [](std::initializer_list<std::string> bars) {
-        std::string out;
-        for (const std::string& b : bars) out += (out.empty() ? "" : " | ") + b;
-        return out;
-    };
-    auto times = [](int n, const std::string& bar) {
-        std::string out;
-        for (int i = 0; i < n; ++i) out += (out.empty() ? "" : " | ") + bar;
-        return out;
-    };
 
     // The recorder's tunes. The verse: the third twice, up to the fifth and back, answered down to
     // the tonic; again, closing on the dominant; then through F sharp minor and B up to E. Its
@@ -109,26 +100,26 @@ ComposedSong tomtar_vid_brasan() {
     const std::string gE7 = "2E3 2G#4 2B3 2D4 2E3 2G#4 2B3 2D4", gFm = "2F#3 2A4 2C#4 2A4 2F#3 2A4 2C#4 2F#4";
     const std::string gB7 = "2B2 2A4 2D#4 2A4 2F#3 2A4 2D#4 2B3", gCm = "2C#3 2G#4 2E4 2G#4 2C#3 2G#4 2E4 2C#4";
     const std::string gBm = "2B2 2F#4 2D4 2F#4 2B2 2F#4 2D4 2B3";
-    const std::string verse_guitar = join({gA, gD, gA, gE, gFm, gD, gB7, gE7});
-    const std::string verse_home_guitar = join({gA, gD, gA, gE, gFm, gD, gE7, gA2});
+    const std::string verse_guitar = written::bars({gA, gD, gA, gE, gFm, gD, gB7, gE7});
+    const std::string verse_home_guitar = written::bars({gA, gD, gA, gE, gFm, gD, gE7, gA2});
     // In the dance the guitar chops: the bass note, then the chord's top on the off-beat.
     const std::string cD = "2D3 2F#4 2A3 2A4 2D3 2F#4 2A3 2A4", cE = "2E3 2G#4 2B3 2B4 2E3 2G#4 2B3 2B4";
     const std::string cA = "2A3 2C#5 2E3 2A4 2A3 2C#5 2E3 2A4", cFm = "2F#3 2A4 2C#4 2C#5 2F#3 2A4 2C#4 2C#5";
     const std::string cCm = "2C#3 2G#4 2E4 2E5 2C#3 2G#4 2E4 2E5", cBm = "2B2 2F#4 2D4 2D5 2B2 2F#4 2D4 2D5";
     const std::string cAend = "2A3 2C#5 2E3 2A4 2E3 2G#3 2B3 2D4";
-    const std::string dance_guitar = join({cD, cE, cA, cFm, cD, cE, cA, cAend});
-    const std::string dance_high_guitar = join({cD, cE, cCm, cFm, cBm, cE, cA, cAend});
+    const std::string dance_guitar = written::bars({cD, cE, cA, cFm, cD, cE, cA, cAend});
+    const std::string dance_high_guitar = written::bars({cD, cE, cCm, cFm, cBm, cE, cA, cAend});
 
     // The upright, two to the bar, walking into the next chord at the ends of phrases.
-    const std::string verse_bass = join({"4A1 4E2 4A1 2B1 2C#2", "4D2 4A1 4D2 4A1", "4A1 4E2 4A1 4E2", "4E2 4B1 4E2 2D2 2C#2",
+    const std::string verse_bass = written::bars({"4A1 4E2 4A1 2B1 2C#2", "4D2 4A1 4D2 4A1", "4A1 4E2 4A1 4E2", "4E2 4B1 4E2 2D2 2C#2",
                                          "4F#1 4C#2 4F#1 2G#1 2A1", "4D2 4A1 4D2 4A1", "4B1 4F#1 4B1 2C#2 2D#2",
                                          "4E2 4B1 2E1 2F#1 2G#1 2B1"});
-    const std::string verse_home_bass = join({"4A1 4E2 4A1 2B1 2C#2", "4D2 4A1 4D2 4A1", "4A1 4E2 4A1 4E2", "4E2 4B1 4E2 2D2 2C#2",
+    const std::string verse_home_bass = written::bars({"4A1 4E2 4A1 2B1 2C#2", "4D2 4A1 4D2 4A1", "4A1 4E2 4A1 4E2", "4E2 4B1 4E2 2D2 2C#2",
                                               "4F#1 4C#2 4F#1 2G#1 2A1", "4D2 4A1 4D2 2C#2 2B1", "4E2 4B1 4E2 4B1",
                                               "4A1 4E2 2A1 2B1 2C#2 2C#2"});
-    const std::string dance_bass = join({"4D2 4A1 4D2 4A1", "4E2 4B1 4E2 4B1", "4A1 4E2 4A1 4E2", "4F#1 4C#2 4F#1 2G#1 2A1",
+    const std::string dance_bass = written::bars({"4D2 4A1 4D2 4A1", "4E2 4B1 4E2 4B1", "4A1 4E2 4A1 4E2", "4F#1 4C#2 4F#1 2G#1 2A1",
                                          "4D2 4A1 4D2 4A1", "4E2 4B1 4E2 4B1", "4A1 4E2 4A1 4E2", "4A1 4E2 2A1 2G#1 2F#1 2E1"});
-    const std::string dance_high_bass = join({"4D2 4A1 4D2 4A1", "4E2 4B1 4E2 4B1", "4C#2 4G#1 4C#2 4G#1", "4F#1 4C#2 4F#1 2G#1 2A1",
+    const std::string dance_high_bass = written::bars({"4D2 4A1 4D2 4A1", "4E2 4B1 4E2 4B1", "4C#2 4G#1 4C#2 4G#1", "4F#1 4C#2 4F#1 2G#1 2A1",
                                               "4B1 4F#1 4B1 4F#1", "4E2 4B1 4E2 2D2 2B1", "4A1 4E2 4A1 4E2",
                                               "4A1 4E2 2A1 2G#1 2F#1 2E1"});
     const std::string dance_pads = "16F#3/A3 | 16G#3/B3 | 16A3/C#4 | 16A3/C#4 | 16F#3/A3 | 16G#3/B3 | 32A3/C#4";
@@ -138,12 +129,12 @@ ComposedSong tomtar_vid_brasan() {
     const std::string kV = "k...r.k...k.r...", kVend = "k...r.k...k.r.rg", kVbusy = "k...r.k...k.r.k.";
     const std::string bV = "....b.......b..s", bVend = "....b.......b.bb";
     const std::string sV = "s.q.s.qss.q.s.qs", sVbusy = "sqsqSqsqsqsqSqsq";
-    const std::string verse_stamp = join({kV, kV, kV, kVend, kV, kV, kV, kVend});
-    const std::string verse_stamp_busy = join({kV, kVbusy, kV, kVend, kV, kVbusy, kV, "k...r.k.r.r.rrrr"});
-    const std::string verse_brush = join({bV, bV, bV, bVend, bV, bV, bV, bVend});
+    const std::string verse_stamp = written::bars({kV, kV, kV, kVend, kV, kV, kV, kVend});
+    const std::string verse_stamp_busy = written::bars({kV, kVbusy, kV, kVend, kV, kVbusy, kV, "k...r.k.r.r.rrrr"});
+    const std::string verse_brush = written::bars({bV, bV, bV, bVend, bV, bV, bV, bVend});
     const std::string kD = "k.r.k.r.k.r.k.rg", kDend = "k.r.k.r.k.r.K.rr";
-    const std::string dance_stamp = join({kD, kD, kD, kDend, kD, kD, kD, "k.r.k.r.k.k.K.KK"});
-    const std::string dance_brush = times(7, "....B.......B...") + " | ....B.......B.BB";
+    const std::string dance_stamp = written::bars({kD, kD, kD, kDend, kD, kD, kD, "k.r.k.r.k.k.K.KK"});
+    const std::string dance_brush = written::times(7, "....B.......B...") + " | ....B.......B.BB";
 
     auto verse_in = [&](const std::string& tune, const std::string& guitar, const std::string& bass, bool busy) {
         Section s = a.section(8, "1");
@@ -151,7 +142,7 @@ ComposedSong tomtar_vid_brasan() {
         a.tune(s, Bass, bs, bass, held);
         written::beat(a, s, Stamp, stamp, busy ? verse_stamp_busy : verse_stamp);
         written::beat(a, s, Brushes, brush, verse_brush);
-        written::beat(a, s, Shaker, shake, times(8, busy ? sVbusy : sV));
+        written::beat(a, s, Shaker, shake, written::times(8, busy ? sVbusy : sV));
         a.tune(s, Recorder, rec, tune);
         return s;
     };
@@ -162,14 +153,14 @@ ComposedSong tomtar_vid_brasan() {
         written::chords(a, s, pads, pd, high ? dance_high_pads : dance_pads, held);
         written::beat(a, s, Stamp, stamp, dance_stamp);
         written::beat(a, s, Brushes, brush, dance_brush);
-        written::beat(a, s, Shaker, shake, times(8, "SqsqSqsqSqsqSqsq"));
+        written::beat(a, s, Shaker, shake, written::times(8, "SqsqSqsqSqsqSqsq"));
         a.tune(s, Recorder, rec, tune);
         return s;
     };
 
     // Two bars of the guitar alone, the brushes leading in.
     const Section intro = a.section(2, "1");
-    a.tune(intro, Guitar, gtr, join({gA, gE7}));
+    a.tune(intro, Guitar, gtr, written::bars({gA, gE7}));
     written::beat(a, intro, Brushes, brush, "................ | ........s.s.b.bb");
 
     const Section verse = verse_in(verse_tune, verse_guitar, verse_bass, false);
@@ -190,12 +181,12 @@ ComposedSong tomtar_vid_brasan() {
     a.release(story, {Recorder, Second});
     a.tune(story, Second, alto, "8C#5 4B4 4A4 | 8D5 4C#5 4B4 | 8F5 4E5 4D5 | 12C#5* 4r | 8D5 4B4 4G4 | 8A4 4B4 4D5 | "
                                 "8A4 4B4 4D5 | 12E5* 4r");
-    a.tune(story, Guitar, gtr, join({"4F#3 4C#4 4A4 4C#4", "4F#3 4C#4 4B4 4C#4", "4D3 4A3 4F4 4A3", "4A3 4E4 4C#5 4E4",
+    a.tune(story, Guitar, gtr, written::bars({"4F#3 4C#4 4A4 4C#4", "4F#3 4C#4 4B4 4C#4", "4D3 4A3 4F4 4A3", "4A3 4E4 4C#5 4E4",
                                      "4G3 4D4 4B4 4D4", "4G3 4D4 4A4 4D4", "4E3 4B3 4A4 4B3", "4E3 4B3 4G#4 4D4"}));
     a.tune(story, Bass, bs, "16F#1 | 16_ | 16D2 | 12A1 4C#2 | 16G1 | 16_ | 16E1 | 8E1 8E2", held);
     written::chords(a, story, pads, pd, "32A3/C#4 | 16F3/A3 | 16E3/A3 | 32G3/B3 | 16A3/B3 | 16G#3/B3", held);
-    written::beat(a, story, Brushes, brush, times(7, "....s.......s...") + " | ....s...s.s.b.bb");
-    written::beat(a, story, Stamp, stamp, times(7, "................") + " | ........g.g.r.rr");
+    written::beat(a, story, Brushes, brush, written::times(7, "....s.......s...") + " | ....s...s.s.b.bb");
+    written::beat(a, story, Stamp, stamp, written::times(7, "................") + " | ........g.g.r.rr");
 
     // The last dance: its first strain as before, its second with the alto under it and the
     // guitar along an octave below.

@@ -1,4 +1,5 @@
 #include "tools/xm/artists/vintu/vintu.h"
+#include "tools/xm/compose/bars.h"
 #include "tools/xm/compose/written.h"
 #include "tools/xm/synth/synth.h"
 
@@ -57,77 +58,67 @@ ComposedSong vita_stenen() {
     const std::vector<Hit> shake = {{'s', shaker}, {'S', shaker, a.volume_of(shaker) * 5 / 4}, {'q', shaker, a.volume_of(shaker) / 2}};
     const std::vector<Hit> toms = {{'t', tom}, {'T', tom, a.volume_of(tom) * 5 / 4}, {'c', cymbal}};
     const TuneStyle held = {.tail_slide = 0};
-    auto join = [](std::initializer_list<std::string> bars) {
-        std::string out;
-        for (const std::string& b : bars) out += (out.empty() ? "" : " | ") + b;
-        return out;
-    };
-    auto times = [](int n, const std::string& bar) {
-        std::string out;
-        for (int i = 0; i < n; ++i) out += (out.empty() ? "" : " | ") + bar;
-        return out;
-    };
 
     // The harp's rocking: F, and G over the F the bass holds.
     const std::string hF = "2F3 2C4 2A4 2E5 2C5 2A4 2G4 2C4", hG = "2F3 2D4 2B4 2D5 2B4 2G4 2D4 2B3";
     const std::string hAm = "2A3 2E4 2A4 2C5 2B4 2A4 2E4 2C4", hDm = "2D3 2A3 2D4 2F4 2E4 2D4 2A3 2F3";
     const std::string hBb = "2Bb2 2F3 2Bb3 2D4 2C4 2Bb3 2F3 2D3", hC = "2C3 2G3 2C4 2E4 2D4 2C4 2G3 2E3";
     const std::string hGG = "2G3 2D4 2G4 2B4 2A4 2G4 2D4 2B3";
-    const std::string harp_verse = join({hF, hF, hG, hG, hF, hF, hG, hG, hAm, hAm, hDm, hDm, hBb, hBb, hC, hC});
+    const std::string harp_verse = written::bars({hF, hF, hG, hG, hF, hF, hG, hG, hAm, hAm, hDm, hDm, hBb, hBb, hC, hC});
     // The bass: the F held under the vamp, then down by the chords.
     const std::string bF = "6F1 2C2 4F2 2C2 2F1", bFup = "6F1 2C2 4F2 2G2 2A2", bGF = "6F1 2D2 4G2 2D2 2F1",
                       bGFup = "6F1 2D2 4G2 2A2 2B2", bAm = "6A1 2E2 4A2 2E2 2A1", bAm2 = "6A1 2E2 4A2 2G2 2E2",
                       bDm = "6D2 2A1 4D2 2A1 2D2", bDm2 = "6D2 2A1 4D2 2C2 2A1", bBb = "6Bb1 2F2 4Bb1 2F2 2Bb1",
                       bC = "6C2 2G1 4C2 2D2 2E2", bG = "6G1 2D2 4G1 2D2 2G1", bG2 = "6G1 2D2 4G1 2A1 2B1";
-    const std::string verse_bass = join({bF, bFup, bGF, bGFup, bF, bFup, bGF, bGFup, bAm, bAm2, bDm, bDm2, bBb, bBb, bC, bC});
+    const std::string verse_bass = written::bars({bF, bFup, bGF, bGFup, bF, bFup, bGF, bGFup, bAm, bAm2, bDm, bDm2, bBb, bBb, bC, bC});
     // The glass pad: the vamp's two chords a bar or two each, voiced close.
     const std::string verse_pads = "32A3/C4/E4 | 32B3/D4/G4 | 32A3/C4/E4 | 32B3/D4/G4 | 32A3/C4/E4 | 32A3/D4/F4 | 32Bb3/D4/F4 | 32G3/C4/E4";
 
     // The verse: the third rung twice and down to the root; the vamp's B natural; then down the
     // chords and up to the top C.
-    const std::string verse = join({"4A4 2A4 1G4 1A4 6F4 2C4", "3F4 1G4 2A4 2C5 8A4*", "4B4 2B4 1A4 1B4 6G4 2D4",
+    const std::string verse = written::bars({"4A4 2A4 1G4 1A4 6F4 2C4", "3F4 1G4 2A4 2C5 8A4*", "4B4 2B4 1A4 1B4 6G4 2D4",
                                     "3G4 1A4 2B4 2D5 8B4*", "4C5 2C5 1B4 1C5 4A4 2G4 2A4", "3F4 1G4 2A4 2C5 4E5 2D5 2C5",
                                     "4D5 2D5 1C5 1D5 4B4 2A4 2B4", "10G4* 2r 1A4 1B4 1C5 1D5",
                                     "4E5 2E5 1D5 1C5 6A4 2B4", "3C5 1B4 2A4 2G4 8E4*", "4F5 2F5 1E5 1D5 6A4 2B4",
                                     "3D5 1C5 2A4 2G4 8F4*", "4D5 2D5 1C5 1Bb4 4F4 2G4 2A4", "3Bb4 1C5 2D5 2F5 8D5*",
                                     "4E5 2E5 1D5 1C5 4G4 2A4 2B4", "12C5* 4r"});
     // Its second time, slid and turned, the answer reaching the top E.
-    const std::string verse2 = join({"4A4 2A4 1G4 1A4 6F4 2C4", "3F4 1G4 2A4 2C5 8~A4*", "4B4 2B4 1A4 1B4 6G4 2D4",
+    const std::string verse2 = written::bars({"4A4 2A4 1G4 1A4 6F4 2C4", "3F4 1G4 2A4 2C5 8~A4*", "4B4 2B4 1A4 1B4 6G4 2D4",
                                      "3G4 1A4 2B4 2D5 8~B4*", "4C5 2C5 1B4 1C5 4A4 2G4 2A4", "3F4 1G4 2A4 2C5 4E5 2D5 2C5",
                                      "4D5 2D5 1C5 1D5 4B4 2C5 2D5", "10E5* 2r 1D5 1C5 1B4 1C5",
                                      "4E5 2E5 1D5 1C5 6A4 2B4", "3C5 1B4 2A4 2G4 8~E4*", "4F5 2F5 1E5 1D5 6A4 2B4",
                                      "3D5 1C5 2A4 2G4 8~F4*", "4D5 2D5 1C5 1Bb4 4F4 2G4 2A4", "3Bb4 1C5 2D5 2F5 8D5*",
                                      "4E5 2E5 1F5 1E5 4D5 2C5 2B4", "12C5* 4r"});
     // The chorus: a note sung three times and down, a step lower the next bar.
-    const std::string chorus = join({"2F5 2F5 3F5 1G5 2E5 2D5 4A4", "2E5 2E5 3E5 1F5 2C5 2B4 4A4", "4B4 2C5 2D5 3E5 1D5 2C5 2D5",
+    const std::string chorus = written::bars({"2F5 2F5 3F5 1G5 2E5 2D5 4A4", "2E5 2E5 3E5 1F5 2C5 2B4 4A4", "4B4 2C5 2D5 3E5 1D5 2C5 2D5",
                                      "12C5* 2r 1D5 1E5", "2F5 2F5 3F5 1G5 2E5 2D5 4A4", "2E5 2E5 3E5 1F5 2C5 2B4 4A4",
                                      "4D5 2E5 2D5 3B4 1C5 4D5", "12D5* 4r"});
-    const std::string chorus_bass = join({"4D2 2D2 2A1 4D2 2C2 2A1", "4A1 2A1 2E2 4A1 2G1 2E1", "4G1 2G1 2D2 4G1 2A1 2B1",
+    const std::string chorus_bass = written::bars({"4D2 2D2 2A1 4D2 2C2 2A1", "4A1 2A1 2E2 4A1 2G1 2E1", "4G1 2G1 2D2 4G1 2A1 2B1",
                                           "4C2 2C2 2G1 4C2 2D2 2E2", "4D2 2D2 2A1 4D2 2C2 2A1", "4A1 2A1 2E2 4A1 2G1 2E1",
                                           "4G1 2G1 2D2 4G1 2A1 2B1", "4G1 2G1 2D2 4G1 2E1 2F1"});
     const std::string chorus_pads = "16A3/D4/F4 | 16A3/C4/E4 | 16B3/D4/G4 | 16C4/E4/G4 | 16A3/D4/F4 | 16A3/C4/E4 | 32B3/D4/G4";
-    const std::string chorus_harp = join({hDm, hAm, hGG, hC, hDm, hAm, hGG, "2G3 2D4 2G4 2B4 2D5 2B4 2G4 2D4"});
+    const std::string chorus_harp = written::bars({hDm, hAm, hGG, hC, hDm, hAm, hGG, "2G3 2D4 2G4 2B4 2D5 2B4 2G4 2D4"});
     // The bells answering the chorus's second time.
     const std::string chorus_bells = "8r 4A5 4D6 | 8r 4C6 4E6 | 8r 4D6 4B5 | 8E6 8C6 | 8r 4A5 4D6 | 8r 4C6 4E6 | 8r 4D6 4G6 | 16B5";
 
     // Drums: the kick and the rim on one channel, the shaker on its own, toms and the cymbal.
     const std::string kA = "k.........k.r..g", kB = "k...r.....k.r...", kEnd = "k...r.....k.r.gg";
-    const std::string verse_beat = join({kA, kA, kA, kEnd, kB, kA, kB, kEnd, kA, kB, kA, kEnd, kB, kA, kB, "k...r...r.r.rgrr"});
+    const std::string verse_beat = written::bars({kA, kA, kA, kEnd, kB, kA, kB, kEnd, kA, kB, kA, kEnd, kB, kA, kB, "k...r...r.r.rgrr"});
     const std::string sA = "sqsqSqsqsqsqSqsq", sB = "s.sqS.sqs.sqS.sq";
-    const std::string chorus_beat = join({"k...r.....k..kr.", "k...r.....k..kr.", "k...r.....k..kr.", "k...r.....k.r.gg",
+    const std::string chorus_beat = written::bars({"k...r.....k..kr.", "k...r.....k..kr.", "k...r.....k..kr.", "k...r.....k.r.gg",
                                           "k...r.....k..kr.", "k...r.....k..kr.", "k...r.....k..kr.", "k...r...r.r.rrrr"});
 
     // The harp's rocking alone.
     const Section intro = a.section(2, "1");
-    a.tune(intro, Harp, hp, join({hF, hG}));
-    written::beat(a, intro, Shake, shake, times(1, sB) + " | s.sqS.sqs.s.SSSS");
+    a.tune(intro, Harp, hp, written::bars({hF, hG}));
+    written::beat(a, intro, Shake, shake, written::times(1, sB) + " | s.sqS.sqs.s.SSSS");
 
     auto verse_in = [&](const std::string& tune, bool harp) {
         Section s = a.section(16, "1");
         a.tune(s, Bass, bs, verse_bass, held);
         written::chords(a, s, pads, pd, verse_pads, held);
         written::beat(a, s, Beat, beat, verse_beat);
-        written::beat(a, s, Shake, shake, times(16, harp ? sA : sB));
+        written::beat(a, s, Shake, shake, written::times(16, harp ? sA : sB));
         if (harp) {
             a.tune(s, Harp, hp, harp_verse);
         } else {
@@ -143,7 +134,7 @@ ComposedSong vita_stenen() {
         a.tune(s, Bass, bs, chorus_bass, held);
         written::chords(a, s, pads, pd, chorus_pads, held);
         written::beat(a, s, Beat, beat, chorus_beat);
-        written::beat(a, s, Shake, shake, times(8, sA));
+        written::beat(a, s, Shake, shake, written::times(8, sA));
         written::beat(a, s, Toms, toms, "c...............", 0);
         written::beat(a, s, Toms, toms, toms_last, 7);
         a.tune(s, Harp, bells ? bl : hp, bells ? chorus_bells : chorus_harp);
@@ -164,9 +155,9 @@ ComposedSong vita_stenen() {
     a.tune(bridge, Bass, bs, "16Eb2 | 12Eb2 4Bb1 | 16F2 | 12F2 4C2 | 16Eb2 | 12Eb2 4Bb1 | 16G1 | 8C2 8G1", held);
     written::chords(a, bridge, pads, pd, "32G3/Bb3/Eb4 | 32A3/C4/F4 | 32G3/Bb3/Eb4 | 16G3/B3/D4 | 16F3/G3/C4", held);
     a.tune(bridge, Harp, bl, "8r 4Bb5 4G5 | 16Eb6 | 8r 4C6 4A5 | 16F5 | 8r 4Bb5 4G5 | 16Eb6 | 8r 4D6 4B5 | 16C6");
-    written::beat(a, bridge, Toms, toms, join({"t.......t.....t.", "t.......t.......", "t.......t.....t.", "t.......t...t.t.",
+    written::beat(a, bridge, Toms, toms, written::bars({"t.......t.....t.", "t.......t.......", "t.......t.....t.", "t.......t...t.t.",
                                                "t.......t.....t.", "t.......t.......", "t.......t.....t.", "t...t...t.t.tTTT"}));
-    written::beat(a, bridge, Beat, beat, times(7, "k...............") + " | k.......g.g.r.rk");
+    written::beat(a, bridge, Beat, beat, written::times(7, "k...............") + " | k.......g.g.r.rk");
     a.tune(bridge, Flute, fl, "8G5 4F5 4~Eb5 | 12Bb4* 2r 1C5 1D5 | 8A4 4C5 4F5 | 12E5* 4r | 8G5 4F5 4~Eb5 | "
                               "12Bb4* 2r 1C5 1D5 | 8B4 4D5 4E5 | 12C5* 4r");
 
@@ -176,11 +167,11 @@ ComposedSong vita_stenen() {
     // The rocking again, the flute's first line over it, and away.
     const Section fade = a.section(8, "1");
     a.release(fade, {Echo});
-    a.tune(fade, Harp, hp, join({hF, hF, hG, hG, hF, hF, hG, hF}));
-    a.tune(fade, Bass, bs, join({bF, bFup, bGF, bGFup, bF, bFup, bGF, "16F1"}), held);
+    a.tune(fade, Harp, hp, written::bars({hF, hF, hG, hG, hF, hF, hG, hF}));
+    a.tune(fade, Bass, bs, written::bars({bF, bFup, bGF, bGFup, bF, bFup, bGF, "16F1"}), held);
     written::chords(a, fade, pads, pd, "32A3/C4/E4 | 32B3/D4/G4 | 32A3/C4/E4 | 16B3/D4/G4 | 16A3/C4/E4", held);
-    written::beat(a, fade, Shake, shake, times(8, sB));
-    written::beat(a, fade, Beat, beat, times(8, "k.........k....."));
+    written::beat(a, fade, Shake, shake, written::times(8, sB));
+    written::beat(a, fade, Beat, beat, written::times(8, "k.........k....."));
     a.tune(fade, Flute, fl, "4A4 2A4 1G4 1A4 6F4 2C4 | 3F4 1G4 2A4 2C5 8A4* | 4B4 2B4 1A4 1B4 6G4 2D4 | 16G4* | "
                             "16r | 16r | 16r | 16r");
     a.shape(fade, {Beat, Shake, Bass, PadA, PadB, PadC, Flute, Harp}, 100, 20);
