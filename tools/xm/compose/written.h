@@ -107,16 +107,16 @@ inline void chords(Arrangement& a, const Section& s, const std::vector<int>& cha
 }
 
 // An effect column written out from bar of the section on: tokens "<rows>-" (leave rows as they
-// are), "<rows><E><PP>" the effect E (0-9, A-Z as the tracker names them) with parameter PP (two hex
-// digits) on each of rows rows, as an arpeggio (037) or a vibrato (4xy) keeps going; "|" a bar
-// line (checked).
+// are), "<rows>:<E><PP>" the effect E (0-9, A-Z as the tracker names them) with parameter PP (two
+// hex digits) on each of rows rows, as an arpeggio (16:037) or a vibrato (8:446) keeps going; "|"
+// a bar line (checked).
 inline void effects(Arrangement& a, const Section& s, int channel, std::string_view column, int bar = 0) {
     int row = a.row_of(s, bar);
     const int end = a.row_of(s, s.bars);
-    auto hex = [](char c) {
+    // The effect is named by a digit or a letter up to Z, its parameter by hex digits.
+    auto digit = [](char c, char last) {
         if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= last) return c - 'A' + 10;
         throw std::invalid_argument(std::string("effect digit '") + c + "'");
     };
     for (std::string_view token : notation::tokens_of(column)) {
@@ -128,10 +128,11 @@ inline void effects(Arrangement& a, const Section& s, int channel, std::string_v
         int rows = 0;
         while (i < token.size() && std::isdigit(static_cast<unsigned char>(token[i]))) rows = rows * 10 + (token[i++] - '0');
         if (rows <= 0 || row + rows > end) throw std::invalid_argument("effect token \"" + std::string(token) + "\" out of place");
-        const std::string_view what = token.substr(i);
+        std::string_view what = token.substr(i);
         if (what != "-") {
-            if (what.size() != 3) throw std::invalid_argument("effect token \"" + std::string(token) + "\" unreadable");
-            const int effect = hex(what[0]), param = hex(what[1]) * 16 + hex(what[2]);
+            if (what.size() != 4 || what[0] != ':') throw std::invalid_argument("effect token \"" + std::string(token) + "\" unreadable");
+            what.remove_prefix(1);
+            const int effect = digit(what[0], 'Z'), param = digit(what[1], 'F') * 16 + digit(what[2], 'F');
             for (int r = 0; r < rows; ++r) a.effect(row + r, channel, effect, param, true);
         }
         row += rows;
