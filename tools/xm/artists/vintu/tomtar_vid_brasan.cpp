@@ -10,11 +10,12 @@ namespace songs::vintu {
 // Gnomes by the fire: a cosy folk tune in A that goes round and round, as a dance tune played by
 // the fire does; guitar, recorder, an upright bass and brushes, the recorders tuned a little sharp
 // as wooden ones are when warm.
-// Form: two bars of the guitar's picking; the verse on the recorder, two strains of eight bars;
-// the dance, two strains on other chords, stamped out; the verse again, its second strain climbing,
-// an alto recorder under it; the dance with its turns; a story by the fire, told by the alto over
-// F sharp minor, the borrowed D minor and G, the bass on long notes; the last dance with the alto
-// and the guitar along; and round into the verse again.
+// Form: two bars of the guitar's picking; the verse on the recorder, two strains of eight bars, the
+// first hushed, the band coming in for the second; the dance, two strains on other chords, stamped
+// out; the verse again, its second strain climbing, an alto recorder under it; the dance with its
+// turns; a story by the fire, told by the alto over F sharp minor, the borrowed D minor and G, the
+// bass on long notes; the last dance with the alto and the guitar along; and round into the verse
+// again.
 ComposedSong tomtar_vid_brasan() {
     Arrangement a({.tonic = 9, .mode = Mode::Major,
                    .speed = 5, .bpm = 100, .tuning_cents = 23},
@@ -136,13 +137,19 @@ ComposedSong tomtar_vid_brasan() {
     const std::string dance_stamp = written::bars({kD, kD, kD, kDend, kD, kD, kD, "k.r.k.r.k.k.K.KK"});
     const std::string dance_brush = written::times(7, "....B.......B...") + " | ....B.......B.BB";
 
-    auto verse_in = [&](const std::string& tune, const std::string& guitar, const std::string& bass, bool busy) {
+    // How a verse is played: hushed (the guitar, the bass and soft brushes), with the band, or busy.
+    enum Drive { Hushed, Band, Busy };
+    auto verse_in = [&](const std::string& tune, const std::string& guitar, const std::string& bass, Drive drive) {
         Section s = a.section(8, "1");
         a.tune(s, Guitar, gtr, guitar);
         a.tune(s, Bass, bs, bass, held);
-        written::beat(a, s, Stamp, stamp, busy ? verse_stamp_busy : verse_stamp);
-        written::beat(a, s, Brushes, brush, verse_brush);
-        written::beat(a, s, Shaker, shake, written::times(8, busy ? sVbusy : sV));
+        if (drive == Hushed) {
+            written::beat(a, s, Brushes, brush, written::times(7, "....s.......s...") + " | ....s.......s.bb");
+        } else {
+            written::beat(a, s, Stamp, stamp, drive == Busy ? verse_stamp_busy : verse_stamp);
+            written::beat(a, s, Brushes, brush, verse_brush);
+            written::beat(a, s, Shaker, shake, written::times(8, drive == Busy ? sVbusy : sV));
+        }
         a.tune(s, Recorder, rec, tune);
         return s;
     };
@@ -163,14 +170,14 @@ ComposedSong tomtar_vid_brasan() {
     a.tune(intro, Guitar, gtr, written::bars({gA, gE7}));
     written::beat(a, intro, Brushes, brush, "................ | ........s.s.b.bb");
 
-    const Section verse = verse_in(verse_tune, verse_guitar, verse_bass, false);
+    const Section verse = verse_in(verse_tune, verse_guitar, verse_bass, Hushed);
     a.restart_at(verse);
-    verse_in(verse_home_tune, verse_home_guitar, verse_home_bass, false);
+    verse_in(verse_home_tune, verse_home_guitar, verse_home_bass, Band);
     dance_in(dance_tune, false);
     dance_in(dance_high_tune, true);
 
-    verse_in(verse_cut_tune, verse_guitar, verse_bass, true);
-    const Section turn = verse_in(verse_turn_tune, verse_home_guitar, verse_home_bass, true);
+    verse_in(verse_cut_tune, verse_guitar, verse_bass, Busy);
+    const Section turn = verse_in(verse_turn_tune, verse_home_guitar, verse_home_bass, Busy);
     a.tune(turn, Second, alto, verse_turn_alto);
     dance_in(dance_turned_tune, false);
     dance_in(dance_high_tune, true);
