@@ -7,13 +7,13 @@
 
 namespace songs::vintu {
 
-// The white stone: slow, bright lydian; a breathy flute over a harp that rocks between F and G
-// on a held F, a glass pad and bells, spread wide.
-// Form: the harp's rocking alone for two bars; a sixteen-bar verse (the lydian vamp on its pedal,
-// then down through A minor, D minor and the borrowed B flat); the chorus; the verse again with the
-// harp under it and an echo; the chorus; a bridge that drifts to E flat and finds its way back by G;
-// the chorus twice, the bells answering the second; and the rocking again, the flute's first line
-// over it, fading away.
+// The white stone: slow, bright lydian; a breathy flute over a harp that rocks between F and G on a
+// held F, a glass pad and bells, spread wide.
+// Form: the harp's rocking alone for two bars; a sixteen-bar verse with bells and no shaker (the
+// lydian vamp on its pedal, then down through A minor, D minor and the borrowed B flat); the
+// chorus; the verse again with the harp under it and an echo; the chorus; a bridge that drifts to E
+// flat and finds its way back by G; the chorus twice, the bells answering the second; and the
+// rocking again, the flute's first line over it, fading away.
 ComposedSong vita_stenen() {
     Arrangement a({.tonic = 5, .mode = Mode::Lydian,
                    .speed = 7, .bpm = 108, .tuning_cents = 8},
@@ -118,7 +118,7 @@ ComposedSong vita_stenen() {
         a.tune(s, Bass, bs, verse_bass, held);
         written::chords(a, s, pads, pd, verse_pads, held);
         written::beat(a, s, Beat, beat, verse_beat);
-        written::beat(a, s, Shake, shake, written::times(16, harp ? sA : sB));
+        if (harp) written::beat(a, s, Shake, shake, written::times(16, sB));
         if (harp) {
             a.tune(s, Harp, hp, harp_verse);
         } else {
@@ -170,7 +170,7 @@ ComposedSong vita_stenen() {
     a.tune(fade, Harp, hp, written::bars({hF, hF, hG, hG, hF, hF, hG, hF}));
     a.tune(fade, Bass, bs, written::bars({bF, bFup, bGF, bGFup, bF, bFup, bGF, "16F1"}), held);
     written::chords(a, fade, pads, pd, "32A3/C4/E4 | 32B3/D4/G4 | 32A3/C4/E4 | 16B3/D4/G4 | 16A3/C4/E4", held);
-    written::beat(a, fade, Shake, shake, written::times(8, sB));
+    written::beat(a, fade, Shake, shake, written::times(8, "s...s...s...s.q."));
     written::beat(a, fade, Beat, beat, written::times(8, "k.........k....."));
     a.tune(fade, Flute, fl, "4A4 2A4 1G4 1A4 6F4 2C4 | 3F4 1G4 2A4 2C5 8A4* | 4B4 2B4 1A4 1B4 6G4 2D4 | 16G4* | "
                             "16r | 16r | 16r | 16r");
