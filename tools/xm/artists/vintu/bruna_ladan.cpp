@@ -182,7 +182,7 @@ ComposedSong bruna_ladan() {
 
     // The break: the banjo asks, the fiddle answers, a bar each; the last answer turns to E.
     const Section brk = a.section(8, "1");
-    a.release(brk, {OrganA, OrganB, OrganC, Echo, Spoons});
+    a.release(brk, {OrganA, OrganB, OrganC, Echo, Double, Spoons});
     written::beat(a, brk, Drums, drums, written::bars({"k.......k.......", "k...g...k...s...", "k.......k.......", "k...g...k...s...",
                                               "k.......k.......", "k...g...k...s...", "k.......k.......", "k.s.s.s.s.s.ssrS"}));
     written::beat(a, brk, Shaker, shake, written::times(8, "s.s.s.s.s.s.s.s."));

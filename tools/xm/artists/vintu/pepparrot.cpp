@@ -160,6 +160,7 @@ ComposedSong pepparrot() {
 
     // The chip's solo, the lead resting, the stab echoing it.
     const Section solo = a.section(16, "1");
+    a.release(solo, {Lead});
     a.tune(solo, Bass, bs, verse_bass + " | " + verse_bass, plain);
     written::beat(a, solo, Drums, drums, verse_drums + " | " + verse_drums);
     written::beat(a, solo, Top, top, written::times(16, hVbusy));

@@ -129,7 +129,7 @@ ComposedSong snigeln_somnade() {
     a.tune(mid, Harp, hp, harpM);
     written::beat(a, mid, Drums, drums, groove(sway, "k...g...bbgg"));
     written::beat(a, mid, Shake, shake, groove(shakeM, "t.t.t.t.t.t."));
-    written::chords(a, mid, {PadLo, PadHi}, pd, "24Eb4/G4 | 24Eb4/Ab4 | 24C4/F4 | 12D4/G4 12D4/F4", held);
+    written::chords(a, mid, {PadLo, PadHi}, pd, "24Eb4/G4 | 24Eb4/Ab4 | 24C4/F4 | 12D4/G4 10D4/F4 2r", held);
 
     // The lullaby turned, and the hummed voice under it.
     const Section turned = lullaby(kLullabyTurned, kBassA, harpA, groove(rock, lead_in));
@@ -144,7 +144,7 @@ ComposedSong snigeln_somnade() {
     written::beat(a, dark, Drums, drums, groove(sway, "k...g...b.bb"));
     written::beat(a, dark, Shake, shake, groove(shakeM, "t.t.t.tttt.."));
     a.tune(dark, Hum, hum, "12C5 | 12Eb5 | 12B4* | 12Cb5 | 12Bb4 | 12Bb4 | 12F4 | 12Ab4*", held);
-    written::chords(a, dark, {PadLo, PadHi}, pd, "24Eb4/Ab4 | 24Eb4/B4 | 24Eb4/G4 | 24D4/F4", held);
+    written::chords(a, dark, {PadLo, PadHi}, pd, "24Eb4/Ab4 | 24Eb4/B4 | 24Eb4/G4 | 22D4/F4 2r", held);
 
     // Once more: the lullaby as it began, then the answer ornamented, the hum under it.
     a.again(first);
