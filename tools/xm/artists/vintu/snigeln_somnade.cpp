@@ -134,7 +134,7 @@ ComposedSong snigeln_somnade() {
     // The lullaby turned, and the hummed voice under it.
     const Section turned = lullaby(kLullabyTurned, kBassA, harpA, groove(rock, lead_in));
     written::beat(a, turned, Shake, shake, groove(shakeA, "s.q.S.q.s.s."));
-    a.tune(turned, Hum, hum, "12G4* | 12Ab4 | 12Ab4* | 12F4 | 12G4 | 6Ab4 6C5 | 6Bb4 6D4 | 12Eb4*", held);
+    a.tune(turned, Hum, hum, "12G4* | 12Ab4 | 12Ab4* | 12F4 | 12G4 | 6Ab4 6C5 | 6Bb4 6D4 | 10Eb4* 2r", held);
 
     // The dark middle: A flat major turned minor, back home by the dominant.
     const Section dark = a.section(8, "1");
@@ -143,7 +143,7 @@ ComposedSong snigeln_somnade() {
     a.tune(dark, Harp, hp, harpD);
     written::beat(a, dark, Drums, drums, groove(sway, "k...g...b.bb"));
     written::beat(a, dark, Shake, shake, groove(shakeM, "t.t.t.tttt.."));
-    a.tune(dark, Hum, hum, "12C5 | 12Eb5 | 12B4* | 12Cb5 | 12Bb4 | 12Bb4 | 12F4 | 12Ab4*", held);
+    a.tune(dark, Hum, hum, "12C5 | 12Eb5 | 12B4* | 12Cb5 | 12Bb4 | 12Bb4 | 12F4 | 10Ab4* 2r", held);
     written::chords(a, dark, {PadLo, PadHi}, pd, "24Eb4/Ab4 | 24Eb4/B4 | 24Eb4/G4 | 22D4/F4 2r", held);
 
     // Once more: the lullaby as it began, then the answer ornamented, the hum under it.

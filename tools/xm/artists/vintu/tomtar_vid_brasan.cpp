@@ -123,8 +123,8 @@ ComposedSong tomtar_vid_brasan() {
     const std::string dance_high_bass = written::bars({"4D2 4A1 4D2 4A1", "4E2 4B1 4E2 4B1", "4C#2 4G#1 4C#2 4G#1", "4F#1 4C#2 4F#1 2G#1 2A1",
                                               "4B1 4F#1 4B1 4F#1", "4E2 4B1 4E2 2D2 2B1", "4A1 4E2 4A1 4E2",
                                               "4A1 4E2 2A1 2G#1 2F#1 2E1"});
-    const std::string dance_pads = "16F#3/A3 | 16G#3/B3 | 16A3/C#4 | 16A3/C#4 | 16F#3/A3 | 16G#3/B3 | 32A3/C#4";
-    const std::string dance_high_pads = "16F#3/A3 | 16G#3/B3 | 16G#3/C#4 | 16A3/C#4 | 16F#3/B3 | 16G#3/B3 | 32A3/C#4";
+    const std::string dance_pads = "16F#3/A3 | 16G#3/B3 | 16A3/C#4 | 16A3/C#4 | 16F#3/A3 | 16G#3/B3 | 30A3/C#4 2r";
+    const std::string dance_high_pads = "16F#3/A3 | 16G#3/B3 | 16G#3/C#4 | 16A3/C#4 | 16F#3/B3 | 16G#3/B3 | 30A3/C#4 2r";
 
     // The drums: a kick and a rim on one channel, the brushes, the shaker.
     const std::string kV = "k...r.k...k.r...", kVend = "k...r.k...k.r.rg", kVbusy = "k...r.k...k.r.k.";
