@@ -70,7 +70,7 @@ ComposedSong karusell() {
     auto pah = [](const std::string& chord) { return "4r 1" + chord + " 3r 1" + chord + " 3r"; };
     const std::string C = "G3/C4/E4", F = "A3/C4/F4", G = "G3/B3/D4", G7 = "G3/B3/F4", Dm = "A3/D4/F4", D = "A3/D4/F#4";
     const std::string verse_oom = written::bars({pah(C), pah(F), pah(G), pah(C), pah(C), pah(G7), pah(C), pah(C), pah(C), pah(F), pah(G),
-                                        pah(C), pah(C), pah(G7), pah(C), "4r 1" + C + " 3r 1" + C + " 1r 2" + C});
+                                                 pah(C), pah(C), pah(G7), pah(C), "4r 1" + C + " 3r 1" + C + " 1r 2" + C});
     const std::string verse_tuba = "12C2 | 12F1 | 12G1 | 12C2 | 12C2 | 12G1 | 12C2 | 8C2 4G1 | "
                                    "12C2 | 12F1 | 12G1 | 8C2 4E2 | 12C2 | 12G1 | 12C2 | 4C2 4D2 4E2";
     const std::string verse_snare[2] = {written::times(16, "....h...h..."), written::times(8, "....h...h.......h...h.g.")};

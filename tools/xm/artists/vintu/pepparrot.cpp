@@ -72,12 +72,12 @@ ComposedSong pepparrot() {
     // The chorus: "hot, hot, hot" on the fifth of each chord, the verse's hook in the middle, the
     // top A and down to the Spanish dominant.
     const std::string chorus_tune = written::bars({"2G5 2G5 4G5 3E5 1F5 4C5", "2F5 2F5 4F5 3D5 1E5 4A4", "2E5 2E5 1F5 1G5 2F5 2E5 2D5 4B4",
-                                          "6E5 1F5 1E5 8r", "2G5 2G5 4G5 3E5 1F5 4C5", "2F5 2F5 4F5 3D5 1E5 4A4",
-                                          "2C5 2D5 2F5 2G5 8~A5*", "8G#5 4F5 4D5"});
+                                                   "6E5 1F5 1E5 8r", "2G5 2G5 4G5 3E5 1F5 4C5", "2F5 2F5 4F5 3D5 1E5 4A4",
+                                                   "2C5 2D5 2F5 2G5 8~A5*", "8G#5 4F5 4D5"});
     // The middle in half time: each bar of the tune spread over two.
     const std::string middle_tune = written::bars({"8A4 4B4 4C5", "16E5*", "8D5 4C5 4B4", "16G4*", "8C5 4D5 4C5", "8A4 8F4", "16B4*", "8r 4C5 4D5",
-                                          "8A4 4B4 4C5", "16E5*", "8D5 4C5 4B4", "16G4*", "4A4 4C5 4F5 4E5", "8D5 8C5", "16B4*",
-                                          "8r 4D5 4E5"});
+                                                   "8A4 4B4 4C5", "16E5*", "8D5 4C5 4B4", "16G4*", "4A4 4C5 4F5 4E5", "8D5 8C5", "16B4*",
+                                                   "8r 4D5 4E5"});
     // The chip's solo over the verse's rock, twice round: a riff on the hook that comes back every
     // other bar, run in sixteenths the second time.
     const std::string solo_tune = written::bars(
@@ -95,24 +95,24 @@ ComposedSong pepparrot() {
     const std::string verse_bass = written::bars({rE, rE2, rE, rE2, rDm, rAm, rF, rEup});
     const std::string verse_bass_end = written::bars({rE, rE2, rE, rE2, rDm, rAm, rF, "2E2 1E2 1E3 2E2 1E2 1F2 2E2 6r"});
     const std::string chorus_bass = written::bars({"2C2 2C3 2C2 2C3 2C2 2C3 2B2 2G2", "2D2 2D3 2D2 2D3 2D2 2D3 2C3 2A2",
-                                          "2E2 2E3 2E2 2E3 2E2 2E3 2D3 2B2", "2E2 2E3 2E2 2E3 2E2 1E3 1D3 1C3 1B2 1A2 1G2",
-                                          "2C2 2C3 2C2 2C3 2C2 2C3 2B2 2G2", "2D2 2D3 2D2 2D3 2D2 2D3 2C3 2A2",
-                                          "2F2 2F3 2F2 2F3 2F2 2F3 2E3 2C3", "2E2 2E3 2E2 2E3 2G#2 2B2 2D3 2E3"});
+                                                   "2E2 2E3 2E2 2E3 2E2 2E3 2D3 2B2", "2E2 2E3 2E2 2E3 2E2 1E3 1D3 1C3 1B2 1A2 1G2",
+                                                   "2C2 2C3 2C2 2C3 2C2 2C3 2B2 2G2", "2D2 2D3 2D2 2D3 2D2 2D3 2C3 2A2",
+                                                   "2F2 2F3 2F2 2F3 2F2 2F3 2E3 2C3", "2E2 2E3 2E2 2E3 2G#2 2B2 2D3 2E3"});
     const std::string middle_bass = written::bars({"6A1 2A1 8A2", "6A1 2E2 4A2 4E2", "6G1 2G1 8G2", "6G1 2D2 4G2 4D2", "6F1 2F1 8F2",
-                                          "6F1 2C2 4F2 4C2", "6E1 2E1 8E2", "6E1 2B1 4E2 4G#2", "6A1 2A1 8A2", "6A1 2E2 4A2 4E2",
-                                          "6G1 2G1 8G2", "6G1 2D2 4G2 4D2", "6F1 2F1 8F2", "6F1 2C2 4F2 4C2", "6E1 2E1 8E2",
-                                          "6E1 2B1 4D2 4E2"});
+                                                   "6F1 2C2 4F2 4C2", "6E1 2E1 8E2", "6E1 2B1 4E2 4G#2", "6A1 2A1 8A2", "6A1 2E2 4A2 4E2",
+                                                   "6G1 2G1 8G2", "6G1 2D2 4G2 4D2", "6F1 2F1 8F2", "6F1 2C2 4F2 4C2", "6E1 2E1 8E2",
+                                                   "6E1 2B1 4D2 4E2"});
 
     // The chip: chord stabs in the verse, held arpeggios in the chorus and the middle.
     auto stabs_of = [](const std::string& chord) { return "6" + chord + " 2r 6" + chord + " 2r"; };
     const std::string verse_chip = written::bars({stabs_of("E4+37"), stabs_of("E4+37"), stabs_of("F4+47"), stabs_of("F4+47"), stabs_of("D4+37"),
-                                         stabs_of("A3+37"), stabs_of("F4+47"), "6E4+37 2r 4E4+37 4E4+47"});
+                                                  stabs_of("A3+37"), stabs_of("F4+47"), "6E4+37 2r 4E4+37 4E4+47"});
     const std::string chorus_chip = "16C4+47 | 16D4+37 | 16E4+37 | 8E4+37 8E4+37 | 16C4+47 | 16D4+37 | 16F4+47 | 16E4+47";
     const std::string middle_chip = "32A3+37 | 32G3+47 | 32F3+47 | 32E3+47 | 32A3+37 | 32G3+47 | 32F3+47 | 16E3+47 | 16E3+47";
     // The stab answers the chorus's hook on the off-beats.
     const std::string chorus_stab = written::bars({"2r 2E5 2r 2G5 2r 2E5 2C5 2r", "2r 2F5 2r 2A5 2r 2F5 2D5 2r", "2r 2E5 2r 2G5 2r 2B5 2G5 2r",
-                                          "2r 2E5 2r 2G5 2B5 2G5 2E5 2r", "2r 2E5 2r 2G5 2r 2E5 2C5 2r",
-                                          "2r 2F5 2r 2A5 2r 2F5 2D5 2r", "2r 2F5 2r 2A5 2r 2C6 2A5 2r", "2r 2G#5 2r 2B5 2r 2E5 2G#5 2r"});
+                                                   "2r 2E5 2r 2G5 2B5 2G5 2E5 2r", "2r 2E5 2r 2G5 2r 2E5 2C5 2r",
+                                                   "2r 2F5 2r 2A5 2r 2F5 2D5 2r", "2r 2F5 2r 2A5 2r 2C6 2A5 2r", "2r 2G#5 2r 2B5 2r 2E5 2G#5 2r"});
 
     // Drums: kick, clap and tom on one channel; hats, the block and the crash on another.
     const std::string dV = "k..kc.k...k.ck..", dVturn = "k..kc.k...k.ck.c", dVfill = "k..kc.k.t.t.tcrr";

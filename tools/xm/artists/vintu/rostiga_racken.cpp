@@ -81,37 +81,37 @@ ComposedSong rostiga_racken() {
     // first four bars come back as they were before the last answer.
     const char* const kFigure = "2A4 1A4 1G4 2A4 2C5 3D5 1C5 2A4 2G4";
     const std::string verse = written::bars({kFigure, "3F4 1G4 2A4 1F4 3D4 1E4 1D4 2E4 2F4", kFigure, "3F4 1E4 2D4 2C4 6D4 2r",
-                                    "2D5 1D5 1C5 2D5 2F5 3D5 1C5 2Bb4 2A4", "4Bb4 2A4 2G4 6F4 2r",
-                                    "2E5 1E5 1D5 2E5 2G5 3E5 1D5 2C5 2Bb4", "4C5 2Bb4 2A4 6G4 2r",
-                                    kFigure, "3F4 1G4 2A4 1F4 3D4 1E4 1D4 2E4 2F4", kFigure, "3F4 1E4 2D4 2C4 6D4 2r",
-                                    "2D5 1D5 1C5 2D5 2F5 3D5 1C5 2Bb4 2A4", "2E5 1E5 1D5 2E5 2G5 3E5 1D5 2C5 2Bb4",
-                                    "6A4 1Bb4 1A4 2G4 2F4 2E4 2C#4", "12A4* 4r"});
+                                             "2D5 1D5 1C5 2D5 2F5 3D5 1C5 2Bb4 2A4", "4Bb4 2A4 2G4 6F4 2r",
+                                             "2E5 1E5 1D5 2E5 2G5 3E5 1D5 2C5 2Bb4", "4C5 2Bb4 2A4 6G4 2r",
+                                             kFigure, "3F4 1G4 2A4 1F4 3D4 1E4 1D4 2E4 2F4", kFigure, "3F4 1E4 2D4 2C4 6D4 2r",
+                                             "2D5 1D5 1C5 2D5 2F5 3D5 1C5 2Bb4 2A4", "2E5 1E5 1D5 2E5 2G5 3E5 1D5 2C5 2Bb4",
+                                             "6A4 1Bb4 1A4 2G4 2F4 2E4 2C#4", "12A4* 4r"});
     // Its second time: slid into, the figure's end turned, the answer pushed higher.
     const char* const kFigure2 = "2A4 1A4 1G4 2A4 2C5 1D5 1E5 1D5 1C5 2A4 2G4";
     const std::string verse2 = written::bars({kFigure2, "3F4 1G4 2A4 2F4 4~D4 2E4 2F4", kFigure2, "3F4 1E4 2D4 2C4 6D4 2r",
-                                     "2D5 1D5 1C5 2D5 2F5 3D5 1C5 2Bb4 2A4", "4Bb4 1C5 1Bb4 2A4 6~D5 2r",
-                                     "2E5 1E5 1D5 2E5 2G5 3E5 1D5 2C5 2Bb4", "4C5 1D5 1C5 2Bb4 6~E5 2r",
-                                     kFigure2, "3F4 1G4 2A4 2F4 4~D4 2E4 2F4", kFigure2, "3F4 1E4 2D4 2C4 6D4 2r",
-                                     "2F5 1F5 1E5 2F5 2D5 3F5 1E5 2D5 2C5", "2G5 1G5 1F5 2E5 2C5 3E5 1D5 2C5 2Bb4",
-                                     "6A4 1Bb4 1A4 2G4 2F4 2E4 2C#4", "12~A4* 4r"});
+                                              "2D5 1D5 1C5 2D5 2F5 3D5 1C5 2Bb4 2A4", "4Bb4 1C5 1Bb4 2A4 6~D5 2r",
+                                              "2E5 1E5 1D5 2E5 2G5 3E5 1D5 2C5 2Bb4", "4C5 1D5 1C5 2Bb4 6~E5 2r",
+                                              kFigure2, "3F4 1G4 2A4 2F4 4~D4 2E4 2F4", kFigure2, "3F4 1E4 2D4 2C4 6D4 2r",
+                                              "2F5 1F5 1E5 2F5 2D5 3F5 1E5 2D5 2C5", "2G5 1G5 1F5 2E5 2C5 3E5 1D5 2C5 2Bb4",
+                                              "6A4 1Bb4 1A4 2G4 2F4 2E4 2C#4", "12~A4* 4r"});
     // The chorus: the tonic's third rung three times, stepping down through the borrowed C sharp.
     const std::string chorus = written::bars({"3F5 1F5 2F5 1A4 3C5 1D5 1C5 1D5 3E5", "3F5 1G5 2F5 2E5 8C5", "3E5 1E5 2E5 1G4 3C5 1D5 1C5 1D5 3E5",
-                                     "3E5 1F5 2E5 2D5 6C5 2r", "3D5 1C5 2D5 2F5 4E5 2D5 2C5", "3D5 1E5 2F5 2D5 4Bb4 2A4 2Bb4",
-                                     "3G4 1A4 2Bb4 2D5 4C5 2Bb4 2A4", "8E5* 2D5 2C#5 2B4 2A4"});
-    const std::string chorus_slid = written::bars({"3F5 1E5 2F5 2A4 4~C5 2D5 2E5", "3F5 1G5 2F5 2E5 4~C5 1D5 1C5 2A4",
-                                          "3E5 1D5 2E5 2G4 4~C5 2D5 2E5", "3E5 1F5 2E5 2D5 6~G5 2r",
-                                          "3F5 1E5 2D5 2F5 4E5 1F5 1E5 2C5", "3D5 1E5 2F5 2D5 4~Bb4 2A4 2Bb4",
-                                          "3G4 1A4 2Bb4 2D5 4C5 1D5 1C5 2A4", "8~E5* 2D5 2C#5 2B4 2A4"});
+                                              "3E5 1F5 2E5 2D5 6C5 2r", "3D5 1C5 2D5 2F5 4E5 2D5 2C5", "3D5 1E5 2F5 2D5 4Bb4 2A4 2Bb4",
+                                              "3G4 1A4 2Bb4 2D5 4C5 2Bb4 2A4", "8E5* 2D5 2C#5 2B4 2A4"});
+    const std::string chorus_slid = written::bars({"3F5 1F5 2F5 1A4 3~C5 1D5 1C5 1D5 3E5", "3F5 1G5 2F5 2E5 4~C5 1D5 1C5 2A4",
+                                                   "3E5 1E5 2E5 1G4 3~C5 1D5 1C5 1D5 3E5", "3E5 1F5 2E5 2D5 6~G5 2r",
+                                                   "3F5 1E5 2D5 2F5 4E5 1F5 1E5 2C5", "3D5 1E5 2F5 2D5 4~Bb4 2A4 2Bb4",
+                                                   "3G4 1A4 2Bb4 2D5 4C5 1D5 1C5 2A4", "8~E5* 2D5 2C#5 2B4 2A4"});
     // The chords of the chorus as the fourth channel's arpeggios, a stab on each beat.
     auto stabs = [](const std::string& root, const char* xy) {
         const std::string n = root + "+" + xy;
         return "3" + n + " 1r 3" + n + " 1r 2" + n + " 2" + n + " 3" + n + " 1r";
     };
     const std::string chorus_held = written::bars({"16F4+47", "8F4+47 8F4+47", "16C4+47", "8C4+47 8C4+47", "16D4+37", "16Bb3+47",
-                                          "16G3+37", "8A3+47 4A3+47 4A3+47"});
+                                                   "16G3+37", "8A3+47 4A3+47 4A3+47"});
     const std::string chorus_drums2 = written::bars({gCrash, gC, gC, "k...S..kk.k.S.kk", gC, gC, "k...S..kk.kkS..k", gCFill});
     const std::string chorus_top = written::bars({stabs("F4", "47"), stabs("F4", "47"), stabs("C4", "47"), stabs("C4", "47"),
-                                         stabs("D4", "37"), stabs("Bb3", "47"), stabs("G3", "37"), "16A3+47"});
+                                                  stabs("D4", "37"), stabs("Bb3", "47"), stabs("G3", "37"), "16A3+47"});
 
     // Two bars of the riff alone, a ghost leading the drums in.
     const Section intro = a.section(2, "1");
@@ -123,7 +123,7 @@ ComposedSong rostiga_racken() {
         a.tune(s, Bass, bs, verse_bass, plain);
         written::beat(a, s, Drums, drums, verse_drums);
         written::beat(a, s, Top, top, written::bars({hats, hats, hats, hats_rail, hats, hats, hats, hats_rail, hats, hats, hats,
-                                            hats_rail, hats, hats, hats_rail, "h.h.h.h.R...R.R."}));
+                                                     hats_rail, hats, hats, hats_rail, "h.h.h.h.R...R.R."}));
         a.tune(s, Lead, ld, tune);
         return s;
     };
@@ -151,7 +151,7 @@ ComposedSong rostiga_racken() {
            plain);
     written::beat(a, bridge, Drums, drums,
                   written::bars({"k.......s.......", "k.........k.s...", "k.......s.......", "k.........k.s..g", "k.......s.......",
-                        "k.........k.s...", "k...s...k...s...", "k.s.k.s.t.t.tSSS"}));
+                                 "k.........k.s...", "k...s...k...s...", "k.s.k.s.t.t.tSSS"}));
     written::arpeggios(a, bridge, Top, pd,
                        "8Eb4+47 4r 4Eb4+47 | 8Eb4+47 8Eb4+47 | 8Eb4+47 4r 4Eb4+47 | 8Eb4+47 8Eb4+47 | "
                        "8Bb3+47 4r 4Bb3+47 | 8Bb3+47 8Bb3+47 | 8A3+47 8A3+47 | 16A3+47",
@@ -163,9 +163,9 @@ ComposedSong rostiga_racken() {
     const Section brk = a.section(8, "1");
     a.tune(brk, Bass, bs, written::bars({rDm, rDm, rDm, rDmUp, rBb, rC, rA, rAup}), plain);
     written::beat(a, brk, Drums, drums, written::bars({"k.......k.k.....", "k.......k.k.....", "k.......k.k.....", "k.......k.k...g.",
-                                              "k...s..k..k.s...", "k...s..k..k.s...", "k...s..k..kks.gs", "k...s..kt.t.trSS"}));
+                                                       "k...s..k..k.s...", "k...s..k..k.s...", "k...s..k..kks.gs", "k...s..kt.t.trSS"}));
     written::beat(a, brk, Top, top, written::bars({"R.........z.....", "..........R.....", "R.........z.....", "R...R...R...zzzz",
-                                          "h.hqh.hqh.hqh.o.", "h.hqh.hqh.hqh.o.", "h.hqh.hqh.R.h.o.", "h.h.h.h.R...R.R."}));
+                                                   "h.hqh.hqh.hqh.o.", "h.hqh.hqh.hqh.o.", "h.hqh.hqh.R.h.o.", "h.h.h.h.R...R.R."}));
     a.tune(brk, Lead, gl, written::bars({kFigure, "3F4 1G4 2A4 2F4 4D4 2E4 2F4", kFigure, "3F4 1E4 2D4 2C4 6D4 2r",
                                  "2D5 1D5 1C5 2D5 2F5 3D5 1C5 2Bb4 2A4", "2E5 1E5 1D5 2E5 2G5 3E5 1D5 2C5 2Bb4",
                                  "6A4 1Bb4 1A4 2G4 2F4 2E4 2C#4", "8E4 4F4 4G4"}));

@@ -55,10 +55,10 @@ ComposedSong snigeln_somnade() {
         "4G5 2Ab5 2Bb5 4C6 | 4D6 2C6 2Bb5 4Ab5 | 4G5 1Ab5 1G5 2F5 4D5 | 10Eb5 2r";
     // Played again with turns and grace notes, as the box's pins wear in.
     const char* const kLullabyTurned =
-"4Bb5 1C6 1Bb5 2G5 4Bb5 | 3C6 1D6 2C6 2Ab5 4G5 | 4Ab5 1Bb5 1Ab5 2F5 4Ab5 | 4Bb5 1C6 1Bb5 1Ab5 1G5 4F5 | "
+        "4Bb5 2Bb5 2G5 4Bb5 | 3C6 1D6 2C6 2Ab5 4G5 | 4Ab5 2Ab5 2F5 4Ab5 | 4Bb5 1C6 1Bb5 1Ab5 1G5 4F5 | "
         "4Bb5 2Bb5 2G5 4Bb5 | 3C6 1D6 2Bb5 2Ab5 4G5 | 4F5 1G5 1F5 1Eb5 1F5 4D5 | 10Eb5 2r";
     const char* const kAnswerTurned =
-"4Bb5 1C6 1Bb5 2G5 4Bb5 | 4Eb6 2D6 2C6 4Bb5 | 4C6 1D6 1C6 2Ab5 4C6 | 3Bb5 1C6 2Ab5 2G5 4F5 | "
+        "4Bb5 2Bb5 2G5 4Bb5 | 4Eb6 2D6 2C6 4Bb5 | 4C6 1D6 1C6 2Ab5 4C6 | 3Bb5 1C6 2Ab5 2G5 4F5 | "
         "4G5 2Ab5 2Bb5 4C6 | 3D6 1Eb6 2C6 2Bb5 4Ab5 | 4G5 1Ab5 1G5 2F5 4D5 | 10Eb5 2r";
     // The middle, in C minor: down by steps, over a G held in the bass at its end.
     const char* const kMiddle =

@@ -113,16 +113,16 @@ ComposedSong tomtar_vid_brasan() {
 
     // The upright, two to the bar, walking into the next chord at the ends of phrases.
     const std::string verse_bass = written::bars({"4A1 4E2 4A1 2B1 2C#2", "4D2 4A1 4D2 4A1", "4A1 4E2 4A1 4E2", "4E2 4B1 4E2 2D2 2C#2",
-                                         "4F#1 4C#2 4F#1 2G#1 2A1", "4D2 4A1 4D2 4A1", "4B1 4F#1 4B1 2C#2 2D#2",
-                                         "4E2 4B1 2E1 2F#1 2G#1 2B1"});
+                                                  "4F#1 4C#2 4F#1 2G#1 2A1", "4D2 4A1 4D2 4A1", "4B1 4F#1 4B1 2C#2 2D#2",
+                                                  "4E2 4B1 2E1 2F#1 2G#1 2B1"});
     const std::string verse_home_bass = written::bars({"4A1 4E2 4A1 2B1 2C#2", "4D2 4A1 4D2 4A1", "4A1 4E2 4A1 4E2", "4E2 4B1 4E2 2D2 2C#2",
-                                              "4F#1 4C#2 4F#1 2G#1 2A1", "4D2 4A1 4D2 2C#2 2B1", "4E2 4B1 4E2 4B1",
-                                              "4A1 4E2 2A1 2B1 2C#2 2C#2"});
+                                                       "4F#1 4C#2 4F#1 2G#1 2A1", "4D2 4A1 4D2 2C#2 2B1", "4E2 4B1 4E2 4B1",
+                                                       "4A1 4E2 2A1 2B1 2C#2 2C#2"});
     const std::string dance_bass = written::bars({"4D2 4A1 4D2 4A1", "4E2 4B1 4E2 4B1", "4A1 4E2 4A1 4E2", "4F#1 4C#2 4F#1 2G#1 2A1",
-                                         "4D2 4A1 4D2 4A1", "4E2 4B1 4E2 4B1", "4A1 4E2 4A1 4E2", "4A1 4E2 2A1 2G#1 2F#1 2E1"});
+                                                  "4D2 4A1 4D2 4A1", "4E2 4B1 4E2 4B1", "4A1 4E2 4A1 4E2", "4A1 4E2 2A1 2G#1 2F#1 2E1"});
     const std::string dance_high_bass = written::bars({"4D2 4A1 4D2 4A1", "4E2 4B1 4E2 4B1", "4C#2 4G#1 4C#2 4G#1", "4F#1 4C#2 4F#1 2G#1 2A1",
-                                              "4B1 4F#1 4B1 4F#1", "4E2 4B1 4E2 2D2 2B1", "4A1 4E2 4A1 4E2",
-                                              "4A1 4E2 2A1 2G#1 2F#1 2E1"});
+                                                       "4B1 4F#1 4B1 4F#1", "4E2 4B1 4E2 2D2 2B1", "4A1 4E2 4A1 4E2",
+                                                       "4A1 4E2 2A1 2G#1 2F#1 2E1"});
     const std::string dance_pads = "16F#3/A3 | 16G#3/B3 | 16A3/C#4 | 16A3/C#4 | 16F#3/A3 | 16G#3/B3 | 30A3/C#4 2r";
     const std::string dance_high_pads = "16F#3/A3 | 16G#3/B3 | 16G#3/C#4 | 16A3/C#4 | 16F#3/B3 | 16G#3/B3 | 30A3/C#4 2r";
 
@@ -189,7 +189,7 @@ ComposedSong tomtar_vid_brasan() {
     a.tune(story, Second, alto, "8C#5 4B4 4A4 | 8D5 4C#5 4B4 | 8F5 4E5 4D5 | 12C#5* 4r | 8D5 4B4 4G4 | 8A4 4B4 4D5 | "
                                 "8A4 4B4 4D5 | 12E5* 4r");
     a.tune(story, Guitar, gtr, written::bars({"4F#3 4C#4 4A4 4C#4", "4F#3 4C#4 4B4 4C#4", "4D3 4A3 4F4 4A3", "4A3 4E4 4C#5 4E4",
-                                     "4G3 4D4 4B4 4D4", "4G3 4D4 4A4 4D4", "4E3 4B3 4A4 4B3", "4E3 4B3 4G#4 4D4"}));
+                                              "4G3 4D4 4B4 4D4", "4G3 4D4 4A4 4D4", "4E3 4B3 4A4 4B3", "4E3 4B3 4G#4 4D4"}));
     a.tune(story, Bass, bs, "16F#1 | 16_ | 16D2 | 12A1 4C#2 | 16G1 | 16_ | 16E1 | 8E1 8E2", held);
     written::chords(a, story, pads, pd, "32A3/C#4 | 16F3/A3 | 16E3/A3 | 32G3/B3 | 16A3/B3 | 16G#3/B3", held);
     written::beat(a, story, Brushes, brush, written::times(7, "....s.......s...") + " | ....s...s.s.b.bb");

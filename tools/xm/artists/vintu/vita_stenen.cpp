@@ -74,28 +74,28 @@ ComposedSong vita_stenen() {
     // The glass pad: the vamp's two chords a bar or two each, voiced close.
     const std::string verse_pads = "32A3/C4/E4 | 32B3/D4/G4 | 32A3/C4/E4 | 32B3/D4/G4 | 32A3/C4/E4 | 32A3/D4/F4 | 32Bb3/D4/F4 | 32G3/C4/E4";
 
-    // The verse: the third rung twice and down to the root; the vamp's B natural; then down the
-    // chords and up to the top C.
+    // The verse: the third rung twice and down to the root; the vamp's B natural; the first line
+    // again; then down the chords and up to the top C.
     const std::string verse = written::bars({"4A4 2A4 1G4 1A4 6F4 2C4", "3F4 1G4 2A4 2C5 8A4*", "4B4 2B4 1A4 1B4 6G4 2D4",
-                                    "3G4 1A4 2B4 2D5 8B4*", "4C5 2C5 1B4 1C5 4A4 2G4 2A4", "3F4 1G4 2A4 2C5 4E5 2D5 2C5",
-                                    "4D5 2D5 1C5 1D5 4B4 2A4 2B4", "10G4* 2r 1A4 1B4 1C5 1D5",
-                                    "4E5 2E5 1D5 1C5 6A4 2B4", "3C5 1B4 2A4 2G4 8E4*", "4F5 2F5 1E5 1D5 6A4 2B4",
-                                    "3D5 1C5 2A4 2G4 8F4*", "4D5 2D5 1C5 1Bb4 4F4 2G4 2A4", "3Bb4 1C5 2D5 2F5 8D5*",
-                                    "4E5 2E5 1D5 1C5 4G4 2A4 2B4", "12C5* 4r"});
+                                             "3G4 1A4 2B4 2D5 8B4*", "4A4 2A4 1G4 1A4 6F4 2C4", "3F4 1G4 2A4 2C5 8A4*",
+                                             "4D5 2D5 1C5 1D5 4B4 2A4 2B4", "10G4* 2r 1A4 1B4 1C5 1D5",
+                                             "4E5 2E5 1D5 1C5 6A4 2B4", "3C5 1B4 2A4 2G4 8E4*", "4F5 2F5 1E5 1D5 6A4 2B4",
+                                             "3D5 1C5 2A4 2G4 8F4*", "4D5 2D5 1C5 1Bb4 4F4 2G4 2A4", "3Bb4 1C5 2D5 2F5 8D5*",
+                                             "4E5 2E5 1D5 1C5 4G4 2A4 2B4", "12C5* 4r"});
     // Its second time, slid and turned, the answer reaching the top E.
     const std::string verse2 = written::bars({"4A4 2A4 1G4 1A4 6F4 2C4", "3F4 1G4 2A4 2C5 8~A4*", "4B4 2B4 1A4 1B4 6G4 2D4",
-                                     "3G4 1A4 2B4 2D5 8~B4*", "4C5 2C5 1B4 1C5 4A4 2G4 2A4", "3F4 1G4 2A4 2C5 4E5 2D5 2C5",
-                                     "4D5 2D5 1C5 1D5 4B4 2C5 2D5", "10E5* 2r 1D5 1C5 1B4 1C5",
-                                     "4E5 2E5 1D5 1C5 6A4 2B4", "3C5 1B4 2A4 2G4 8~E4*", "4F5 2F5 1E5 1D5 6A4 2B4",
-                                     "3D5 1C5 2A4 2G4 8~F4*", "4D5 2D5 1C5 1Bb4 4F4 2G4 2A4", "3Bb4 1C5 2D5 2F5 8D5*",
-                                     "4E5 2E5 1F5 1E5 4D5 2C5 2B4", "12C5* 4r"});
+                                              "3G4 1A4 2B4 2D5 8~B4*", "4A4 2A4 1G4 1A4 6F4 2C4", "3F4 1G4 2A4 2C5 8A4*",
+                                              "4D5 2D5 1C5 1D5 4B4 2C5 2D5", "10E5* 2r 1D5 1C5 1B4 1C5",
+                                              "4E5 2E5 1D5 1C5 6A4 2B4", "3C5 1B4 2A4 2G4 8~E4*", "4F5 2F5 1E5 1D5 6A4 2B4",
+                                              "3D5 1C5 2A4 2G4 8~F4*", "4D5 2D5 1C5 1Bb4 4F4 2G4 2A4", "3Bb4 1C5 2D5 2F5 8D5*",
+                                              "4E5 2E5 1F5 1E5 4D5 2C5 2B4", "12C5* 4r"});
     // The chorus: a note sung three times and down, a step lower the next bar.
     const std::string chorus = written::bars({"2F5 2F5 3F5 1G5 2E5 2D5 4A4", "2E5 2E5 3E5 1F5 2C5 2B4 4A4", "4B4 2C5 2D5 3E5 1D5 2C5 2D5",
-                                     "12C5* 2r 1D5 1E5", "2F5 2F5 3F5 1G5 2E5 2D5 4A4", "2E5 2E5 3E5 1F5 2C5 2B4 4A4",
-                                     "4D5 2E5 2D5 3B4 1C5 4D5", "12D5* 4r"});
+                                              "12C5* 2r 1D5 1E5", "2F5 2F5 3F5 1G5 2E5 2D5 4A4", "2E5 2E5 3E5 1F5 2C5 2B4 4A4",
+                                              "4D5 2E5 2D5 3B4 1C5 4D5", "12D5* 4r"});
     const std::string chorus_bass = written::bars({"4D2 2D2 2A1 4D2 2C2 2A1", "4A1 2A1 2E2 4A1 2G1 2E1", "4G1 2G1 2D2 4G1 2A1 2B1",
-                                          "4C2 2C2 2G1 4C2 2D2 2E2", "4D2 2D2 2A1 4D2 2C2 2A1", "4A1 2A1 2E2 4A1 2G1 2E1",
-                                          "4G1 2G1 2D2 4G1 2A1 2B1", "4G1 2G1 2D2 4G1 2E1 2F1"});
+                                                   "4C2 2C2 2G1 4C2 2D2 2E2", "4D2 2D2 2A1 4D2 2C2 2A1", "4A1 2A1 2E2 4A1 2G1 2E1",
+                                                   "4G1 2G1 2D2 4G1 2A1 2B1", "4G1 2G1 2D2 4G1 2E1 2F1"});
     const std::string chorus_pads = "16A3/D4/F4 | 16A3/C4/E4 | 16B3/D4/G4 | 16C4/E4/G4 | 16A3/D4/F4 | 16A3/C4/E4 | 32B3/D4/G4";
     const std::string chorus_harp = written::bars({hDm, hAm, hGG, hC, hDm, hAm, hGG, "2G3 2D4 2G4 2B4 2D5 2B4 2G4 2D4"});
     // The bells answering the chorus's second time.
@@ -106,7 +106,7 @@ ComposedSong vita_stenen() {
     const std::string verse_beat = written::bars({kA, kA, kA, kEnd, kB, kA, kB, kEnd, kA, kB, kA, kEnd, kB, kA, kB, "k...r...r.r.rgrr"});
     const std::string sA = "sqsqSqsqsqsqSqsq", sB = "s.sqS.sqs.sqS.sq";
     const std::string chorus_beat = written::bars({"k...r.....k..kr.", "k...r.....k..kr.", "k...r.....k..kr.", "k...r.....k.r.gg",
-                                          "k...r.....k..kr.", "k...r.....k..kr.", "k...r.....k..kr.", "k...r...r.r.rrrr"});
+                                                   "k...r.....k..kr.", "k...r.....k..kr.", "k...r.....k..kr.", "k...r...r.r.rrrr"});
 
     // The harp's rocking alone.
     const Section intro = a.section(2, "1");
@@ -156,7 +156,7 @@ ComposedSong vita_stenen() {
     written::chords(a, bridge, pads, pd, "32G3/Bb3/Eb4 | 32A3/C4/F4 | 32G3/Bb3/Eb4 | 16G3/B3/D4 | 16F3/G3/C4", held);
     a.tune(bridge, Harp, bl, "8r 4Bb5 4G5 | 16Eb6 | 8r 4C6 4A5 | 16F5 | 8r 4Bb5 4G5 | 16Eb6 | 8r 4D6 4B5 | 16C6");
     written::beat(a, bridge, Toms, toms, written::bars({"t.......t.....t.", "t.......t.......", "t.......t.....t.", "t.......t...t.t.",
-                                               "t.......t.....t.", "t.......t.......", "t.......t.....t.", "t...t...t.t.tTTT"}));
+                                                        "t.......t.....t.", "t.......t.......", "t.......t.....t.", "t...t...t.t.tTTT"}));
     written::beat(a, bridge, Beat, beat, written::times(7, "k...............") + " | k.......g.g.r.rk");
     a.tune(bridge, Flute, fl, "8G5 4F5 4~Eb5 | 12Bb4* 2r 1C5 1D5 | 8A4 4C5 4F5 | 12E5* 4r | 8G5 4F5 4~Eb5 | "
                               "12Bb4* 2r 1C5 1D5 | 8B4 4D5 4E5 | 12C5* 4r");
