@@ -61,10 +61,10 @@ ComposedSong bruna_ladan() {
     const std::vector<Hit> cymbal = {{'x', crash}};
     const TuneStyle held = {.tail_slide = 0};
 
-    // The fiddle's tunes. The verse, a strain of eight bars played twice: the third sawn twice and
-    // climbing to the fifth, answered stepping down to the tonic; the hook again, and a half close
-    // on D, which the second time round turns home to G.
-    const std::string b1 = "2B4 2B4 2C5 2D5 2D5 2B4 4D5", b2 = "2C5 2C5 2B4 2A4 2G4 2A4 4B4";
+    // The fiddle's tunes, the bow shuffling on the repeated notes. The verse, a strain of eight bars
+    // played twice: the third sawn twice and climbing to the fifth, answered stepping down to the
+    // tonic; the hook again, and a half close on D, which the second time round turns home to G.
+    const std::string b1 = "2B4 1B4 1B4 2C5 2D5 2D5 2B4 4D5", b2 = "2C5 1C5 1C5 2B4 2A4 2G4 2A4 4B4";
     const std::string strain = b1 + " | " + b2 + " | 2C5 2C5 2A4 2A4 2F4 2G4 4A4 | 4B4 2A4 2G4 4G4 2r 2D5 | " + b1 + " | " + b2 +
                                " | 2C5 2B4 2A4 2B4 2C5 2E5 4C5 | ";
     const std::string verse_tune = strain + "4A4 2B4 2C5 6D5 2r";
@@ -75,7 +75,7 @@ ComposedSong bruna_ladan() {
                                         "2B4 2B4 2G#4 2A4 2B4 2D5 4E5 | 2E5 2E5 2D5 2C5 2B4 2C5 4A4 | 2A4 2A4 2B4 2C5 4D5 4C5 | 4B4 4A4 6G4 2r";
     // The chorus, a strain played twice: the sixth sawn and run up to G, answered a step lower;
     // the first time up through D major to A, the second through E minor, B flat and C to D, home.
-    const std::string c1 = "2E5! 2E5 2E5 2D5 2E5 2F5 4G5", c2 = "4E5 2D5 2C5 4D5 4E5";
+    const std::string c1 = "2E5! 1E5 1E5 2E5 2D5 2E5 2F5 4G5", c2 = "4E5 2D5 2C5 3D5 1C5 4E5";
     const std::string chorus_head = c1 + " | " + c2 + " | 2D5 2D5 2D5 2C5 2D5 2E5 4D5 | 4B4 2C5 2D5 6D5 2r | ";
     const std::string chorus_tune = chorus_head + c1 + " | " + c2 + " | 2F#5 2F#5 2F#5 2E5 2F#5 2G5 4A5 | 4F#5 2E5 2D5 4D5 2A4 2D5";
     const std::string chorus_home_tune =
