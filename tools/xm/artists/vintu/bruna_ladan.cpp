@@ -98,17 +98,17 @@ ComposedSong bruna_ladan() {
     const std::string rCD = "1C3 1E4 1G4 1C4 1E4 1G4 1C4 1E4 1D3 1F#4 1A4 1D4 1F#4 1A4 1F#4 1D4";
 
     // The bass: root and fifth, walking into the next chord.
-    const std::string verse_bass = written::bars({"4G1 4D2 4G1 4D2", "4G1 4D2 4G1 2A1 2G1", "4F1 4C2 4F1 4C2", "4G1 4D2 4G1 2A1 2B1",
+    const std::string verse_bass = written::bars({"4G1 4D2 4G1 4D2", "4G1 4D2 4G1 2B1 2D2", "4F1 4C2 4F1 4C2", "4G1 4D2 4G1 2A1 2B1",
                                                   "4G1 4D2 4G1 4D2", "4G1 4D2 4G1 2F1 2E1", "4A1 4E2 4A1 2B1 2C2", "4D2 4A1 4D2 2C2 2B1"});
-    const std::string verse_home_bass = written::bars({"4G1 4D2 4G1 4D2", "4G1 4D2 4G1 2A1 2G1", "4F1 4C2 4F1 4C2", "4G1 4D2 4G1 2A1 2B1",
+    const std::string verse_home_bass = written::bars({"4G1 4D2 4G1 4D2", "4G1 4D2 4G1 2B1 2D2", "4F1 4C2 4F1 4C2", "4G1 4D2 4G1 2A1 2B1",
                                                        "4G1 4D2 4G1 4D2", "4G1 4D2 4G1 2F1 2E1", "4A1 4E2 4A1 2B1 2C2",
                                                        "4D2 4A1 4G1 2A1 2B1"});
-    const std::string verse_turn_bass = written::bars({"4G1 4D2 4G1 4D2", "4G1 2A1 2B1 4G1 2A1 2B1", "4F1 4C2 4F1 4A1", "4C2 4G1 4C2 2D2 2D#2",
-                                                       "4E2 4B1 4G#1 4B1", "4A1 4E2 4A1 4C2", "4D2 4A1 4F#1 4A1", "4G1 4D2 2G1 2A1 2B1 2D2"});
+    const std::string verse_turn_bass = written::bars({"4G1 4D2 4G1 4D2", "4G1 2A1 2B1 4G1 2A1 2B1", "4F1 4C2 4F1 4A1", "4C2 4G1 4C2 2D2 2E2",
+                                                       "4E2 4B1 4E2 4G#1", "4A1 4E2 4A1 4C2", "4D2 4A1 4D2 4F#1", "4G1 4D2 2G1 2A1 2B1 2D2"});
     const std::string chorus_bass = written::bars({"4C2 4G1 4C2 4G1", "4C2 4G1 4C2 2D2 2E2", "4G1 4D2 4G1 4D2", "4G1 4D2 4G1 2A1 2B1",
                                                    "4C2 4G1 4C2 4G1", "4C2 4G1 4C2 2B1 2A1", "4D2 4A1 4D2 4A1", "4D2 4A1 4D2 2E2 2F#2"});
     const std::string chorus_home_bass = written::bars({"4C2 4G1 4C2 4G1", "4C2 4G1 4C2 2D2 2E2", "4G1 4D2 4G1 4D2", "4G1 4D2 4G1 2A1 2B1",
-                                                        "4E2 4B1 4E2 4B1", "4Bb1 4F1 4Bb1 4F1", "4C2 4G1 4D2 4A1", "4G1 4D2 2G1 2F#1 2E1 2D1"});
+                                                        "4E2 4B1 4E2 4B1", "4Bb1 4F1 4Bb1 4F1", "4C2 4G1 4D2 4A1", "4G1 4D2 4G1 4D2"});
     // The organ chops the off-beats.
     auto chop = [](const std::string& chord) { return "2r 2" + chord + " 2r 2" + chord + " 2r 2" + chord + " 2r 2" + chord; };
     const std::string oC = chop("C4/E4/G4"), oG = chop("B3/D4/G4"), oD = chop("A3/D4/F#4"), oEm = chop("B3/E4/G4");

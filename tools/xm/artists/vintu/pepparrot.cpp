@@ -10,14 +10,15 @@ namespace songs::vintu {
 
 // Horseradish: hot and quick, phrygian, at speed 3 so the chip's arpeggios whirr; six channels
 // panned hard, as an Amiga tracker would.
-// Form: no intro, the band comes in on the hook. The verse: two bars of E, two of F over the bass's
-// pedal E, then down through D minor and A minor home; the chorus (C, D minor, E minor and the
+// Form: no intro, the band comes in on the hook. The verse: two bars of E and two of F, each on its
+// bass riff, then down through D minor and A minor home; the chorus (C, D minor, E minor and the
 // Spanish E major that pulls home); the verse again, the hats and the block busier; the chorus; a
 // middle in half time that walks down from A minor two bars a chord; the chip's solo over the
-// verse's rock; the chorus twice; and a cold stop on the band's unison hits.
+// verse's rock; the chorus twice, each time with something of its own; and a cold stop on the
+// band's unison hits.
 ComposedSong pepparrot() {
     Arrangement a({.tonic = 4, .mode = Mode::Phrygian,
-                   .speed = 3, .bpm = 72, .tuning_cents = 21},
+                   .speed = 3, .bpm = 76, .tuning_cents = 21},
                   6);
     a.gain = 3.4;
     enum { Drums, Bass, Lead, Top, Chip, Stab };
@@ -88,12 +89,12 @@ ComposedSong pepparrot() {
          "1F4 1G4 1F4 1E4 2D4 2C4 2B3 2C4 2D4 2B3", "8E4 8r"});
 
     // The bass: a riff on each chord, the pedal E under the verse's rock.
-    const std::string rE = "2E2 1E2 1E3 2E2 1E2 1F2 2E2 1E2 1E3 2D3 2B2", rE2 = "2E2 1E2 1E3 2E2 1E2 1F2 2E2 1E2 1F3 2E3 2C3";
+    const std::string rE = "2E2 1E2 1E3 2E2 1E2 1F2 2E2 1E2 1E3 2D3 2B2", rE2 = "2E2 1E2 1E3 2E2 1E2 1F2 2E2 1E2 1F3 2E3 2B2";
     const std::string rEup = "2E2 1E2 1E3 2E2 1E2 1F2 2E2 2F2 1G2 1A2 1B2 1D3";
     const std::string rDm = "2D2 1D2 1D3 2D2 1D2 1E2 2D2 1D2 1D3 2C3 2A2", rAm = "2A1 1A1 1A2 2A1 1A1 1B1 2A1 1A1 1A2 2G2 2E2";
     const std::string rF = "2F2 1F2 1F3 2F2 1F2 1G2 2F2 1F2 1F3 2E3 2C3";
-    const std::string verse_bass = written::bars({rE, rE2, rE, rE2, rDm, rAm, rF, rEup});
-    const std::string verse_bass_end = written::bars({rE, rE2, rE, rE2, rDm, rAm, rF, "2E2 1E2 1E3 2E2 1E2 1F2 2E2 6r"});
+    const std::string verse_bass = written::bars({rE, rE2, rF, rF, rDm, rAm, rF, rEup});
+    const std::string verse_bass_end = written::bars({rE, rE2, rF, rF, rDm, rAm, rF, "2E2 1E2 1E3 2E2 1E2 1F2 2E2 6r"});
     const std::string chorus_bass = written::bars({"2C2 2C3 2C2 2C3 2C2 2C3 2B2 2G2", "2D2 2D3 2D2 2D3 2D2 2D3 2C3 2A2",
                                                    "2E2 2E3 2E2 2E3 2E2 2E3 2D3 2B2", "2E2 2E3 2E2 2E3 2E2 1E3 1D3 1C3 1B2 1A2 1G2",
                                                    "2C2 2C3 2C2 2C3 2C2 2C3 2B2 2G2", "2D2 2D3 2D2 2D3 2D2 2D3 2C3 2A2",
@@ -130,13 +131,17 @@ ComposedSong pepparrot() {
         a.tune(s, Lead, ld, tune);
         return s;
     };
-    auto chorus_in = [&](bool stabs) {
+    // Each time round the chorus has something of its own: the stab's answers the second and
+    // third time, the drums pushing the third, the hats opening up the last.
+    const std::string chorus_drums_pushed = written::bars({dC, dCturn, dC, dCturn, dC, dCturn, dC, dCfill});
+    const std::string hCopen = "hhqhohqhhhqhohoq";
+    auto chorus_in = [&](int round) {
         Section s = a.section(8, "1");
         a.tune(s, Bass, bs, chorus_bass, plain);
         written::arpeggios(a, s, Chip, chip, chorus_chip, plain);
-        written::beat(a, s, Drums, drums, chorus_drums);
-        written::beat(a, s, Top, top, "x" + written::times(8, hC).substr(1));
-        if (stabs) a.tune(s, Stab, stab, chorus_stab);
+        written::beat(a, s, Drums, drums, round == 3 ? chorus_drums_pushed : chorus_drums);
+        written::beat(a, s, Top, top, "x" + written::times(8, round == 4 ? hCopen : hC).substr(1));
+        if (round == 2 || round == 3) a.tune(s, Stab, stab, chorus_stab);
         a.tune(s, Lead, ld, chorus_tune);
         return s;
     };
@@ -144,10 +149,10 @@ ComposedSong pepparrot() {
     const Section first = verse_in(verse_tune, hV, false);
     a.restart_at(first);
     verse_in(verse_answer, hV, false);
-    chorus_in(false);
+    chorus_in(1);
     verse_in(verse_tune, hVbusy, false);
     verse_in(verse2_answer, hVbusy, false);
-    chorus_in(true);
+    chorus_in(2);
 
     // The middle: half time, two bars on each chord of the walk down from A minor.
     const Section middle = a.section(16, "1");
@@ -167,8 +172,8 @@ ComposedSong pepparrot() {
     a.tune(solo, Chip, chip, solo_tune, plain);
     a.echo(solo, Chip, Stab, 3, 40, 32);
 
-    chorus_in(true);
-    chorus_in(false);
+    chorus_in(3);
+    chorus_in(4);
 
     // The stop: the band in unison on the off-beats, the last hit on the fourth beat.
     const Section stop = a.section(2, "1");

@@ -58,8 +58,8 @@ ComposedSong rostiga_racken() {
     const TuneStyle plain = {.tail_slide = 0};
 
     // The riff, on each chord it meets; the last bar of a phrase climbs back to the top D.
-    const std::string rDm = "2D2 1D2 2D3 1D2 2C3 2D2 1F2 2D2 1A1 2C2";
-    const std::string rDmUp = "2D2 1D2 2D3 1D2 2C3 2D2 1F2 1G2 1A2 1C3 2D3";
+    const std::string rDm = "2D2 1D2 2D3 1D2 2F3 2D2 1F2 2D2 1A1 2C2";
+    const std::string rDmUp = "2D2 1D2 2D3 1D2 2F3 2D2 1F2 1G2 1A2 1C3 2D3";
     const std::string rBb = "2Bb1 1Bb1 2Bb2 1Bb1 2A2 2Bb1 1D2 2Bb1 1F1 2A1";
     const std::string rC = "2C2 1C2 2C3 1C2 2Bb2 2C2 1E2 2C2 1G1 2Bb1";
     const std::string rA = "2A1 1A1 2A2 1A1 2G2 2A1 1C#2 2A1 1E1 2G1";

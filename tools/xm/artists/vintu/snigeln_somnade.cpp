@@ -13,7 +13,7 @@ ComposedSong snigeln_somnade() {
     Arrangement a({.tonic = 3, .mode = Mode::Major,
                    .speed = 8, .bpm = 100, .beats_per_bar = 3, .tuning_cents = -26},
                   8);
-    a.gain = 1.1;
+    a.gain = 0.95;
     enum { Box, Bass, Harp, Drums, Hum, Shake, PadLo, PadHi };
     // A pillow of a kick and brushes: a dark, long, papery tail, no crack.
     synth::DrumKit kit = library().kit();

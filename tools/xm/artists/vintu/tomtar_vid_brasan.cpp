@@ -111,18 +111,19 @@ ComposedSong tomtar_vid_brasan() {
     const std::string dance_guitar = written::bars({cD, cE, cA, cFm, cD, cE, cA, cAend});
     const std::string dance_high_guitar = written::bars({cD, cE, cCm, cFm, cBm, cE, cA, cAend});
 
-    // The upright, two to the bar, walking into the next chord at the ends of phrases.
-    const std::string verse_bass = written::bars({"4A1 4E2 4A1 2B1 2C#2", "4D2 4A1 4D2 4A1", "4A1 4E2 4A1 4E2", "4E2 4B1 4E2 2D2 2C#2",
-                                                  "4F#1 4C#2 4F#1 2G#1 2A1", "4D2 4A1 4D2 4A1", "4B1 4F#1 4B1 2C#2 2D#2",
+    // The upright, two to the bar, walking into the next chord at the ends of phrases; under the
+    // verse's D chords it keeps the A, then the F sharp, as pedals.
+    const std::string verse_bass = written::bars({"4A1 4E2 4A1 2B1 2C#2", "6A1 2A1 4A1 4A1", "4A1 4E2 4A1 4E2", "4E2 4B1 4E2 2D2 2C#2",
+                                                  "4F#1 2A1 2C#2 4F#1 2G#1 2A1", "6F#1 2F#1 4F#1 4A1", "4B1 4F#1 4B1 2C#2 2D#2",
                                                   "4E2 4B1 2E1 2F#1 2G#1 2B1"});
-    const std::string verse_home_bass = written::bars({"4A1 4E2 4A1 2B1 2C#2", "4D2 4A1 4D2 4A1", "4A1 4E2 4A1 4E2", "4E2 4B1 4E2 2D2 2C#2",
-                                                       "4F#1 4C#2 4F#1 2G#1 2A1", "4D2 4A1 4D2 2C#2 2B1", "4E2 4B1 4E2 4B1",
-                                                       "4A1 4E2 2A1 2B1 2C#2 2C#2"});
-    const std::string dance_bass = written::bars({"4D2 4A1 4D2 4A1", "4E2 4B1 4E2 4B1", "4A1 4E2 4A1 4E2", "4F#1 4C#2 4F#1 2G#1 2A1",
-                                                  "4D2 4A1 4D2 4A1", "4E2 4B1 4E2 4B1", "4A1 4E2 4A1 4E2", "4A1 4E2 2A1 2G#1 2F#1 2E1"});
-    const std::string dance_high_bass = written::bars({"4D2 4A1 4D2 4A1", "4E2 4B1 4E2 4B1", "4C#2 4G#1 4C#2 4G#1", "4F#1 4C#2 4F#1 2G#1 2A1",
+    const std::string verse_home_bass = written::bars({"4A1 4E2 4A1 2B1 2C#2", "6A1 2A1 4A1 4A1", "4A1 4E2 4A1 4E2", "4E2 4B1 4E2 2D2 2C#2",
+                                                       "4F#1 2A1 2C#2 4F#1 2G#1 2A1", "6F#1 2F#1 4F#1 2A1 2B1", "4E2 4B1 4E2 4B1",
+                                                       "4A1 4E2 4A1 2E2 2C#2"});
+    const std::string dance_bass = written::bars({"4D2 4A1 4D2 4A1", "4E2 4B1 4E2 4B1", "4A1 4E2 4A1 4E2", "4F#1 2A1 2C#2 4F#1 2G#1 2A1",
+                                                  "4D2 4A1 4D2 4A1", "4E2 4B1 4E2 4B1", "4A1 4E2 4A1 4E2", "4A1 4E2 4A1 2G#1 2E1"});
+    const std::string dance_high_bass = written::bars({"4D2 4A1 4D2 4A1", "4E2 4B1 4E2 4B1", "4C#2 4G#1 4C#2 4G#1", "4F#1 2A1 2C#2 4F#1 2G#1 2A1",
                                                        "4B1 4F#1 4B1 4F#1", "4E2 4B1 4E2 2D2 2B1", "4A1 4E2 4A1 4E2",
-                                                       "4A1 4E2 2A1 2G#1 2F#1 2E1"});
+                                                       "4A1 4E2 4A1 2G#1 2E1"});
     const std::string dance_pads = "16F#3/A3 | 16G#3/B3 | 16A3/C#4 | 16A3/C#4 | 16F#3/A3 | 16G#3/B3 | 30A3/C#4 2r";
     const std::string dance_high_pads = "16F#3/A3 | 16G#3/B3 | 16G#3/C#4 | 16A3/C#4 | 16F#3/B3 | 16G#3/B3 | 30A3/C#4 2r";
 
@@ -153,12 +154,15 @@ ComposedSong tomtar_vid_brasan() {
         a.tune(s, Recorder, rec, tune);
         return s;
     };
-    auto dance_in = [&](const std::string& tune, bool high) {
+    // The second time round the stamping doubles up on the last beat of each bar.
+    const std::string kD2 = "k.r.k.r.k.r.k.kr";
+    const std::string dance_stamp_doubled = written::bars({kD2, kD2, kD2, kDend, kD2, kD2, kD2, "k.r.k.r.k.k.K.KK"});
+    auto dance_in = [&](const std::string& tune, bool high, bool doubled) {
         Section s = a.section(8, "1");
         a.tune(s, Guitar, gtr, high ? dance_high_guitar : dance_guitar);
         a.tune(s, Bass, bs, high ? dance_high_bass : dance_bass, held);
         written::chords(a, s, pads, pd, high ? dance_high_pads : dance_pads, held);
-        written::beat(a, s, Stamp, stamp, dance_stamp);
+        written::beat(a, s, Stamp, stamp, doubled ? dance_stamp_doubled : dance_stamp);
         written::beat(a, s, Brushes, brush, dance_brush);
         written::beat(a, s, Shaker, shake, written::times(8, "SqsqSqsqSqsqSqsq"));
         a.tune(s, Recorder, rec, tune);
@@ -173,14 +177,14 @@ ComposedSong tomtar_vid_brasan() {
     const Section verse = verse_in(verse_tune, verse_guitar, verse_bass, Hushed);
     a.restart_at(verse);
     verse_in(verse_home_tune, verse_home_guitar, verse_home_bass, Band);
-    dance_in(dance_tune, false);
-    dance_in(dance_high_tune, true);
+    dance_in(dance_tune, false, false);
+    dance_in(dance_high_tune, true, false);
 
     verse_in(verse_cut_tune, verse_guitar, verse_bass, Busy);
     const Section turn = verse_in(verse_turn_tune, verse_home_guitar, verse_home_bass, Busy);
     a.tune(turn, Second, alto, verse_turn_alto);
-    dance_in(dance_turned_tune, false);
-    dance_in(dance_high_tune, true);
+    dance_in(dance_turned_tune, false, true);
+    dance_in(dance_high_tune, true, true);
 
     // The story: the stamping rests, the brushes keep time; the alto tells it, low and slow, the
     // bass on long notes, the guitar picking slowly.
@@ -195,10 +199,11 @@ ComposedSong tomtar_vid_brasan() {
     written::beat(a, story, Brushes, brush, written::times(7, "....s.......s...") + " | ....s...s.s.b.bb");
     written::beat(a, story, Stamp, stamp, written::times(7, "................") + " | ........g.g.r.rr");
 
-    // The last dance: its first strain as before, its second with the alto under it and the
-    // guitar along an octave below.
-    dance_in(dance_tune, false);
-    const Section last = dance_in(dance_high_tune, true);
+    // The last dance: the alto under both its strains, the guitar along an octave below in the
+    // second.
+    const Section last_first = dance_in(dance_tune, false, false);
+    a.tune(last_first, Second, alto, "8A4 8A4 | 8B4 8G#4 | 8A4 8E4 | 8F#4 8C#4 | 8A4 8F#4 | 8G#4 8B4 | 8A4 8E4 | 12E4* 4r");
+    const Section last = dance_in(dance_high_tune, true, false);
     a.tune(last, Second, alto, dance_high_alto);
     a.doubled(last, Recorder, Double, gtr, -12, 80, 0xA8);
     return finish(a);

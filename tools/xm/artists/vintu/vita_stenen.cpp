@@ -12,8 +12,9 @@ namespace songs::vintu {
 // Form: the harp's rocking alone for two bars; a sixteen-bar verse with bells and no shaker (the
 // lydian vamp on its pedal, then down through A minor, D minor and the borrowed B flat); the
 // chorus; the verse again with the harp under it and an echo; the chorus; a bridge that drifts to E
-// flat and finds its way back by G; the chorus twice, the bells answering the second; and the
-// rocking again, the flute's first line over it, fading away.
+// flat and finds its way back by G; the chorus twice, the harp running in sixteenths under the
+// first, the bells answering the second; and the rocking again, the flute's first line over it,
+// fading away.
 ComposedSong vita_stenen() {
     Arrangement a({.tonic = 5, .mode = Mode::Lydian,
                    .speed = 7, .bpm = 108, .tuning_cents = 8},
@@ -129,7 +130,15 @@ ComposedSong vita_stenen() {
         if (harp) a.echo(s, Flute, Echo, 3, 35, 206);
         return s;
     };
-    auto chorus_in = [&](bool bells, const char* toms_last) {
+    // Its third time the harp runs in sixteenths.
+    const std::string chorus_harp_running = written::bars(
+        {"1D3 1A3 1D4 1F4 1A4 1F4 1D4 1A3 1D3 1A3 1D4 1F4 1E4 1D4 1A3 1F3", "1A2 1E3 1A3 1C4 1E4 1C4 1A3 1E3 1A2 1E3 1A3 1C4 1B3 1A3 1E3 1C3",
+         "1G2 1D3 1G3 1B3 1D4 1B3 1G3 1D3 1G2 1D3 1G3 1B3 1A3 1G3 1D3 1B2", "1C3 1G3 1C4 1E4 1G4 1E4 1C4 1G3 1C3 1G3 1C4 1E4 1D4 1C4 1G3 1E3",
+         "1D3 1A3 1D4 1F4 1A4 1F4 1D4 1A3 1D3 1A3 1D4 1F4 1E4 1D4 1A3 1F3", "1A2 1E3 1A3 1C4 1E4 1C4 1A3 1E3 1A2 1E3 1A3 1C4 1B3 1A3 1E3 1C3",
+         "1G2 1D3 1G3 1B3 1D4 1B3 1G3 1D3 1G2 1D3 1G3 1B3 1A3 1G3 1D3 1B2", "1G2 1D3 1G3 1B3 1D4 1G4 1B4 1D5 1B4 1G4 1D4 1B3 1G3 1D3 1B2 1D3"});
+    enum Answer { Picked, Running, Bells };
+    auto chorus_in = [&](Answer answer, const char* toms_last) {
+        const bool bells = answer == Bells;
         Section s = a.section(8, "1");
         a.tune(s, Bass, bs, chorus_bass, held);
         written::chords(a, s, pads, pd, chorus_pads, held);
@@ -137,16 +146,16 @@ ComposedSong vita_stenen() {
         written::beat(a, s, Shake, shake, written::times(8, sA));
         written::beat(a, s, Toms, toms, "c...............", 0);
         written::beat(a, s, Toms, toms, toms_last, 7);
-        a.tune(s, Harp, bells ? bl : hp, bells ? chorus_bells : chorus_harp);
+        a.tune(s, Harp, bells ? bl : hp, bells ? chorus_bells : answer == Running ? chorus_harp_running : chorus_harp);
         a.tune(s, Flute, fl, chorus);
         if (bells) a.echo(s, Flute, Echo, 3, 35, 206);
         return s;
     };
 
     const Section first = verse_in(verse, false);
-    chorus_in(false, "........t..t.ttt");
+    chorus_in(Picked, "........t..t.ttt");
     verse_in(verse2, true);
-    chorus_in(false, "........t.t.tTTT");
+    chorus_in(Picked, "........t.t.tTTT");
 
     // The bridge: E flat and F, twice; back by G and a suspended C. The shaker rests; the toms
     // and the bells keep time.
@@ -161,8 +170,8 @@ ComposedSong vita_stenen() {
     a.tune(bridge, Flute, fl, "8G5 4F5 4~Eb5 | 12Bb4* 2r 1C5 1D5 | 8A4 4C5 4F5 | 12E5* 4r | 8G5 4F5 4~Eb5 | "
                               "12Bb4* 2r 1C5 1D5 | 8B4 4D5 4E5 | 12C5* 4r");
 
-    chorus_in(false, "........t..t.ttt");
-    chorus_in(true, "........t.t.tTTT");
+    chorus_in(Running, "........t..t.ttt");
+    chorus_in(Bells, "........t.t.tTTT");
 
     // The rocking again, the flute's first line over it, and away.
     const Section fade = a.section(8, "1");
