@@ -13,8 +13,9 @@ namespace songs::vintu {
 // arpeggios sharing the fourth, all panned hard.
 // Form: the riff alone for two bars; a sixteen-bar verse vamping on D minor; the chorus; the verse
 // again, its hats doubled and its tune turned; the chorus; a bridge held on the Neapolitan E flat
-// in half time; a break where the hollow lead takes the verse over the bare riff; the chorus
-// twice, the second time slid and ornamented; and round into the verse again.
+// in half time; a break where the hollow lead takes the verse over the bare riff, its first four
+// bars twice round; the chorus twice, the second time slid and ornamented; and round into the verse
+// again.
 ComposedSong rostiga_racken() {
     Arrangement a({.tonic = 2, .mode = Mode::Minor,
                    .speed = 6, .bpm = 125, .tuning_cents = -17},
@@ -159,16 +160,22 @@ ComposedSong rostiga_racken() {
     a.tune(bridge, Lead, ld, "8D5 4Bb4 4G4 | 8G4 2Bb4 2C5 4Eb5 | 12D5* 4Bb4 | 8G4 8Bb4 | 8D5 4F5 4Eb5 | 8D5 2C5 2Bb4 4F4 | "
                              "8E5 4D5 4C#5 | 12E5* 4r");
 
-    // The break: the hollow lead takes the verse over the bare riff and the rail.
-    const Section brk = a.section(8, "1");
-    a.tune(brk, Bass, bs, written::bars({rDm, rDm, rDm, rDmUp, rBb, rC, rA, rAup}), plain);
-    written::beat(a, brk, Drums, drums, written::bars({"k.......k.k.....", "k.......k.k.....", "k.......k.k.....", "k.......k.k...g.",
-                                                       "k...s..k..k.s...", "k...s..k..k.s...", "k...s..k..kks.gs", "k...s..kt.t.trSS"}));
-    written::beat(a, brk, Top, top, written::bars({"R.........z.....", "..........R.....", "R.........z.....", "R...R...R...zzzz",
-                                                   "h.hqh.hqh.hqh.o.", "h.hqh.hqh.hqh.o.", "h.hqh.hqh.R.h.o.", "h.h.h.h.R...R.R."}));
-    a.tune(brk, Lead, gl, written::bars({kFigure, "3F4 1G4 2A4 2F4 4D4 2E4 2F4", kFigure, "3F4 1E4 2D4 2C4 6D4 2r",
-                                 "2D5 1D5 1C5 2D5 2F5 3D5 1C5 2Bb4 2A4", "2E5 1E5 1D5 2E5 2G5 3E5 1D5 2C5 2Bb4",
-                                 "6A4 1Bb4 1A4 2G4 2F4 2E4 2C#4", "8E4 4F4 4G4"}));
+    // The break: the hollow lead takes the verse over the bare riff and the rail, its first four
+    // bars played twice round, as a tracker plays a pattern again; then up through B flat and C.
+    const Section brk = a.section(4, "1");
+    a.tune(brk, Bass, bs, written::bars({rDm, rDm, rDm, rDmUp}), plain);
+    written::beat(a, brk, Drums, drums, written::bars({"k.......k.k.....", "k.......k.k.....", "k.......k.k.....", "k.......k.k...g."}));
+    written::beat(a, brk, Top, top, written::bars({"R.........z.....", "..........R.....", "R.........z.....", "R...R...R...zzzz"}));
+    a.tune(brk, Lead, gl, written::bars({kFigure, "3F4 1G4 2A4 2F4 4D4 2E4 2F4", kFigure, "3F4 1E4 2D4 2C4 6D4 2r"}));
+    a.again(brk);
+    const Section brk_turn = a.section(4, "1");
+    a.tune(brk_turn, Bass, bs, written::bars({rBb, rC, rA, rAup}), plain);
+    written::beat(a, brk_turn, Drums, drums,
+                  written::bars({"k...s..k..k.s...", "k...s..k..k.s...", "k...s..k..kks.gs", "k...s..kt.t.trSS"}));
+    written::beat(a, brk_turn, Top, top,
+                  written::bars({"h.hqh.hqh.hqh.o.", "h.hqh.hqh.hqh.o.", "h.hqh.hqh.R.h.o.", "h.h.h.h.R...R.R."}));
+    a.tune(brk_turn, Lead, gl, written::bars({"2D5 1D5 1C5 2D5 2F5 3D5 1C5 2Bb4 2A4", "2E5 1E5 1D5 2E5 2G5 3E5 1D5 2C5 2Bb4",
+                                              "6A4 1Bb4 1A4 2G4 2F4 2E4 2C#4", "8E4 4F4 4G4"}));
 
     // The chorus twice: as it came first, then slid.
     a.again(chorus1);
