@@ -12,10 +12,10 @@ namespace songs::vintu {
 // as wooden ones are when warm.
 // Form: two bars of the guitar's picking; the verse on the recorder, two strains of eight bars, the
 // first hushed, the band coming in for the second; the dance, two strains on other chords, stamped
-// out; the verse again, its second strain climbing, an alto recorder under it; the dance with its
-// turns; a story by the fire, told by the alto over F sharp minor, the borrowed D minor and G, the
-// bass on long notes; the last dance with the alto and the guitar along; and round into the verse
-// again.
+// out, the first played twice; the verse again, its second strain climbing, an alto recorder under
+// it; the dance with its turns; a story by the fire, told by the alto over F sharp minor, the
+// borrowed D minor and G, the bass on long notes; the last dance with the alto and the guitar
+// along; and round into the verse again.
 ComposedSong tomtar_vid_brasan() {
     Arrangement a({.tonic = 9, .mode = Mode::Major,
                    .speed = 5, .bpm = 100, .tuning_cents = 23},
@@ -177,7 +177,9 @@ ComposedSong tomtar_vid_brasan() {
     const Section verse = verse_in(verse_tune, verse_guitar, verse_bass, Hushed);
     a.restart_at(verse);
     verse_in(verse_home_tune, verse_home_guitar, verse_home_bass, Band);
-    dance_in(dance_tune, false, false);
+    // The first time round the dance plays its first strain twice, as dance tunes do.
+    const Section dance = dance_in(dance_tune, false, false);
+    a.again(dance);
     dance_in(dance_high_tune, true, false);
 
     verse_in(verse_cut_tune, verse_guitar, verse_bass, Busy);
