@@ -1,4 +1,7 @@
 #include "tools/xm/artists/vintu/vintu.h"
+#include "tools/xm/compose/arpeggios.h"
+#include "tools/xm/compose/bars.h"
+#include "tools/xm/compose/written.h"
 #include "tools/xm/synth/synth.h"
 
 #include <string>
@@ -44,6 +47,13 @@ ComposedSong karusell() {
     const std::vector<int> oom_ch = {OomA, OomB, OomC};
     narrow_stereo(a, 44, {Kick, Bass});
     library().habits(a, {"round and round"});
+    using written::Hit;
+    const std::vector<Hit> kit_kick = {{'x', kick}};
+    const std::vector<Hit> kit_snare = {{'x', snare}, {'X', snare, a.volume_of(snare) * 5 / 4}, {'h', snare, a.volume_of(snare) * 2 / 3},
+                                        {'g', snare, a.volume_of(snare) * 2 / 5},
+                                        {'r', snare, -1, xm::fx::kExtended, 0x93}};
+    const std::vector<Hit> kit_tri = {{'x', tri}, {'g', tri, a.volume_of(tri) * 2 / 5}};
+    const TuneStyle held = {.tail_slide = 0};
 
     // The tune, eight bars, and the verse that states it twice.
     const std::string tune = "4G5 4G5 4E5 | 8F5 4E5 | 4D5 4D5 4F5 | 12E5 | 4G5 4G5 4C6 | 4B5 4A5 4F5 | 4E5 4D5 4E5 | 12C5";
@@ -58,73 +68,92 @@ ComposedSong karusell() {
     // The trio's quiet tune on the piccolo, and its second time, which climbs a third in its answers.
     const std::string trio_tune[2] = {"12C5 | 8F5 4E5 | 4E5 4F5 4G5 | 12E5 | 12F5 | 8G5 4F5 | 4E5 4F5 4G5 | 12E5",
                                       "12C5 | 8F5 4E5 | 4E5 4F5 4G5 | 12G5 | 12F#5 | 8G5 4F5 | 4E5 4F5 4G5 | 12G5"};
-    Section first_verse{};
 
-    Section intro = a.section(4, "1 1 5 5");
-    a.chip_chord(intro, Glock, glk, 5, "x...x...x...");
-    a.bass(intro, Bass, tuba, "R...........", 2);
+    // The oom-pah-pah: the tuba on the one, the reed organ's chord on two and three.
+    auto pah = [](const std::string& chord) { return "4r 1" + chord + " 3r 1" + chord + " 3r"; };
+    const std::string C = "G3/C4/E4", F = "A3/C4/F4", G = "G3/B3/D4", G7 = "G3/B3/F4", Dm = "A3/D4/F4", D = "A3/D4/F#4";
+    const std::string verse_oom = written::bars({pah(C), pah(F), pah(G), pah(C), pah(C), pah(G7), pah(C), pah(C), pah(C), pah(F), pah(G),
+                                                 pah(C), pah(C), pah(G7), pah(C), "4r 1" + C + " 3r 1" + C + " 1r 2" + C});
+    const std::string verse_tuba = "12C2 | 12F1 | 12G1 | 12C2 | 12C2 | 12G1 | 12C2 | 8C2 4G1 | "
+                                   "12C2 | 12F1 | 12G1 | 8C2 4E2 | 12C2 | 12G1 | 12C2 | 4C2 4D2 4E2";
+    const std::string verse_snare[2] = {written::times(16, "....h...h..."), written::times(8, "....h...h.......h...h.g.")};
+    const std::string four_bars_triangle = "........................x.......................";
 
-    for (int pass = 0; pass < 3; ++pass) {
-        // The verse: the tune stated twice, the second time note for note.
-        if (pass == 1) {
-            a.again(first_verse);
-        } else {
-            Section verse = a.section(16, "1 4 5 1 1 5 1 1");
-            if (pass == 0) a.restart_at(verse);
-            if (pass == 2) a.modulate(verse, 2);
-            a.release(verse, {Glock, Echo, Counter});
-            a.drums(verse, Kick, kick, "x...........");
-            a.drums(verse, Snare, snare, pass ? "....h...h.......h...h.g." : "....h...h...");
-            a.drums(verse, Triangle, tri, "........................x.......................");
-            a.bass(verse, Bass, tuba, "R...........F...........", 2);
-            a.pads(verse, oom_ch, oom, 4, "....x-..x-..");
-            a.tune(verse, Calliope, cal, pass == 0 ? verse_tune : last_verse_tune);
-            a.echo(verse, Calliope, Echo, 2, 35, 0xB8);
-            if (pass == 2) {
-                a.tune(verse, Counter, flute, counter);
-                a.doubled(verse, Calliope, Double, glk, 12, 70, 168);
-            }
-            if (pass == 0) first_verse = verse;
+    // The intro: the glockenspiel's own arpeggio on each beat over the tuba.
+    const Section intro = a.section(4, "1");
+    written::arpeggios(a, intro, Glock, glk, "4C5+47 4C5+47 4C5+47 | 4C5+47 4C5+47 4C5+47 | 4G5+47 4G5+47 4G5+47 | "
+                                              "4G5+47 4G5+47 4G5+47");
+    a.tune(intro, Bass, tuba, "12C2 | 12_ | 12G1 | 12_", held);
+
+    auto verse_in = [&](int pass) {
+        Section s = a.section(16, "1");
+        if (pass == 2) a.modulate(s, 2);
+        a.release(s, {Glock, Echo, Counter});
+        written::beat(a, s, Kick, kit_kick, written::times(16, "x..........."));
+        written::beat(a, s, Snare, kit_snare, verse_snare[pass ? 1 : 0]);
+        written::beat(a, s, Triangle, kit_tri, written::times(4, four_bars_triangle));
+        a.tune(s, Bass, tuba, verse_tuba, held);
+        written::chords(a, s, oom_ch, oom, verse_oom, held);
+        a.tune(s, Calliope, cal, pass == 0 ? verse_tune : last_verse_tune);
+        a.echo(s, Calliope, Echo, 2, 35, 0xB8);
+        if (pass == 2) {
+            a.tune(s, Counter, flute, counter);
+            a.doubled(s, Calliope, Double, glk, 12, 70, 168);
         }
+        return s;
+    };
+    // The trio is the quiet one: no kick, the oom-pah and the tuba held back.
+    auto trio_in = [&](int pass) {
+        Section s = a.section(8, "1");
+        a.release(s, {Calliope, Echo});
+        a.shape(s, {Bass, OomA, OomB, OomC}, 70, 70);
+        written::beat(a, s, Snare, kit_snare, written::times(7, "....x...x...") + " | x.x.x.rrrrXX");
+        written::beat(a, s, Triangle, kit_tri, written::times(4, "x...........x.....g....."));
+        const std::string& two = pass ? D : Dm;
+        a.tune(s, Bass, tuba, std::string("8F1 4C2 | 8F2 2C2 2B1 | 8C2 4G1 | 8C3 2G2 2C#2 | 8D2 4A1 | 8G1 4D2 | 8C2 4G1 | ") +
+                                  "8C3 2G2 2E2", held);
+        written::chords(a, s, oom_ch, oom, written::bars({pah(F), pah(F), pah(C), pah(C), pah(two), pah(G), pah(C), pah(C)}), held);
+        const std::string two_arp = pass ? "6D5+47 6D5+47" : "6D5+37 6D5+37";
+        written::arpeggios(a, s, Glock, glk, "6F5+47 6F5+47 | 6F5+47 6F5+47 | 6C5+47 6C5+47 | 6C5+47 6C5+47 | " + two_arp +
+                                                 " | 6G5+47 6G5+47 | 6C5+47 6C5+47 | 6C5+47 6C5+47");
+        a.tune(s, Counter, flute, trio_tune[pass]);
+        return s;
+    };
 
-        if (pass == 2) break;
-        Section trio = a.section(8, pass ? "4 4 1 1 2M 5 1 1" : "4 4 1 1 2 5 1 1");
-        a.release(trio, {Calliope, Echo});
-        // The trio is the quiet one: no kick, the oom-pah and the tuba held back.
-        a.shape(trio, {Bass, OomA, OomB, OomC}, 70, 70);
-        a.drums(trio, Snare, snare, "....x...x...");
-        a.drums(trio, Triangle, tri, "x...........x.....g.....");
-        a.bass(trio, Bass, tuba, "R.......F...O.......F.A.", 2);
-        a.pads(trio, oom_ch, oom, 4, "....x-..x-..");
-        a.chip_chord(trio, Glock, glk, 5, "x.....x.....");
-        a.tune(trio, Counter, flute, trio_tune[pass]);
-        a.fill(trio, Snare, snare, "x.x.x.rrrrXX");
+    const Section first_verse = verse_in(0);
+    a.restart_at(first_verse);
+    trio_in(0);
+    a.again(first_verse);
+    trio_in(1);
 
-        if (pass == 1) {
-            // The ride speeds up: the organ's own arpeggios whirl, the drums roll in.
-            Section whirl = a.section(8, "1 4 5 1 1 4 5 5M7");
-            a.release(whirl, {Calliope, Glock, Counter});
-            a.chip_chord(whirl, Calliope, cal, 5, "x.....x.....");
-            a.chip_chord(whirl, Glock, glk, 6, "..x.....x...");
-            a.drums(whirl, Kick, kick, "x.....x.....");
-            a.drums(whirl, Snare, snare, "..g...g.h...x.g.x.g.h.g.x.x.x.x.x.x.x.x.x.x.x.x.");
-            a.bass(whirl, Bass, tuba, "R...F...O...", 2);
-            a.pads(whirl, oom_ch, oom, 4, "....x-..x-..");
-            a.shape(whirl, {Kick, Snare, OomA, OomB, OomC}, 70, 110);
-            a.fill(whirl, Snare, snare, "x.x.rrrrXXXX");
-        }
-    }
+    // The ride speeds up: the organ's own arpeggios whirl, the drums roll in.
+    const Section whirl = a.section(8, "1");
+    a.release(whirl, {Calliope, Glock, Counter});
+    written::arpeggios(a, whirl, Calliope, cal, "6C5+47 6C5+47 | 6F5+47 6F5+47 | 6G5+47 6G5+47 | 6C5+47 6C5+47 | "
+                                                "6C5+47 6C5+47 | 6F5+47 6F5+47 | 6G5+47 6G5+47 | 6G5+47 6G5+4A");
+    written::arpeggios(a, whirl, Glock, glk, "2r 6C6+47 4C6+47 | 2F6+47 6F6+47 4F6+47 | 2G6+47 6G6+47 4G6+47 | 2C6+47 6C6+47 4C6+47 | "
+                                             "2C6+47 6C6+47 4C6+47 | 2F6+47 6F6+47 4F6+47 | 2G6+47 6G6+47 4G6+47 | 2G6+47 6G6+47 4G6+47");
+    written::beat(a, whirl, Kick, kit_kick, written::times(8, "x.....x....."));
+    written::beat(a, whirl, Snare, kit_snare, "..g...g.h...|x.g.x.g.h.g.|x.x.x.x.x.x.|x.x.x.x.x.x.|"
+                                              "..g...g.h...|x.g.x.g.h.g.|x.x.x.x.x.x.|x.x.rrrrXXXX");
+    a.tune(whirl, Bass, tuba, "4C2 4G2 4C3 | 4F1 4C2 4F2 | 4G1 4D2 4G2 | 4C2 4G2 4C3 | 4C2 4G2 4C3 | 4F1 4C2 4F2 | 4G1 4D2 4G2 | "
+                              "4G1 4B1 4D2", held);
+    written::chords(a, whirl, oom_ch, oom, written::bars({pah(C), pah(F), pah(G), pah(C), pah(C), pah(F), pah(G), pah(G7)}), held);
+    a.shape(whirl, {Kick, Snare, OomA, OomB, OomC}, 70, 110);
 
+    verse_in(2);
     a.again(first_verse);
     a.again(first_verse);
 
-    Section coda = a.section(8, "1 4 5 1 1 5 1 1");
+    // The coda: the tune once more, slowing down into the loop.
+    const Section coda = a.section(8, "1");
     a.release(coda, {Glock, Echo, Counter, Double});
-    a.drums(coda, Kick, kick, "x...........");
-    a.drums(coda, Snare, snare, "....h...h...");
-    a.drums(coda, Triangle, tri, "x.......................");
-    a.bass(coda, Bass, tuba, "R...........F...........", 2);
-    a.pads(coda, oom_ch, oom, 4, "....x-..x-..");
+    written::beat(a, coda, Kick, kit_kick, written::times(8, "x..........."));
+    written::beat(a, coda, Snare, kit_snare, written::times(8, "....h...h..."));
+    written::beat(a, coda, Triangle, kit_tri, "x..........." + std::string(" | ............") + " | ............ | ............ | "
+                                              "x........... | ............ | ............ | ............");
+    a.tune(coda, Bass, tuba, "12C2 | 12F1 | 12G1 | 12C2 | 12C2 | 12G1 | 12C2 | 8C2 4G1", held);
+    written::chords(a, coda, oom_ch, oom, written::bars({pah(C), pah(F), pah(G), pah(C), pah(C), pah(G7), pah(C), pah(C)}), held);
     a.tune(coda, Calliope, cal, tune);
     a.shape(coda, {Kick, Snare, Bass, OomA, OomB, OomC, Calliope}, 100, 70);
     a.ritardando(coda, 3, a.plan().bpm * 3 / 4);

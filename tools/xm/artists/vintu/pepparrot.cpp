@@ -1,19 +1,27 @@
 #include "tools/xm/artists/vintu/vintu.h"
+#include "tools/xm/compose/arpeggios.h"
+#include "tools/xm/compose/bars.h"
+#include "tools/xm/compose/written.h"
 #include "tools/xm/synth/synth.h"
+
+#include <string>
 
 namespace songs::vintu {
 
-// Horseradish: hot and quick, phrygian, tracker arpeggios under a biting square lead.
-// Form: no intro, the band comes in on the hook. Verse (a phrase and its answer over the E-F rock
-// of the mode), chorus (C, D minor, E minor and a borrowed E major that pulls home), the verse
-// again with its ends rewritten, the chorus, a middle eight that climbs from A minor, the chorus
-// twice, and a cold stop on the band's unison hits.
+// Horseradish: hot and quick, phrygian, at speed 3 so the chip's arpeggios whirr; six channels
+// panned hard, as an Amiga tracker would.
+// Form: no intro, the band comes in on the hook. The verse: two bars of E and two of F, each on its
+// bass riff, then down through D minor and A minor home; the chorus (C, D minor, E minor and the
+// Spanish E major that pulls home); the verse again, the hats and the block busier; the chorus; a
+// middle in half time that walks down from A minor two bars a chord; the chip's solo over the
+// verse's rock; the chorus twice, each time with something of its own; and a cold stop on the
+// band's unison hits.
 ComposedSong pepparrot() {
     Arrangement a({.tonic = 4, .mode = Mode::Phrygian,
-                   .speed = 5, .bpm = 116, .tuning_cents = 15},
-                  10);
-    a.gain = 1.8;
-    enum { Kick, Clap, Hat, Block, Bass, Chip, Lead, Echo, Stab, Crash };
+                   .speed = 3, .bpm = 76, .tuning_cents = 15},
+                  6);
+    a.gain = 3.4;
+    enum { Drums, Bass, Lead, Top, Chip, Stab };
     // An Amiga song: 8-bit samples at 16.7 kHz (the metal at 27.9 kHz), the kick and the bass at 8.4
     // kHz. A small drum machine: a short bridged-T kick that barely drops, three quick hands, square-
     // wave hats that tick; each sample tuned by ear a little sharp.
@@ -49,110 +57,139 @@ ComposedSong pepparrot() {
     const int crash = a.add(metal.drum("crash", synth::Drum::Crash, kit, 88), 20, false);
     const int open_hat = a.add(metal.drum("open hat", synth::Drum::OpenHat, kit, 89), 20, false);
     const int tom = a.add(lib.drum("tom", synth::Drum::HighTom, kit, 90), 34, false);
-    // Tracker-hard: left, right, right, left; the kick and the bass in the middle.
-    amiga_stereo(a, 100, {Kick, Bass});
+    // Left, right, right, left, left, right.
+    amiga_stereo(a, 120);
     a.swing(1, 1);
     library().habits(a, {"hot hot hot!"});
+    using written::Hit;
+    const std::vector<Hit> drums = {{'k', kick}, {'K', kick, a.volume_of(kick) * 5 / 4}, {'c', clap},
+                                    {'C', clap, a.volume_of(clap) * 5 / 4}, {'r', clap, -1, xm::fx::kExtended, 0x91},
+                                    {'t', tom}, {'x', crash}};
+    const std::vector<Hit> top = {{'h', hat}, {'H', hat, a.volume_of(hat) * 3 / 2}, {'q', hat, a.volume_of(hat) / 2},
+                                  {'o', open_hat}, {'b', blk}, {'x', crash}};
+    const TuneStyle plain = {.tail_slide = 0};
 
-    // The verse: the tonic hammered, the flat second and back; the answer climbs to the fifth.
-    const char* const kVerseCall =
-        "2E5 2E5 2F5 2E5 4D5 4B4 | 2C5 2C5 2D5 2C5 4A4 4F4 | 2G4 2G4 2A4 2B4 4C5 4B4 | 4A4 4G4 8F4 | "
-        "2D5 2D5 2E5 2F5 4E5 4D5 | 2C5 2C5 2D5 2E5 4D5 4C5 | 2A4 2C5 2B4 2A4 4G4 4F4 | 4G4 4F4 8E4";
-    const char* const kVerseAnswer =
-        "2E5 2E5 2F5 2E5 4D5 4B4 | 2C5 2C5 2D5 2C5 4A4 4F4 | 2G4 2G4 2A4 2B4 4C5 4B4 | 4A4 4G4 8F4 | "
-        "2D5 2D5 2E5 2F5 4G5 4F5 | 2E5 2E5 2F5 2G5 4F5 4E5 | 4D5 2C5 2D5 4F5 4C5 | 4B4 4D5 8E5";
-    // The second verse: the same call, its answer written anew.
-    const char* const kVerse2Answer =
-        "2E5 2E5 2F5 2E5 4D5 4B4 | 2C5 2C5 2D5 2C5 4A4 4F4 | 2G4 2G4 2A4 2B4 4C5 4B4 | 4A4 4G4 8F4 | "
-        "2D5 2D5 2E5 2F5 4G5 4F5 | 2E5 2E5 2F5 2G5 4F5 4E5 | 4C5 2A4 2C5 2D5 2C5 4A4 | 4B4 4D5 8E5";
+    // The lead. The verse: the tonic hammered, the flat second and back; the answer climbs to the
+    // fifth.
+    const std::string call = "2E5 2E5 1F5 1G5 2F5 1E5 1F5 2D5 4B4 | 2C5 2C5 1D5 1E5 2C5 3A4 1G4 4F4 | 2G4 2G4 2A4 2B4 3C5 1D5 4B4 | "
+                             "3A4 1B4 4G4 8F4";
+    const std::string verse_tune =
+        call + " | 2D5 2D5 2E5 2F5 4E5 4D5 | 2C5 2C5 2D5 1E5 1F5 3D5 1E5 4C5 | 2A4 2C5 2B4 2A4 4G4 4F4 | 4G4 4F4 8E4";
+    const std::string verse_answer =
+        call + " | 2D5 2D5 2E5 2F5 4G5 4F5 | 2E5 2E5 2F5 2G5 4F5 4E5 | 4D5 2C5 2D5 4F5 4C5 | 4B4 4D5 8~E5";
+    const std::string verse2_answer =
+        call + " | 2D5 2D5 2E5 2F5 4G5 4F5 | 2E5 2E5 2F5 2G5 4F5 4E5 | 4C5 2A4 2C5 2D5 2C5 4A4 | 4B4 4D5 6~E5 1F5 1E5";
     // The chorus: "hot, hot, hot" on the fifth of each chord, the verse's hook in the middle, the
-    // top A at the end and down to the borrowed dominant.
-    const char* const kChorus =
-        "2G5 2G5 4G5 4E5 4C5 | 2F5 2F5 4F5 4D5 4A4 | 2E5 2E5 2F5 2E5 4D5 4B4 | 8E5 8r | "
-        "2G5 2G5 4G5 4E5 4C5 | 2F5 2F5 4F5 4D5 4A4 | 2C5 2D5 2F5 2G5 8A5* | 8E5 4D5 4B4";
-    // The middle eight climbs out of A minor and hands back to the chorus.
-    const char* const kMiddle =
-        "4A4 2B4 2C5 8E5 | 4D5 2C5 2B4 8G4 | 4C5 2D5 2C5 4A4 4F4 | 12B4* 4r | "
-        "4A4 2B4 2C5 8E5 | 4D5 2C5 2B4 8G4 | 2A4 2C5 2F5 2E5 4D5 4C5 | 8C5 4D5 4E5";
+    // top A and down to the Spanish dominant.
+    const std::string chorus_tune = written::bars({"2G5 2G5 4G5 3E5 1F5 4C5", "2F5 2F5 4F5 3D5 1E5 4A4", "2E5 2E5 1F5 1G5 2F5 2E5 2D5 4B4",
+                                                   "6E5 1F5 1E5 8r", "2G5 2G5 4G5 3E5 1F5 4C5", "2F5 2F5 4F5 3D5 1E5 4A4",
+                                                   "2C5 2D5 2F5 2G5 8~A5*", "8G#5 4F5 4D5"});
+    // The middle in half time: each bar of the tune spread over two.
+    const std::string middle_tune = written::bars({"8A4 4B4 4C5", "16E5*", "8D5 4C5 4B4", "16G4*", "8C5 4D5 4C5", "8A4 8F4", "16B4*", "8r 4C5 4D5",
+                                                   "8A4 4B4 4C5", "16E5*", "8D5 4C5 4B4", "16G4*", "4A4 4C5 4F5 4E5", "8D5 8C5", "16B4*",
+                                                   "8r 4D5 4E5"});
+    // The chip's solo over the verse's rock, twice round: a riff on the hook that comes back every
+    // other bar, run in sixteenths the second time.
+    const std::string solo_tune = written::bars(
+        {"2E4 2F4 2E4 2D4 2E4 2F4 2G4 2E4", "2F4 2E4 2D4 2C4 2D4 2E4 2F4 2D4", "2E4 2F4 2E4 2D4 2E4 2F4 2G4 2E4",
+         "4G4 4F4 8E4", "2D4 2E4 2F4 2E4 2D4 2C4 2D4 2F4", "2E4 2D4 2C4 2B3 2C4 2D4 2E4 2C4", "2F4 2E4 2D4 2C4 2A3 2C4 2D4 2F4",
+         "8E4 8r", "1E4 1F4 1E4 1F4 2E4 2D4 2E4 2F4 2G4 2E4", "2F4 2E4 2D4 2C4 2D4 2E4 2F4 2D4",
+         "1E4 1F4 1E4 1F4 2E4 2D4 2E4 2F4 2G4 2E4", "4F4 4E4 8D4", "2D4 2E4 2F4 2G4 2A4 2G4 2F4 2E4", "2E4 2D4 2C4 2D4 2E4 2F4 2G4 2E4",
+         "1F4 1G4 1F4 1E4 2D4 2C4 2B3 2C4 2D4 2B3", "8E4 8r"});
 
-    const char* const kMiddleAgain =
-        "4A4 2B4 2C5 8E5 | 4D5 2C5 2B4 8G4 | 4C5 2D5 2C5 4A4 4F4 | 12B4* 4r | "
-        "4A4 2B4 2C5 8E5 | 4D5 2C5 2B4 8G4 | 2A4 2C5 2F5 2E5 4D5 4C5 | 8B4 4D5 4E5";
-    // The chip's solo over the verse's rock, twice round: the hook turned into running eighths.
-    const char* const kSolo =
-        "2E4 2F4 2E4 2D4 2E4 2F4 2G4 2E4 | 2F4 2E4 2D4 2C4 2D4 2E4 2F4 2D4 | 2E4 2F4 2E4 2D4 2E4 2F4 2G4 2A4 | 4G4 4F4 8E4 | "
-        "2D4 2E4 2F4 2E4 2D4 2C4 2D4 2F4 | 2E4 2D4 2C4 2B3 2C4 2D4 2E4 2C4 | 2F4 2E4 2D4 2C4 2A3 2C4 2D4 2F4 | 8E4 8r | "
-        "2E4 2F4 2E4 2D4 2E4 2F4 2G4 2E4 | 2F4 2E4 2D4 2C4 2D4 2E4 2F4 2D4 | 2E4 2F4 2G4 2A4 2B4 2A4 2G4 2E4 | 4F4 4E4 8D4 | "
-        "2D4 2E4 2F4 2G4 2A4 2G4 2F4 2E4 | 2E4 2D4 2C4 2D4 2E4 2F4 2G4 2E4 | 2F4 2E4 2D4 2C4 2B3 2C4 2D4 2B3 | 8E4 8r";
+    // The bass: a riff on each chord, the pedal E under the verse's rock.
+    const std::string rE = "2E2 1E2 1E3 2E2 1E2 1F2 2E2 1E2 1E3 2D3 2B2", rE2 = "2E2 1E2 1E3 2E2 1E2 1F2 2E2 1E2 1F3 2E3 2B2";
+    const std::string rEup = "2E2 1E2 1E3 2E2 1E2 1F2 2E2 2F2 1G2 1A2 1B2 1D3";
+    const std::string rDm = "2D2 1D2 1D3 2D2 1D2 1E2 2D2 1D2 1D3 2C3 2A2", rAm = "2A1 1A1 1A2 2A1 1A1 1B1 2A1 1A1 1A2 2G2 2E2";
+    const std::string rF = "2F2 1F2 1F3 2F2 1F2 1G2 2F2 1F2 1F3 2E3 2C3";
+    const std::string verse_bass = written::bars({rE, rE2, rF, rF, rDm, rAm, rF, rEup});
+    const std::string verse_bass_end = written::bars({rE, rE2, rF, rF, rDm, rAm, rF, "2E2 1E2 1E3 2E2 1E2 1F2 2E2 6r"});
+    const std::string chorus_bass = written::bars({"2C2 2C3 2C2 2C3 2C2 2C3 2B2 2G2", "2D2 2D3 2D2 2D3 2D2 2D3 2C3 2A2",
+                                                   "2E2 2E3 2E2 2E3 2E2 2E3 2D3 2B2", "2E2 2E3 2E2 2E3 2E2 1E3 1D3 1C3 1B2 1A2 1G2",
+                                                   "2C2 2C3 2C2 2C3 2C2 2C3 2B2 2G2", "2D2 2D3 2D2 2D3 2D2 2D3 2C3 2A2",
+                                                   "2F2 2F3 2F2 2F3 2F2 2F3 2E3 2C3", "2E2 2E3 2E2 2E3 2G#2 2B2 2D3 2E3"});
+    const std::string middle_bass = written::bars({"6A1 2A1 8A2", "6A1 2E2 4A2 4E2", "6G1 2G1 8G2", "6G1 2D2 4G2 4D2", "6F1 2F1 8F2",
+                                                   "6F1 2C2 4F2 4C2", "6E1 2E1 8E2", "6E1 2B1 4E2 4G#2", "6A1 2A1 8A2", "6A1 2E2 4A2 4E2",
+                                                   "6G1 2G1 8G2", "6G1 2D2 4G2 4D2", "6F1 2F1 8F2", "6F1 2C2 4F2 4C2", "6E1 2E1 8E2",
+                                                   "6E1 2B1 4D2 4E2"});
 
-    auto verse = [&](const char* tune, bool second) {
-        Section s = a.section(8, "1 2 1 2 7 6 2 1");
-        a.release(s, {Stab, Echo});
-        a.drums(s, Kick, kick, second ? "x..x..x...x..x..x..x..x...x.xx.." : "x..x..x...x..x..");
-        a.drums(s, Clap, clap, "....x.......x.......x.......x..x");
-        a.drums(s, Hat, hat, second ? "xcxcxcxcxcxcxcxcxxcxxxcxxcxcxxxc" : "x.c.x.c.x.c.x.ccx.c.x.c.x.c.xcxc");
-        a.drums(s, Block, blk, second ? "..x.....x.x....." : "..........x.....");
-        a.bass(s, Bass, bs, "R.RO.R.RF.R.RO.A", 2);
-        a.chip_chord(s, Chip, chip, 4, "x.....-.x.....-.");
+    // The chip: chord stabs in the verse, held arpeggios in the chorus and the middle.
+    auto stabs_of = [](const std::string& chord) { return "6" + chord + " 2r 6" + chord + " 2r"; };
+    const std::string verse_chip = written::bars({stabs_of("E4+37"), stabs_of("E4+37"), stabs_of("F4+47"), stabs_of("F4+47"), stabs_of("D4+37"),
+                                                  stabs_of("A3+37"), stabs_of("F4+47"), "6E4+37 2r 4E4+37 4E4+47"});
+    const std::string chorus_chip = "16C4+47 | 16D4+37 | 16E4+37 | 8E4+37 8E4+37 | 16C4+47 | 16D4+37 | 16F4+47 | 16E4+47";
+    const std::string middle_chip = "32A3+37 | 32G3+47 | 32F3+47 | 32E3+47 | 32A3+37 | 32G3+47 | 32F3+47 | 16E3+47 | 16E3+47";
+    // The stab answers the chorus's hook on the off-beats.
+    const std::string chorus_stab = written::bars({"2r 2E5 2r 2G5 2r 2E5 2C5 2r", "2r 2F5 2r 2A5 2r 2F5 2D5 2r", "2r 2E5 2r 2G5 2r 2B5 2G5 2r",
+                                                   "2r 2E5 2r 2G5 2B5 2G5 2E5 2r", "2r 2E5 2r 2G5 2r 2E5 2C5 2r",
+                                                   "2r 2F5 2r 2A5 2r 2F5 2D5 2r", "2r 2F5 2r 2A5 2r 2C6 2A5 2r", "2r 2G#5 2r 2B5 2r 2E5 2G#5 2r"});
+
+    // Drums: kick, clap and tom on one channel; hats, the block and the crash on another.
+    const std::string dV = "k..kc.k...k.ck..", dVturn = "k..kc.k...k.ck.c", dVfill = "k..kc.k.t.t.tcrr";
+    const std::string dC = "k...c.k.k...c..c", dCturn = "k...c.k.k.k.c.cc", dCfill = "k.k.c.k.t.ttCCCC";
+    const std::string verse_drums = written::bars({dV, dV, dV, dVturn, dV, dV, dV, dVfill});
+    const std::string chorus_drums = written::bars({dC, dC, dC, dCturn, dC, dC, dC, dCfill});
+    const std::string hV = "h.hqh.hqh.hqh.oq", hVbusy = "hqhqh.bqhqhqh.ob", hC = "hhqhhhqhhhqhhhoq";
+
+    auto verse_in = [&](const std::string& tune, const std::string& hats, bool last) {
+        Section s = a.section(8, "1");
+        a.tune(s, Bass, bs, last ? verse_bass_end : verse_bass, plain);
+        written::arpeggios(a, s, Chip, chip, verse_chip, plain);
+        written::beat(a, s, Drums, drums, verse_drums);
+        written::beat(a, s, Top, top, "x" + written::times(8, hats).substr(1));
         a.tune(s, Lead, ld, tune);
         return s;
     };
+    // Each time round the chorus has something of its own: the stab's answers the second and
+    // third time, the drums pushing the third, the hats opening up the last.
+    const std::string chorus_drums_pushed = written::bars({dC, dCturn, dC, dCturn, dC, dCturn, dC, dCfill});
+    const std::string hCopen = "hhqhohqhhhqhohoq";
+    auto chorus_in = [&](int round) {
+        Section s = a.section(8, "1");
+        a.tune(s, Bass, bs, chorus_bass, plain);
+        written::arpeggios(a, s, Chip, chip, chorus_chip, plain);
+        written::beat(a, s, Drums, drums, round == 3 ? chorus_drums_pushed : chorus_drums);
+        written::beat(a, s, Top, top, "x" + written::times(8, round == 4 ? hCopen : hC).substr(1));
+        if (round == 2 || round == 3) a.tune(s, Stab, stab, chorus_stab);
+        a.tune(s, Lead, ld, chorus_tune);
+        return s;
+    };
 
-    const Section verse1 = verse(kVerseCall, false);
-    a.restart_at(verse1);
-    a.hit(a.row_of(verse1), Crash, crash);
-    verse(kVerseAnswer, false);
+    const Section first = verse_in(verse_tune, hV, false);
+    a.restart_at(first);
+    verse_in(verse_answer, hV, false);
+    chorus_in(1);
+    verse_in(verse_tune, hVbusy, false);
+    verse_in(verse2_answer, hVbusy, false);
+    chorus_in(2);
 
-    const Section chorus = a.section(8, "6 7 1 1 6 7 2 1M7");
-    a.release(chorus, {Chip});
-    a.drums(chorus, Kick, kick, "x...x...x...x...");
-    a.drums(chorus, Clap, clap, "....x.......x..x");
-    a.drums(chorus, Hat, hat, "xxcxxxcxxxcxxxcoxxcxxxcxxxcxxxxo", open_hat);
-    a.hit(a.row_of(chorus), Crash, crash);
-    a.hit(a.row_of(chorus, 4), Crash, crash);
-    a.bass(chorus, Bass, bs, "R.R.R.R.O.O.R.R.R.RO.R.RO.O.R.AC", 2);
-    a.arpeggio(chorus, Stab, stab, 4, "0.-.1.-.2.-.1.-.0.1.2.-.4.3.2.-.");
-    a.tune(chorus, Lead, ld, kChorus);
+    // The middle: half time, two bars on each chord of the walk down from A minor.
+    const Section middle = a.section(16, "1");
+    a.tune(middle, Bass, bs, middle_bass, plain);
+    written::arpeggios(a, middle, Chip, chip, middle_chip, plain);
+    written::beat(a, middle, Drums, drums, written::times(7, "k.......c.......") + " | k.......c.....k. | " +
+                                               written::times(7, "k.......c.......") + " | k.....k.c.t.tCrr");
+    written::beat(a, middle, Top, top, written::times(15, "b..b..b...b..b..") + " | b..b..b.b.b.bbbb");
+    a.tune(middle, Lead, ld, middle_tune);
 
-    a.again(verse1);
-    verse(kVerse2Answer, true);
-    a.again(chorus);
+    // The chip's solo, the lead resting, the stab echoing it.
+    const Section solo = a.section(16, "1");
+    a.release(solo, {Lead});
+    a.tune(solo, Bass, bs, verse_bass + " | " + verse_bass, plain);
+    written::beat(a, solo, Drums, drums, verse_drums + " | " + verse_drums);
+    written::beat(a, solo, Top, top, written::times(16, hVbusy));
+    a.tune(solo, Chip, chip, solo_tune, plain);
+    a.echo(solo, Chip, Stab, 3, 40, 32);
 
-    // The middle eight: half the kick, the clap on three, the stab answering the lead.
-    const Section middle = a.section(16, "4 3 2 1 4 3 2 2 4 3 2 1 4 3 2 2");
-    a.release(middle, {Echo});
-    a.drums(middle, Kick, kick, "x.........x.....");
-    a.drums(middle, Clap, clap, "........x.......");
-    a.drums(middle, Hat, hat, "x.c.x.c.x.c.x.c.");
-    a.drums(middle, Block, blk, "x..x..x...x..x..");
-    a.bass(middle, Bass, bs, "R.....R...F...R.", 2);
-    a.chip_chord(middle, Chip, chip, 4, "x...............");
-    a.arpeggio(middle, Stab, stab, 3, "........0.1.2...");
-    a.tune(middle, Lead, ld, kMiddle);
-    a.tune(middle, Lead, ld, kMiddleAgain, {.bar = 8});
-    a.fill(middle, Clap, clap, "x.x.x.x.....rrrr");
-    a.fill(middle, Crash, tom, "........xxxx....");
-
-    const Section solo = a.section(16, "1 2 1 2 7 6 2 1");
-    a.release(solo, {Lead, Echo, Stab});
-    a.drums(solo, Kick, kick, "x..x..x...x..x..x..x..x...x.xx..");
-    a.drums(solo, Clap, clap, "....x.......x.......x.......x..x");
-    a.drums(solo, Hat, hat, "xcxcxcxcxcxcxcxcxxcxxxcxxcxcxxxc");
-    a.bass(solo, Bass, bs, "R.RO.R.RF.R.RO.A", 2);
-    a.arpeggio(solo, Stab, stab, 3, "0.-.1.-.2.-.1.-.");
-    a.tune(solo, Chip, chip, kSolo, {.tail_slide = 0});
-    a.echo(solo, Chip, Echo, 3, 40, 32);
-
-    a.again(chorus);
-    a.again(chorus);
+    chorus_in(3);
+    chorus_in(4);
 
     // The stop: the band in unison on the off-beats, the last hit on the fourth beat.
-    const Section stop = a.section(2, "1 1M");
-    a.release(stop, {Chip, Stab, Echo});
-    a.drums(stop, Kick, kick, "x..x..x.x.......x..x..x.....x...");
-    a.drums(stop, Clap, clap, "x..x..x.x.......x..x..x.....X...");
-    a.hit(a.row_of(stop, 1) + 12, Crash, crash);
-    a.bass(stop, Bass, bs, "R..R..R.R.......R..R..R.....O...", 2);
+    const Section stop = a.section(2, "1");
+    a.release(stop, {Chip, Stab});
+    written::beat(a, stop, Drums, drums, "k..k..k.k....... | k..k..k.....C...");
+    written::beat(a, stop, Top, top, "................ | ............x...");
+    a.tune(stop, Bass, bs, "3E2 3E2 2F2 2E2 6r | 3E2 3E2 6F2 4E3", plain);
     a.tune(stop, Lead, ld, "3E5 3E5 2F5 4E5 4r | 3E5 3E5 6F5 4E5!");
     return finish(a);
 }

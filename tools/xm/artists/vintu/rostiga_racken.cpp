@@ -1,19 +1,27 @@
 #include "tools/xm/artists/vintu/vintu.h"
+#include "tools/xm/compose/arpeggios.h"
+#include "tools/xm/compose/bars.h"
+#include "tools/xm/compose/written.h"
 #include "tools/xm/synth/synth.h"
+
+#include <string>
 
 namespace songs::vintu {
 
-// Rusty railings: a grinding minor groove; the struck rail rings through it.
-// Form: a bar of drums kicks it off; a sixteen-bar verse (the phrase and its answer), the chorus,
-// the verse again with a second voice under it, the chorus, a bridge on the Neapolitan E flat with
-// the drums in half time, a break where the hollow lead takes the verse, the chorus twice, and a
-// cadence with the whole band that slows onto a held D minor.
+// Rusty railings: a grinding D minor riff on four channels, as an Amiga tracker plays it: drums on
+// one, the bass riff on the second, the lead on the third, hats, the struck rail and the chords'
+// arpeggios sharing the fourth, all panned hard.
+// Form: the riff alone for two bars; a sixteen-bar verse vamping on D minor; the chorus; the verse
+// again, its hats doubled and its tune turned; the chorus; a bridge held on the Neapolitan E flat
+// in half time; a break where the hollow lead takes the verse over the bare riff, its first four
+// bars twice round; the chorus twice, the second time slid and ornamented; and round into the verse
+// again.
 ComposedSong rostiga_racken() {
     Arrangement a({.tonic = 2, .mode = Mode::Minor,
-                   .speed = 6, .bpm = 118, .tuning_cents = 14},
-                  12);
-    a.gain = 1.7;
-    enum { Kick, Snare, Hat, Rail, Bass, PadA, PadB, PadC, Lead, Echo, Counter, Crash };
+                   .speed = 6, .bpm = 125, .tuning_cents = 14},
+                  4);
+    a.gain = 2.2;
+    enum { Drums, Bass, Lead, Top };
     // An Amiga song: 8-bit samples at 16.7 kHz (the metal at 27.9 kHz), the kick at 8.4 kHz. A drum
     // machine played hard: a swept kick with a hard click, a machine snare with a short snappy tail,
     // square-wave hats and a floor tom; each sample tuned by ear a little sharp.
@@ -49,124 +57,138 @@ ComposedSong rostiga_racken() {
     const int gl = a.add(lib.lead({.name = "hollow lead", .brightness = 5, .tilt = 1.2, .odd = true, .breath = 0,
                                    .attack = 4, .vibrato = {0, 40, 2, 12}, .seed = 18}),
                          19, true, 14);
-    const std::vector<int> pads = {PadA, PadB, PadC}, tonal = {Bass, PadA, PadB, PadC, Lead, Echo, Counter};
-    // Left, right, right, left at half width; the kick, the snare and the bass in the middle.
-    amiga_stereo(a, 72, {Kick, Snare, Bass});
-    spread(a, pads, 60);
-    a.swing(1, 1);
+    amiga_stereo(a, 112);
     library().habits(a, {"oil your railings"});
+    using written::Hit;
+    const std::vector<Hit> drums = {{'k', kick}, {'K', kick, a.volume_of(kick) * 5 / 4}, {'s', snare},
+                                    {'S', snare, a.volume_of(snare) * 5 / 4}, {'g', snare, a.volume_of(snare) * 2 / 5},
+                                    {'r', snare, -1, xm::fx::kExtended, 0x93}, {'t', tom}, {'c', crash}};
+    const std::vector<Hit> top = {{'h', hat}, {'H', hat, a.volume_of(hat) * 3 / 2}, {'q', hat, a.volume_of(hat) / 2},
+                                  {'o', open_hat}, {'R', rail}, {'z', rail, a.volume_of(rail) / 2}};
+    const TuneStyle plain = {.tail_slide = 0};
 
-    // The verse: the fifth hammered and down to the root; answered higher, from the top D. The
-    // second verse keeps the call and rewrites the answer, with a second voice under it.
-    const char* const kCall =
-        "4A4 2A4 2G4 4F4 4E4 | 6D4 2E4 4F4 4A4 | 4D5 2D5 2C5 4Bb4 4A4 | 8G4 8r | "
-        "4A4 2A4 2G4 4F4 4E4 | 6D4 2E4 4F4 4A4 | 4Bb4 2Bb4 2A4 4G4 4F4 | 12E4* 4r";
-    const char* const kAnswer =
-        "4A4 2A4 2G4 4F4 4E4 | 6D4 2E4 4F4 4A4 | 4D5 2D5 2C5 4Bb4 4A4 | 8G4 8r | "
-        "4D5 2F5 2E5 4D5 4C5 | 4E5 4D5 8C5 | 4Bb4 2A4 2G4 4F4 4E4 | 12A4* 4r";
-    const char* const kAnswer2 =
-        "4A4 2A4 2G4 4F4 4E4 | 6D4 2E4 4F4 4A4 | 4D5 2D5 2C5 4Bb4 4A4 | 8G4 8r | "
-        "4D5 2F5 2E5 4D5 4C5 | 4E5 4D5 8C5 | 4G4 2A4 2Bb4 4A4 4G4 | 12A4* 4r";
-    const char* const kUnder = "8A3 8G3 | 8F3 8A3 | 8Bb3 8D4 | 8C4 8G3 | 8A3 8F3 | 8A3 8D4 | 8D4 8Bb3 | 16A3";
-    // The chorus: the fifth of each chord sounded three times; the answer rises to G and comes
-    // down through the borrowed C sharp.
-    const char* const kChorus =
-        "4F5 2F5 2F5 4D5 2C5 2D5 | 4E5 2E5 2E5 4C5 2D5 2C5 | 4F5 2E5 2D5 4C5 4D5 | 12C5 4r | "
-        "4F5 2F5 2F5 4D5 2C5 2D5 | 4E5 2E5 2E5 4C5 2D5 2C5 | 4E5 2D5 2C#5 8A4 | 8E5* 4D5 4C#5";
-    // The bridge: long notes over the Neapolitan, the hollow lead below.
-    const char* const kBridge =
-        "8D5 4Bb4 4G4 | 8G4 4Bb4 4C5 | 12A4 4F4 | 8D4 8A4 | 8D5 4Bb4 4G4 | 8G4 4Bb4 4C5 | 8E5 4D5 4C#5 | 12E5* 4r";
-    const char* const kBridgeUnder = "16Bb3 | 16G3 | 8F3 8A3 | 16F3 | 16Bb3 | 16G3 | 8A3 8C#4 | 16E4";
-    // The break: the hollow lead takes the verse's call, the lead rests.
-    const char* const kBreak =
-        "4A4 2A4 2G4 4F4 4E4 | 6D4 2E4 4F4 4A4 | 4D5 2D5 2C5 4Bb4 4A4 | 8G4 8r | "
-        "4A4 2A4 2G4 4F4 4E4 | 6D4 2E4 4F4 4A4 | 4Bb4 2Bb4 2A4 4G4 4F4 | 8E4 4F4 4G4";
+    // The riff, on each chord it meets; the last bar of a phrase climbs back to the top D.
+    const std::string rDm = "2D2 1D2 2D3 1D2 2F3 2D2 1F2 2D2 1A1 2C2";
+    const std::string rDmUp = "2D2 1D2 2D3 1D2 2F3 2D2 1F2 1G2 1A2 1C3 2D3";
+    const std::string rBb = "2Bb1 1Bb1 2Bb2 1Bb1 2A2 2Bb1 1D2 2Bb1 1F1 2A1";
+    const std::string rC = "2C2 1C2 2C3 1C2 2Bb2 2C2 1E2 2C2 1G1 2Bb1";
+    const std::string rA = "2A1 1A1 2A2 1A1 2G2 2A1 1C#2 2A1 1E1 2G1";
+    const std::string rAup = "2A1 1A1 2A2 1A1 2G2 2A1 1C#2 1E2 1G2 1A2 2C#3";
+    const std::string rF = "2F1 1F1 2F2 1F1 2E2 2F1 1A1 2F1 1C2 2E2";
+    const std::string rGm = "2G1 1G1 2G2 1G1 2F2 2G1 1Bb1 2G1 1D2 2F2";
+    const std::string verse_bass = written::bars({rDm, rDm, rDm, rDmUp, rBb, rBb, rC, rC, rDm, rDm, rDm, rDmUp, rBb, rC, rA, rAup});
+    const std::string chorus_bass = written::bars({rF, rF, rC, rC, rDm, rBb, rGm, rAup});
 
-    // A bar of drums to start.
-    const Section kickoff = a.section(1, "1");
-    a.drums(kickoff, Kick, kick, "x.......x.x.....");
-    a.drums(kickoff, Snare, snare, "....x.......xrXr");
+    // Drums: the groove, its turn at the end of four bars, and a fill into each new part.
+    const std::string gA = "k...s..k..k.s...", gB = "k...s..k..kks.gs", gFill = "k...s..kt.t.trSS";
+    const std::string gC = "k...S..kk.k.S..k", gCrash = "c...S..kk.k.S..k", gCFill = "k.k.S..kS.t.tSSS";
+    const std::string verse_drums = written::bars({gA, gA, gA, gB, gA, gA, gA, gB, gA, gA, gA, gB, gA, gA, gA, gFill});
+    const std::string chorus_drums = written::bars({gCrash, gC, gC, gC, gC, gC, gC, gCFill});
+    // The top channel: hats with the rail struck into them.
+    const std::string hA = "h.hqh.hqh.hqh.o.", hRail = "h.hqh.hqh.R.h.o.", hB = "hqhqHqhqhqhqHqoq", hBRail = "hqhqHqhqhqRqHqoq";
 
-    auto verse = [&](const char* tune, bool second) {
-        Section s = a.section(8, "1 1 6 7 1 1 4 5M");
-        a.release(s, tonal);
-        a.drums(s, Kick, kick, second ? "x.....x...x.....x.....x...x...x." : "x.....x...x.....");
-        a.drums(s, Snare, snare, "....x.......x..p....x.......x.gp");
-        a.drums(s, Hat, hat, second ? "x.xhx.xhx.xhx.xhx.xhx.xhx.xhxxxh" : "x.xhx.xhx.xhx.xh");
-        a.drums(s, Rail, rail, "..........x...........g...x.....");
-        a.bass(s, Bass, bs, "R..R..O.R.xR..A.R..R..O.F.xR.CA.", 2);
-        a.pads(s, pads, pd, 4, ".");
+    // The verse tune: a figure hammered on the fifth and down, answered on the third above; its
+    // first four bars come back as they were before the last answer.
+    const char* const kFigure = "2A4 1A4 1G4 2A4 2C5 3D5 1C5 2A4 2G4";
+    const std::string verse = written::bars({kFigure, "3F4 1G4 2A4 1F4 3D4 1E4 1D4 2E4 2F4", kFigure, "3F4 1E4 2D4 2C4 6D4 2r",
+                                             "2D5 1D5 1C5 2D5 2F5 3D5 1C5 2Bb4 2A4", "4Bb4 2A4 2G4 6F4 2r",
+                                             "2E5 1E5 1D5 2E5 2G5 3E5 1D5 2C5 2Bb4", "4C5 2Bb4 2A4 6G4 2r",
+                                             kFigure, "3F4 1G4 2A4 1F4 3D4 1E4 1D4 2E4 2F4", kFigure, "3F4 1E4 2D4 2C4 6D4 2r",
+                                             "2D5 1D5 1C5 2D5 2F5 3D5 1C5 2Bb4 2A4", "2E5 1E5 1D5 2E5 2G5 3E5 1D5 2C5 2Bb4",
+                                             "6A4 1Bb4 1A4 2G4 2F4 2E4 2C#4", "12A4* 4r"});
+    // Its second time: slid into, the figure's end turned, the answer pushed higher.
+    const char* const kFigure2 = "2A4 1A4 1G4 2A4 2C5 1D5 1E5 1D5 1C5 2A4 2G4";
+    const std::string verse2 = written::bars({kFigure2, "3F4 1G4 2A4 2F4 4~D4 2E4 2F4", kFigure2, "3F4 1E4 2D4 2C4 6D4 2r",
+                                              "2D5 1D5 1C5 2D5 2F5 3D5 1C5 2Bb4 2A4", "4Bb4 1C5 1Bb4 2A4 6~D5 2r",
+                                              "2E5 1E5 1D5 2E5 2G5 3E5 1D5 2C5 2Bb4", "4C5 1D5 1C5 2Bb4 6~E5 2r",
+                                              kFigure2, "3F4 1G4 2A4 2F4 4~D4 2E4 2F4", kFigure2, "3F4 1E4 2D4 2C4 6D4 2r",
+                                              "2F5 1F5 1E5 2F5 2D5 3F5 1E5 2D5 2C5", "2G5 1G5 1F5 2E5 2C5 3E5 1D5 2C5 2Bb4",
+                                              "6A4 1Bb4 1A4 2G4 2F4 2E4 2C#4", "12~A4* 4r"});
+    // The chorus: the tonic's third rung three times, stepping down through the borrowed C sharp.
+    const std::string chorus = written::bars({"3F5 1F5 2F5 1A4 3C5 1D5 1C5 1D5 3E5", "3F5 1G5 2F5 2E5 8C5", "3E5 1E5 2E5 1G4 3C5 1D5 1C5 1D5 3E5",
+                                              "3E5 1F5 2E5 2D5 6C5 2r", "3D5 1C5 2D5 2F5 4E5 2D5 2C5", "3D5 1E5 2F5 2D5 4Bb4 2A4 2Bb4",
+                                              "3G4 1A4 2Bb4 2D5 4C5 2Bb4 2A4", "8E5* 2D5 2C#5 2B4 2A4"});
+    const std::string chorus_slid = written::bars({"3F5 1F5 2F5 1A4 3~C5 1D5 1C5 1D5 3E5", "3F5 1G5 2F5 2E5 4~C5 1D5 1C5 2A4",
+                                                   "3E5 1E5 2E5 1G4 3~C5 1D5 1C5 1D5 3E5", "3E5 1F5 2E5 2D5 6~G5 2r",
+                                                   "3F5 1E5 2D5 2F5 4E5 1F5 1E5 2C5", "3D5 1E5 2F5 2D5 4~Bb4 2A4 2Bb4",
+                                                   "3G4 1A4 2Bb4 2D5 4C5 1D5 1C5 2A4", "8~E5* 2D5 2C#5 2B4 2A4"});
+    // The chords of the chorus as the fourth channel's arpeggios, a stab on each beat.
+    auto stabs = [](const std::string& root, const char* xy) {
+        const std::string n = root + "+" + xy;
+        return "3" + n + " 1r 3" + n + " 1r 2" + n + " 2" + n + " 3" + n + " 1r";
+    };
+    const std::string chorus_held = written::bars({"16F4+47", "8F4+47 8F4+47", "16C4+47", "8C4+47 8C4+47", "16D4+37", "16Bb3+47",
+                                                   "16G3+37", "8A3+47 4A3+47 4A3+47"});
+    const std::string chorus_drums2 = written::bars({gCrash, gC, gC, "k...S..kk.k.S.kk", gC, gC, "k...S..kk.kkS..k", gCFill});
+    const std::string chorus_top = written::bars({stabs("F4", "47"), stabs("F4", "47"), stabs("C4", "47"), stabs("C4", "47"),
+                                                  stabs("D4", "37"), stabs("Bb3", "47"), stabs("G3", "37"), "16A3+47"});
+
+    // Two bars of the riff alone, a ghost leading the drums in.
+    const Section intro = a.section(2, "1");
+    a.tune(intro, Bass, bs, written::bars({rDm, rDmUp}), plain);
+    written::beat(a, intro, Drums, drums, "................|............g.gS");
+
+    auto verse_in = [&](const std::string& tune, const std::string& hats, const std::string& hats_rail) {
+        Section s = a.section(16, "1");
+        a.tune(s, Bass, bs, verse_bass, plain);
+        written::beat(a, s, Drums, drums, verse_drums);
+        written::beat(a, s, Top, top, written::bars({hats, hats, hats, hats_rail, hats, hats, hats, hats_rail, hats, hats, hats,
+                                                     hats_rail, hats, hats, hats_rail, "h.h.h.h.R...R.R."}));
         a.tune(s, Lead, ld, tune);
-        if (second) {
-            a.tune(s, Counter, gl, kUnder);
-        }
-        if (second) a.fill(s, Snare, snare, "....x.......xrXr");
         return s;
     };
-    auto chorus_in = [&]() {
-        Section s = a.section(8, "6 7 1 3 6 7 5M 5M");
-        a.release(s, tonal);
-        a.drums(s, Kick, kick, "x...x.....x.x...x...x.....x.x.x.");
-        a.drums(s, Snare, snare, "....X.......X.......X.......X..g");
-        a.drums(s, Hat, hat, "xhxhxhxhxhxhxhoh", open_hat);
-        a.drums(s, Rail, rail, "..x.......x.....");
-        a.hit(a.row_of(s), Crash, crash);
-        a.bass(s, Bass, bs, "R.RO..R.F.R...AC", 2);
-        a.pads(s, pads, pd, 4, ".");
-        a.tune(s, Lead, ld, kChorus);
+    auto chorus_in = [&](const std::string& tune, const std::string& beat, const std::string& chords) {
+        Section s = a.section(8, "1");
+        a.tune(s, Bass, bs, chorus_bass, plain);
+        written::beat(a, s, Drums, drums, beat);
+        written::arpeggios(a, s, Top, pd, chords, plain);
+        a.tune(s, Lead, ld, tune);
         return s;
     };
 
-    const Section call = verse(kCall, false);
-    a.restart_at(call);
-    verse(kAnswer, false);
-    const Section chorus = chorus_in();
-    a.again(call);
-    verse(kAnswer2, true);
-    a.again(chorus);
+    const Section first = verse_in(verse, hA, hRail);
+    a.restart_at(first);
+    const Section chorus1 = chorus_in(chorus, chorus_drums, chorus_top);
+    verse_in(verse2, hB, hBRail);
+    chorus_in(chorus, chorus_drums2, chorus_held);
 
-    // The bridge: kick and snare in half time, the rail and the hollow lead in the open.
-    const Section bridge = a.section(8, "4 b2 1 1 4 b2 5M 5M");
-    a.release(bridge, tonal);
-    a.drums(bridge, Kick, kick, "x...............x.........x.....");
-    a.drums(bridge, Snare, snare, "................x...............");
-    a.drums(bridge, Rail, rail, "......g.....x...");
-    a.drums(bridge, Hat, hat, "..h...h...h...h.");
-    a.bass(bridge, Bass, bs, "R.......-.......R.....F.-.....A.", 2);
-    a.pads(bridge, pads, pd, 3, "x...............");
-    a.tune(bridge, Lead, ld, kBridge);
-    a.tune(bridge, Counter, gl, kBridgeUnder);
-    a.shape(bridge, {Kick, Snare, Hat, Bass, PadA, PadB, PadC}, 60, 110);
-    a.fill(bridge, Snare, snare, "x.x.x.xx....XXXX");
-    a.fill(bridge, Crash, tom, "........xxxx....");
+    // The bridge: the bass holds E flat under the half-time drums; the lead sings long notes over
+    // the rail and a slow arpeggio.
+    const Section bridge = a.section(8, "1");
+    a.tune(bridge, Bass, bs,
+           "4Eb2 2Eb2 2Bb1 4Eb2 2Bb1 2Eb2 | 4Eb2 2Eb2 2Bb1 4Eb2 2F2 2G2 | 4Eb2 2Eb2 2Bb1 4Eb2 2Bb1 2Eb2 | "
+           "4Eb2 2Eb2 2Bb1 4Eb2 2D2 2C2 | 4Bb1 2Bb1 2F1 4Bb1 2F1 2Bb1 | 4Bb1 2Bb1 2F1 4Bb1 2C2 2D2 | " + rA + " | " + rAup,
+           plain);
+    written::beat(a, bridge, Drums, drums,
+                  written::bars({"k.......s.......", "k.........k.s...", "k.......s.......", "k.........k.s..g", "k.......s.......",
+                                 "k.........k.s...", "k...s...k...s...", "k.s.k.s.t.t.tSSS"}));
+    written::arpeggios(a, bridge, Top, pd,
+                       "8Eb4+47 4r 4Eb4+47 | 8Eb4+47 8Eb4+47 | 8Eb4+47 4r 4Eb4+47 | 8Eb4+47 8Eb4+47 | "
+                       "8Bb3+47 4r 4Bb3+47 | 8Bb3+47 8Bb3+47 | 8A3+47 8A3+47 | 16A3+47",
+                       plain);
+    a.tune(bridge, Lead, ld, "8D5 4Bb4 4G4 | 8G4 2Bb4 2C5 4Eb5 | 12D5* 4Bb4 | 8G4 8Bb4 | 8D5 4F5 4Eb5 | 8D5 2C5 2Bb4 4F4 | "
+                             "8E5 4D5 4C#5 | 12E5* 4r");
 
-    const Section brk = a.section(8, "1 1 6 7 1 1 4 5M");
-    a.release(brk, tonal);
-    a.drums(brk, Kick, kick, "x.....x...x.....");
-    a.drums(brk, Snare, snare, "....x.......x..p");
-    a.drums(brk, Rail, rail, "..x.........g.....x.....g...x.g.");
-    a.bass(brk, Bass, bs, "R..R..O.R.xR..A.", 2);
-    a.pads(brk, pads, pd, 4, "x.......x.......");
-    a.tune(brk, Counter, gl, kBreak);
-    a.echo(brk, Counter, Echo, 3, 45, 200);
-    a.fill(brk, Snare, snare, "x.x.....rrrrXXXX");
-    a.fill(brk, Crash, tom, "....x.xx........");
+    // The break: the hollow lead takes the verse over the bare riff and the rail, its first four
+    // bars played twice round, as a tracker plays a pattern again; then up through B flat and C.
+    const Section brk = a.section(4, "1");
+    a.tune(brk, Bass, bs, written::bars({rDm, rDm, rDm, rDmUp}), plain);
+    written::beat(a, brk, Drums, drums, written::bars({"k.......k.k.....", "k.......k.k.....", "k.......k.k.....", "k.......k.k...g."}));
+    written::beat(a, brk, Top, top, written::bars({"R.........z.....", "..........R.....", "R.........z.....", "R...R...R...zzzz"}));
+    a.tune(brk, Lead, gl, written::bars({kFigure, "3F4 1G4 2A4 2F4 4D4 2E4 2F4", kFigure, "3F4 1E4 2D4 2C4 6D4 2r"}));
+    a.again(brk);
+    const Section brk_turn = a.section(4, "1");
+    a.tune(brk_turn, Bass, bs, written::bars({rBb, rC, rA, rAup}), plain);
+    written::beat(a, brk_turn, Drums, drums,
+                  written::bars({"k...s..k..k.s...", "k...s..k..k.s...", "k...s..k..kks.gs", "k...s..kt.t.trSS"}));
+    written::beat(a, brk_turn, Top, top,
+                  written::bars({"h.hqh.hqh.hqh.o.", "h.hqh.hqh.hqh.o.", "h.hqh.hqh.R.h.o.", "h.h.h.h.R...R.R."}));
+    a.tune(brk_turn, Lead, gl, written::bars({"2D5 1D5 1C5 2D5 2F5 3D5 1C5 2Bb4 2A4", "2E5 1E5 1D5 2E5 2G5 3E5 1D5 2C5 2Bb4",
+                                              "6A4 1Bb4 1A4 2G4 2F4 2E4 2C#4", "8E4 4F4 4G4"}));
 
-    a.again(chorus);
-    a.again(chorus);
-
-    // The cadence: the band plays the hook once more, slows, and holds the tonic.
-    const Section cadence = a.section(4, "6 7 1 1");
-    a.release(cadence, tonal);
-    a.drums(cadence, Kick, kick, "x.....x...x.....x.....x...x.x.x.x...............................");
-    a.drums(cadence, Snare, snare, "....x.......x.......x.......xxXXX...............................");
-    a.drums(cadence, Hat, hat, "x.xhx.xhx.xhx.xhx.xhx.xhx.xhx.x.................................");
-    a.drums(cadence, Rail, rail, "................................x...............g...............");
-    a.hit(a.row_of(cadence, 2), Crash, crash);
-    a.bass(cadence, Bass, bs, "R..R..O.R.xR..A.R..R..O.F.x.C...R...............................", 2);
-    a.pads(cadence, pads, pd, 4, ".");
-    a.tune(cadence, Lead, ld, "4F5 2F5 2F5 4D5 2C5 2D5 | 4E5 2E5 2E5 4C5 2D5 2E5 | 16D5* | 16_");
-    a.ritardando(cadence, 2, 92);
+    // The chorus twice: as it came first, then slid.
+    a.again(chorus1);
+    chorus_in(chorus_slid, chorus_drums, chorus_held);
     return finish(a);
 }
 

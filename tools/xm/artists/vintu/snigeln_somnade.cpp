@@ -1,19 +1,20 @@
 #include "tools/xm/artists/vintu/vintu.h"
+#include "tools/xm/compose/written.h"
 #include "tools/xm/synth/synth.h"
 
 namespace songs::vintu {
 
-// The snail fell asleep: a slow lullaby; a music box over a soft, swaying bed.
-// Form: the music box starts straight in on the lullaby with the bass under it; the answer; a
-// middle in C minor; the lullaby again with a hummed voice under it; the middle turned towards
-// the borrowed A flat minor; the lullaby and its answer once more; and sleep: the bass gone,
-// slowing and fading.
+// The snail fell asleep: a slow lullaby in three, a music box over a rocking harp and a soft bass.
+// Form: the box starts straight in on the lullaby over a pedal E flat, and its answer; a middle in
+// C minor over a held G; the lullaby again, ornamented, with a hummed voice under it; the middle
+// turned to the borrowed A flat minor; the lullaby and its answer once more; and the box winding
+// down: slower and slower, it stops on the third before the tune is over.
 ComposedSong snigeln_somnade() {
     Arrangement a({.tonic = 3, .mode = Mode::Major,
-                   .speed = 8, .bpm = 96, .tuning_cents = 18},
-                  10);
-    a.gain = 3.0;
-    enum { Kick, Brush, Bass, PadA, PadB, PadC, Box, Harp, Hum, Echo };
+                   .speed = 8, .bpm = 100, .beats_per_bar = 3, .tuning_cents = 18},
+                  8);
+    a.gain = 0.95;
+    enum { Box, Bass, Harp, Drums, Hum, Shake, PadLo, PadHi };
     // An Amiga song: 8-bit samples at 16.7 kHz (the metal at 27.9 kHz), the kick and the bass an
     // octave lower. A pillow of a kick (a felt beater on a soft head), brushes on a snare drum (wires,
     // no stick) and a shaker; each sample tuned by ear a little sharp.
@@ -42,73 +43,131 @@ ComposedSong snigeln_somnade() {
                           22, true, 15);
     const int shaker = a.add(metal.drum("shaker", synth::Drum::Shaker, kit, 48), 18, false);
     const int tick = a.add(synth::knock("woodblock", 1240, 0.015, 0.1, 49), 14, false);
-    const std::vector<int> pads = {PadA, PadB, PadC};
-    narrow_stereo(a, 64, {Kick, Bass});
-    a.wander(Harp, 44, 120, 8);
+    narrow_stereo(a, 20, {Bass, Drums});
+    a.place(Harp, 100);
+    a.place(Box, 150);
     library().habits(a, {"sov gott, lilla snigel"});
+    using written::Hit;
+    const std::vector<Hit> drums = {{'k', kick}, {'b', brush}, {'g', brush, a.volume_of(brush) * 2 / 5}, {'t', tick}};
+    const std::vector<Hit> shake = {{'s', shaker}, {'S', shaker, a.volume_of(shaker) * 5 / 4}, {'q', shaker, a.volume_of(shaker) / 2}, {'t', tick}};
+    const TuneStyle held = {.tail_slide = 0};
 
-    // The lullaby: the fifth rocked, a sigh down; it climbs to the top E flat and comes home.
+    // The lullaby rocks on the fifth and sighs down; the answer climbs to the top E flat.
     const char* const kLullaby =
-        "4Bb5 4Bb5 4C6 4Bb5 | 8Ab5 4G5 4F5 | 4G5 4G5 4Ab5 4Bb5 | 12F5 4r | "
-        "4G5 4Ab5 4Bb5 4C6 | 8Ab5 4G5 4F5 | 4Bb5 4Ab5 4G5 4F5 | 12Eb5 4r";
+"4Bb5 2Bb5 2G5 4Bb5 | 4C6 2Bb5 2Ab5 4G5 | 4Ab5 2Ab5 2F5 4Ab5 | 4Bb5 2Ab5 2G5 4F5 | "
+        "4Bb5 2Bb5 2G5 4Bb5 | 4C6 2Bb5 2Ab5 4G5 | 4F5 1G5 1F5 2Eb5 4D5 | 10Eb5 2r";
     const char* const kAnswer =
-        "4Bb5 4Bb5 4C6 4Bb5 | 8Ab5 4G5 4F5 | 4G5 4G5 4Ab5 4Bb5 | 12F5 4r | "
-        "4G5 4Ab5 4Bb5 4C6 | 8Eb6 4D6 4C6 | 4Bb5 4G5 4F5 4D5 | 12Eb5 4r";
-    // The middle: stepping down through C minor, climbing back to the B flat that starts the song.
+"4Bb5 2Bb5 2G5 4Bb5 | 4Eb6 2D6 2C6 4Bb5 | 4C6 2C6 2Ab5 4C6 | 4Bb5 2Ab5 2G5 4F5 | "
+        "4G5 2Ab5 2Bb5 4C6 | 4D6 2C6 2Bb5 4Ab5 | 4G5 1Ab5 1G5 2F5 4D5 | 10Eb5 2r";
+    // Played again with turns and grace notes, as the box's pins wear in.
+    const char* const kLullabyTurned =
+        "4Bb5 2Bb5 2G5 4Bb5 | 3C6 1D6 2C6 2Ab5 4G5 | 4Ab5 2Ab5 2F5 4Ab5 | 4Bb5 1C6 1Bb5 1Ab5 1G5 4F5 | "
+        "4Bb5 2Bb5 2G5 4Bb5 | 3C6 1D6 2Bb5 2Ab5 4G5 | 4F5 1G5 1F5 1Eb5 1F5 4D5 | 10Eb5 2r";
+    const char* const kAnswerTurned =
+        "4Bb5 2Bb5 2G5 4Bb5 | 4Eb6 2D6 2C6 4Bb5 | 4C6 1D6 1C6 2Ab5 4C6 | 3Bb5 1C6 2Ab5 2G5 4F5 | "
+        "4G5 2Ab5 2Bb5 4C6 | 3D6 1Eb6 2C6 2Bb5 4Ab5 | 4G5 1Ab5 1G5 2F5 4D5 | 10Eb5 2r";
+    // The middle, in C minor: down by steps, over a G held in the bass at its end.
     const char* const kMiddle =
-        "8G5 4F5 4Eb5 | 8D5 4Eb5 4F5 | 4Eb5 4F5 4G5 4Ab5 | 12G5 4r | "
-        "8G5 4F5 4Eb5 | 8D5 4Eb5 4F5 | 4Eb5 4F5 4G5 4Bb5 | 12Bb5 4r";
-    // Its second time, over the borrowed A flat minor (C flat sounds as B).
+        "6G5 2F5 4Eb5 | 4D5 2Eb5 2F5 4G5 | 6Ab5 2G5 4F5 | 4Eb5 2F5 2Eb5 4C5 | "
+        "6F5 2Eb5 4D5 | 4C5 2D5 2Eb5 4F5 | 6B4 2C5 4D5 | 6D5 2Eb5 4F5";
+    // And over the borrowed A flat minor (C flat spelled B).
     const char* const kMiddleDark =
-        "8C6 4Bb5 4Ab5 | 8B5 4Bb5 4Ab5 | 8G5 4F5 4Eb5 | 12G5 4r | "
-        "8G5 4F5 4Eb5 | 8D5 4Eb5 4F5 | 4Eb5 4F5 4G5 4Bb5 | 12Bb5 4r";
-    const char* const kHumMiddle = "16Eb4 | 16D4 | 16C4 | 8Bb3 8G3 | 16Eb4 | 16D4 | 16C4 | 8D4 8F4";
-    const char* const kHumDark = "16C4 | 16B3 | 16Bb3 | 16G3 | 16Eb4 | 16D4 | 16C4 | 8D4 8F4";
-    const char* const kHumLullaby = "16G4 | 16Ab4 | 16G4 | 16F4 | 16Eb4 | 16C4 | 8D4 8F4 | 16Eb4";
+        "6C6 2Bb5 4Ab5 | 4Eb5 2F5 2G5 4Ab5 | 6B5 2Bb5 4Ab5 | 4Gb5 2F5 2Eb5 4B4 | "
+        "6Bb5 2G5 4Eb5 | 4F5 2G5 2Ab5 4G5 | 6F5 2Eb5 4D5 | 4D5 2Eb5 2F5 4Ab5";
 
-    auto lullaby = [&](const char* tune, const char* hummed) {
-        Section s = a.section(8, "1 4 1 5 6 4 5 1");
-        a.release(s, {Hum, Echo});
-        a.pads(s, pads, pd, 4, ".");
-        a.arpeggio(s, Harp, hp, 3, "0...2...1...2...");
-        a.bass(s, Bass, bs, "R.......F.......", 2);
-        a.drums(s, Kick, kick, hummed ? "x.......x......." : "x...............");
-        a.drums(s, Brush, brush, "........h...............h.....g.");
+    // The harp's rocking figures, one a chord, as the hand keeps them.
+    const char* const kI = "2Eb3 2Bb3 2Eb4 2G4 2Eb4 2Bb3";
+    const char* const kIV = "2Ab3 2C4 2Eb4 2Ab4 2Eb4 2C4";
+    const char* const kIVped = "2Eb3 2Ab3 2C4 2Ab4 2C4 2Ab3";
+    const char* const kV = "2Bb2 2F3 2Bb3 2D4 2Bb3 2F3";
+    const char* const kV7 = "2Bb2 2F3 2Ab3 2D4 2Ab3 2F3";
+    const char* const kvi = "2C3 2G3 2C4 2Eb4 2C4 2G3";
+    const char* const kii = "2F3 2Ab3 2C4 2F4 2C4 2Ab3";
+    const char* const kCm = "2C3 2G3 2C4 2Eb4 2C4 2G3";
+    const char* const kAb = "2Ab2 2Eb3 2Ab3 2C4 2Ab3 2Eb3";
+    const char* const kFm = "2F2 2C3 2F3 2Ab3 2F3 2C3";
+    const char* const kG = "2G2 2D3 2G3 2B3 2G3 2D3";
+    const char* const kAbm = "2Ab2 2Eb3 2Ab3 2B3 2Ab3 2Eb3";
+    const char* const kEbBb = "2Bb2 2Eb3 2G3 2Bb3 2G3 2Eb3";
+    auto bars = [](std::initializer_list<const char*> list) {
+        std::string out;
+        for (const char* b : list) out += std::string(out.empty() ? "" : " | ") + b;
+        return out;
+    };
+    // I I IV/Eb I | I IV V I (its fifth bar the first again), and the answer I vi IV V | vi ii V I.
+    const std::string harpA = bars({kI, kI, kIVped, kI, kI, kIV, kV, kI});
+    const std::string harpB = bars({kI, kvi, kIV, kV, kvi, kii, kV7, kI});
+    const std::string harpM = bars({kCm, kCm, kAb, kAb, kFm, kFm, kG, kV7});
+    const std::string harpD = bars({kAb, kAb, kAbm, kAbm, kEbBb, kEbBb, kV, kV7});
+
+    // The bass rocks root and fifth; under the lullaby's first bars it keeps the E flat.
+    const char* const kBassA = "6Eb2 6Bb1 | 6Eb2 6Bb1 | 6Eb2 6C2 | 6Eb2 6Bb1 | 6Eb2 6Bb1 | 6Ab2 6Eb2 | 6Bb1 4F2 2D2 | 12Eb2";
+    const char* const kBassB = "6Eb2 6Bb1 | 6C2 6G2 | 6Ab1 6Eb2 | 6Bb1 4F2 2Bb1 | 6C2 6G1 | 6F2 6Ab1 | 6Bb1 4D2 2F2 | 12Eb2";
+    const char* const kBassM = "6C2 6G1 | 6C2 4G1 2Bb1 | 6Ab1 6Eb2 | 6Ab1 4Eb2 2G1 | 12G1 | 12_ | 12_ | 6Bb1 6D2";
+    const char* const kBassD = "6Ab1 6Eb2 | 6Ab1 6Eb2 | 6Ab1 6Eb2 | 6Ab1 4B1 2Eb2 | 12Bb1 | 12_ | 6Bb1 6F2 | 6Bb1 4D2 2F2";
+
+    // The kit: a pillow on the one, brushes on two and three, a ghost leading into the next phrase.
+    const std::string still = "k...........", rock = "k.......b...", sway = "k...g...b...", lead_in = "k...g...b.gg";
+    auto groove = [](const std::string& bar, const std::string& last) {
+        std::string out;
+        for (int b = 0; b < 7; ++b) out += bar + "|";
+        return out + last;
+    };
+    const std::string shakeA = "s.q.S.q.s.q.", shakeM = "t.....t.t...";
+
+    auto lullaby = [&](const char* tune, const char* bass, const std::string& harp, const std::string& groove_rows) {
+        Section s = a.section(8, "1");
         a.tune(s, Box, box, tune);
-        if (hummed) a.tune(s, Hum, hum, hummed);
+        a.tune(s, Bass, bs, bass, held);
+        a.tune(s, Harp, hp, harp);
+        written::beat(a, s, Drums, drums, groove_rows);
         return s;
     };
-    auto middle = [&](const char* chords, const char* tune, const char* hummed) {
-        Section s = a.section(8, chords);
-        a.pads(s, pads, pd, 4, ".");
-        a.arpeggio(s, Harp, hp, 3, "0.2.4.2.1.2.4.2.");
-        a.echo(s, Harp, Echo, 3, 40, 200);
-        a.bass(s, Bass, bs, "R.......R...A...", 2);
-        a.drums(s, Kick, kick, "x.o...o.x.o...o.", shaker);
-        a.drums(s, Brush, brush, "....h.......h..g....h.......h...");
-        a.tune(s, Box, box, tune);
-        a.tune(s, Hum, hum, hummed);
-        return s;
-    };
 
-    const Section first = lullaby(kLullaby, nullptr);
-    a.restart_at(first);
-    const Section answer = lullaby(kAnswer, nullptr);
-    middle("6 3 4 1 6 3 4 5", kMiddle, kHumMiddle);
-    lullaby(kLullaby, kHumLullaby);
-    middle("4 4m 1 6 6 3 4 5", kMiddleDark, kHumDark);
+    // The lullaby and its answer.
+    const Section first = lullaby(kLullaby, kBassA, harpA, groove(still, "k.......g..."));
+    lullaby(kAnswer, kBassB, harpB, groove(rock, lead_in));
+
+    // The middle: the box goes down through C minor; a woodblock ticks, the pad holds the chord.
+    const Section mid = a.section(8, "1");
+    a.tune(mid, Box, box, kMiddle);
+    a.tune(mid, Bass, bs, kBassM, held);
+    a.tune(mid, Harp, hp, harpM);
+    written::beat(a, mid, Drums, drums, groove(sway, "k...g...bbgg"));
+    written::beat(a, mid, Shake, shake, groove(shakeM, "t.t.t.t.t.t."));
+    written::chords(a, mid, {PadLo, PadHi}, pd, "24Eb4/G4 | 24Eb4/Ab4 | 24C4/F4 | 12D4/G4 10D4/F4 2r", held);
+
+    // The lullaby turned, and the hummed voice under it.
+    const Section turned = lullaby(kLullabyTurned, kBassA, harpA, groove(rock, lead_in));
+    written::beat(a, turned, Shake, shake, groove(shakeA, "s.q.S.q.s.s."));
+    a.tune(turned, Hum, hum, "12G4* | 12Ab4 | 12Ab4* | 12F4 | 12G4 | 6Ab4 6C5 | 6Bb4 6D4 | 10Eb4* 2r", held);
+
+    // The dark middle: A flat major turned minor, back home by the dominant.
+    const Section dark = a.section(8, "1");
+    a.tune(dark, Box, box, kMiddleDark);
+    a.tune(dark, Bass, bs, kBassD, held);
+    a.tune(dark, Harp, hp, harpD);
+    written::beat(a, dark, Drums, drums, groove(sway, "k...g...b.bb"));
+    written::beat(a, dark, Shake, shake, groove(shakeM, "t.t.t.tttt.."));
+    a.tune(dark, Hum, hum, "12C5 | 12Eb5 | 12B4* | 12Cb5 | 12Bb4 | 12Bb4 | 12F4 | 10Ab4* 2r", held);
+    written::chords(a, dark, {PadLo, PadHi}, pd, "24Eb4/Ab4 | 24Eb4/B4 | 24Eb4/G4 | 22D4/F4 2r", held);
+
+    // Once more: the lullaby as it began, then the answer ornamented, the hum under it.
     a.again(first);
-    a.again(answer);
+    const Section last = lullaby(kAnswerTurned, kBassB, harpB, groove(sway, "k...g......."));
+    a.tune(last, Hum, hum, "12Eb4 | 12Eb4 | 12C4 | 12D4 | 12Eb4 | 12F4 | 12D4* | 12Eb4", held);
+    written::chords(a, last, {PadLo, PadHi}, pd, "48Eb4/G4 | 24C4/F4 | 12D4/F4 | 12Eb4/G4", held);
 
-    // Sleep: the bass and the drums gone, the lullaby slowing, the box and the harp fading.
-    const Section sleep = a.section(8, "4 4m 1 1 4 5s 1 1");
-    a.ritardando(sleep, 4, a.plan().bpm * 3 / 4);
-    a.release(sleep, {Hum, Bass, Echo});
-    a.pads(sleep, pads, pd, 4, ".");
-    a.arpeggio(sleep, Harp, hp, 3, "0...2...1...2...");
-    a.drums(sleep, Brush, tick, "x.......x.......");
-    a.tune(sleep, Box, box, "4Bb5 4Bb5 4C6 4Bb5 | 8Ab5 4G5 4F5 | 16G5 | 16_ | 4Bb5 4Bb5 4C6 4Bb5 | 8Ab5 4G5 4F5 | 16Eb5 | 16_");
-    a.shape(sleep, {Harp, Box, PadA, PadB, PadC}, 100, 45);
+    // The box winds down: slower and slower, the harp and the bass fall away, it stops on the
+    // third, and a last pin plucks the tonic.
+    const Section down = a.section(6, "1");
+    a.release(down, {Hum, Shake, PadLo, PadHi});
+    a.tune(down, Box, box, "4Bb5 2Bb5 2G5 4Bb5 | 4C6 2Bb5 2Ab5 4G5 | 4Ab5 2Ab5 2F5 4Ab5 | 8Bb5 4r | 12G5 | 10_ 2Eb5", held);
+    a.tune(down, Harp, hp, bars({kI, kI, kIVped, "12r", "12r", "6r 6Eb3"}));
+    a.tune(down, Bass, bs, "12Eb2 | 12_ | 12Eb2 | 12r | 12r | 12r", held);
+    written::beat(a, down, Drums, drums, "k...........|k...........|g...........|............|............|............");
+    a.ritardando(down, 5, 66);
+    a.shape(down, {Harp, Bass}, 100, 40);
     return finish(a);
 }
 

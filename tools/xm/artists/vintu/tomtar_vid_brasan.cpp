@@ -1,23 +1,27 @@
 #include "tools/xm/artists/vintu/vintu.h"
+#include "tools/xm/compose/bars.h"
+#include "tools/xm/compose/written.h"
 #include "tools/xm/synth/synth.h"
 
 #include <string>
 
 namespace songs::vintu {
 
-// Gnomes by the fire: a cosy folk tune in A; guitar, recorder and brushes, close together in a
-// narrow picture, the recorders tuned a little sharp as wooden ones are when warm.
-// Form: the guitar alone; the verse on the recorder, two strains of eight bars; the dance (the
-// chorus), two strains on other chords; the verse again, its second strain written out anew with
-// an alto recorder under it; the dance note for note; a quiet story by the fire, told by the
-// alto in F sharp minor with borrowed D minor and G; the last dance, the alto and the guitar
-// along in its second strain; and the fire dying down with the guitar alone.
+// Gnomes by the fire: a cosy folk tune in A that goes round and round, as a dance tune played by
+// the fire does; guitar, recorder, an upright bass and brushes, the recorders tuned a little sharp
+// as wooden ones are when warm.
+// Form: two bars of the guitar's picking; the verse on the recorder, two strains of eight bars, the
+// first hushed, the band coming in for the second; the dance, two strains on other chords, stamped
+// out, the first played twice; the verse again, its second strain climbing, an alto recorder under
+// it; the dance with its turns; a story by the fire, told by the alto over F sharp minor, the
+// borrowed D minor and G, the bass on long notes; the last dance with the alto and the guitar
+// along; and round into the verse again.
 ComposedSong tomtar_vid_brasan() {
     Arrangement a({.tonic = 9, .mode = Mode::Major,
-                   .speed = 6, .bpm = 104, .tuning_cents = 12},
-                  12);
-    a.gain = 1.8;
-    enum { Kick, Rim, Shaker, Brushes, Bass, PadA, PadB, PadC, Guitar, Recorder, Second, Double };
+                   .speed = 5, .bpm = 100, .tuning_cents = 12},
+                  10);
+    a.gain = 2.2;
+    enum { Stamp, Brushes, Shaker, Bass, PadA, PadB, Guitar, Recorder, Second, Double };
     // 16-bit samples at 22 kHz. A soft kit by the fire: a felt kick, brushes swept with no stick
     // at all (wires that hiss and stop), a woody rim and a shaker; each sample tuned by ear on
     // its own, the recorders sharper than the rest.
@@ -45,115 +49,168 @@ ComposedSong tomtar_vid_brasan() {
     const int alto = a.add(library().lead({.name = "alto recorder", .brightness = 2.4, .tilt = 2.2, .odd = true, .breath = 0.5,
                                            .attack = 6, .vibrato = {0, 30, 2, 20}, .seed = 138}),
                            26, true, 8);
-    const std::vector<int> pads = {PadA, PadB, PadC};
-    narrow_stereo(a, 56, {Kick, Bass});
+    const std::vector<int> pads = {PadA, PadB};
+    narrow_stereo(a, 64, {Stamp, Bass});
+    a.place(Guitar, 84);
+    a.place(Recorder, 150);
+    a.place(Second, 104);
     library().habits(a, {"warm your hands"});
     a.swing(2, 2);
+    using written::Hit;
+    const std::vector<Hit> stamp = {{'k', kick}, {'K', kick, a.volume_of(kick) * 5 / 4}, {'r', rim},
+                                    {'g', rim, a.volume_of(rim) / 2}};
+    const std::vector<Hit> brush = {{'b', brushes}, {'B', brushes, a.volume_of(brushes) * 5 / 4},
+                                    {'s', brushes, a.volume_of(brushes) * 2 / 5}};
+    const std::vector<Hit> shake = {{'s', shaker}, {'S', shaker, a.volume_of(shaker) * 5 / 4}, {'q', shaker, a.volume_of(shaker) / 2}};
+    const TuneStyle held = {.tail_slide = 0};
 
-    // The verse, two strains of eight bars: the third twice, up to the fifth and back, answered
-    // down to the tonic; again, closing on the dominant; then through F sharp minor and B major
-    // up to E. The second strain climbs to the top A instead, and comes home.
-    const std::string hook = "2C#5 2C#5 2D5 2E5 2E5 2D5 4C#5 | 2D5 2D5 2C#5 2B4 2A4 2F#4 4A4 | 2C#5 2C#5 2D5 2E5 2E5 2F#5 4E5 | "
+    // The recorder's tunes. The verse: the third twice, up to the fifth and back, answered down to
+    // the tonic; again, closing on the dominant; then through F sharp minor and B up to E. Its
+    // second strain climbs to the top A instead, and comes home.
+    const std::string hook = "2C#5 2C#5 2D5 2E5 2E5 2D5 4C#5 | 2D5 1E5 1D5 2C#5 2B4 2A4 2F#4 4A4 | "
+                             "2C#5 1D5 1C#5 2D5 2E5 2E5 2F#5 4E5 | "
                              "4D5 2C#5 2B4 6B4 2r";
     const std::string verse_tune =
-        hook + " | 2C#5 2C#5 2D5 2C#5 2A4 2B4 4C#5 | 2D5 2D5 2E5 2F#5 2E5 2D5 4D5 | 2F#5 2F#5 2D#5 2E5 2F#5 2E5 4D#5 | 12E5* 4r";
+        hook + " | 2C#5 1D5 1C#5 2D5 2C#5 2A4 2B4 4C#5 | 2D5 2D5 2E5 1F#5 1G#5 2F#5 2E5 1D5 1C#5 2D5 | "
+               "2F#5 1G#5 1F#5 2D#5 2E5 2F#5 2E5 4D#5 | 12E5* 4r";
     const std::string verse_home_tune =
         hook + " | 2C#5 2D5 2E5 2F#5 4A5 4F#5 | 4F#5 2E5 2D5 4D5 4B4 | 4C#5 2B4 2A4 4B4 4G#4 | 12A4* 4r";
-    // The second verse's second strain, written out: it starts from the top A, runs on over its
-    // breath and climbs through E, sliding up to the top; the alto sings under it.
+    // The second verse: the hook with its cuts (a grace note flicked above), the strain from the
+    // top A, sliding up to it the second time; the alto under it.
+    const std::string hook_cut = "1D5 1C#5 2C#5 2D5 2E5 1F#5 1E5 2D5 4C#5 | 2D5 2D5 2C#5 2B4 2A4 2F#4 4A4 | "
+                                 "1D5 1C#5 2C#5 2D5 2E5 1F#5 1E5 2F#5 4E5 | 4D5 2C#5 2B4 6B4 2r";
+    const std::string verse_cut_tune =
+        hook_cut + " | 2C#5 2C#5 2D5 2C#5 2A4 2B4 4C#5 | 2D5 2D5 2E5 2F#5 2E5 2D5 4D5 | 2F#5 2F#5 2D#5 2E5 2F#5 2E5 4D#5 | 12E5* 4r";
     const std::string verse_turn_tune =
         "2A5 2A5 2G#5 2F#5 2E5 2D5 4C#5 | 2D5 2D5 2C#5 2B4 2A4 2F#4 4A4 | 2C#5 2C#5 2D5 2E5 2E5 2F#5 4E5 | 4D5 2C#5 2B4 4B4 2C#5 2D5 | "
         "2E5 2E5 2F#5 2G#5 4~A5 4F#5 | 4F#5 2E5 2D5 4D5 4B4 | 4C#5 2B4 2A4 4B4 4G#4 | 12A4* 4r";
     const std::string verse_turn_alto = "8C#5 8A4 | 8A4 8F#4 | 8E4 8A4 | 8G#4 8E4 | 8F#4 8A4 | 8A4 8F#4 | 8G#4 8E4 | 12E4* 4r";
-    // The dance: a turn round the top of the chord, then the fall through E to A; its second
-    // strain climbs through C sharp minor and B minor to the top B.
-    const std::string dance_hook = "2F#5 2F#5 2E5 2F#5 4A5 4F#5 | 2E5 2E5 2D5 2E5 4G#5 4E5";
-    const std::string dance_tune = dance_hook + " | 2C#5 2C#5 2D5 2E5 4F#5 4E5 | 2F#5 2F#5 2E5 2C#5 8A4* | " + dance_hook +
-                                   " | 2A5 2A5 2G#5 2F#5 4E5 4C#5 | 12A4* 4r";
-    const std::string dance_high_tune = dance_hook + " | 2G#5 2G#5 2F#5 2E5 4C#5 4E5 | 2F#5 2F#5 2E5 2C#5 8A4* | "
-                                                     "2D5 2D5 2C#5 2B4 4D5 4F#5 | 2E5 2E5 2F#5 2G#5 4A5 4B5 | 2A5 2A5 2G#5 2F#5 4E5 4C#5 | 12A4* 4r";
+    // The dance: a turn round the top of the chord, the fall through E to A; its second strain
+    // climbs through C sharp minor and B minor to the top B.
+    const std::string dance_hook = "2F#5 2F#5 2E5 2F#5 4A5 4F#5 | 2E5 2E5 2D5 2E5 3G#5 1F#5 4E5";
+    const std::string dance_tune = dance_hook + " | 2C#5 2C#5 2D5 2E5 3F#5 1G#5 4E5 | 2F#5 2F#5 2E5 2C#5 8A4* | " + dance_hook +
+                                   " | 2A5 1B5 1A5 2G#5 2F#5 3E5 1D5 4C#5 | 12A4* 4r";
+    const std::string dance_high_tune = dance_hook + " | 2G#5 1A5 1G#5 2F#5 2E5 4C#5 4E5 | 2F#5 2F#5 2E5 2C#5 8A4* | "
+                                                     "2D5 2D5 2C#5 2B4 3D5 1E5 4F#5 | 2E5 2E5 2F#5 2G#5 4A5 4B5 | 2A5 2A5 2G#5 2F#5 4E5 4C#5 | 12A4* 4r";
+    // The dance with its turns: the long notes broken into a roll.
+    const std::string dance_turned_hook = "2F#5 2F#5 2E5 2F#5 1A5 1B5 2A5 4F#5 | 2E5 2E5 2D5 2E5 1G#5 1A5 2G#5 4E5";
+    const std::string dance_turned_tune = dance_turned_hook + " | 2C#5 2C#5 2D5 2E5 1F#5 1G#5 2F#5 4E5 | 2F#5 2F#5 2E5 2C#5 8A4* | " +
+                                          dance_turned_hook + " | 2A5 2A5 2G#5 2F#5 1E5 1F#5 2E5 4C#5 | 12A4* 4r";
     const std::string dance_high_alto = "8A4 8A4 | 8G#4 8B4 | 8G#4 8E4 | 8F#4 8A4 | 8F#4 8D4 | 8E4 8G#4 | 8A4 8G#4 | 12A4* 4r";
-    const char* verse_chords = "1 4 1 5 6 4 2M7 5";
-    const char* verse_home_chords = "1 4 1 5 6 4 5 1";
-    const char* dance_chords = "4 5 1 6 4 5 1 1";
-    const char* dance_high_chords = "4 5 3 6 2 5 1 1";
 
-    auto verse_band = [&](const Section& s, bool busy) {
-        a.drums(s, Brushes, brushes, "....x.......x..s");
-        a.drums(s, Kick, kick, busy ? "x.....x...x.....x.....x...x...x." : "x.....x...x.....");
-        a.drums(s, Rim, rim, "....x.......x.......x.......x..g");
-        a.drums(s, Shaker, shaker, busy ? "h.hsh.hsh.hsh.hshghshghshghshghs" : "h...h.hsh...h.hsh...h.hsh.h.hghs");
-        a.bass(s, Bass, bs, busy ? "R.....F...R...A.R.....F...T...C." : "R.....F...R...A.", 2);
-        a.arpeggio(s, Guitar, gtr, 3, busy ? "0.2.1.2.3.2.1.2.0.2.1.2.4.3.2.1." : "0.2.1.2.3.2.1.2.");
+    // The guitar's picking, a figure a chord, the thumb on the bass strings.
+    const std::string gA = "2A3 2E4 2C#4 2E4 2A3 2E4 2C#4 2A4", gA2 = "2A3 2E4 2C#4 2E4 2E3 2E4 2C#4 2B3";
+    const std::string gD = "2D3 2F#4 2A3 2F#4 2D3 2F#4 2A3 2D4", gE = "2E3 2G#4 2B3 2G#4 2E3 2G#4 2B3 2E4";
+    const std::string gE7 = "2E3 2G#4 2B3 2D4 2E3 2G#4 2B3 2D4", gFm = "2F#3 2A4 2C#4 2A4 2F#3 2A4 2C#4 2F#4";
+    const std::string gB7 = "2B2 2A4 2D#4 2A4 2F#3 2A4 2D#4 2B3", gCm = "2C#3 2G#4 2E4 2G#4 2C#3 2G#4 2E4 2C#4";
+    const std::string gBm = "2B2 2F#4 2D4 2F#4 2B2 2F#4 2D4 2B3";
+    const std::string verse_guitar = written::bars({gA, gD, gA, gE, gFm, gD, gB7, gE7});
+    const std::string verse_home_guitar = written::bars({gA, gD, gA, gE, gFm, gD, gE7, gA2});
+    // In the dance the guitar chops: the bass note, then the chord's top on the off-beat.
+    const std::string cD = "2D3 2F#4 2A3 2A4 2D3 2F#4 2A3 2A4", cE = "2E3 2G#4 2B3 2B4 2E3 2G#4 2B3 2B4";
+    const std::string cA = "2A3 2C#5 2E3 2A4 2A3 2C#5 2E3 2A4", cFm = "2F#3 2A4 2C#4 2C#5 2F#3 2A4 2C#4 2C#5";
+    const std::string cCm = "2C#3 2G#4 2E4 2E5 2C#3 2G#4 2E4 2E5", cBm = "2B2 2F#4 2D4 2D5 2B2 2F#4 2D4 2D5";
+    const std::string cAend = "2A3 2C#5 2E3 2A4 2E3 2G#3 2B3 2D4";
+    const std::string dance_guitar = written::bars({cD, cE, cA, cFm, cD, cE, cA, cAend});
+    const std::string dance_high_guitar = written::bars({cD, cE, cCm, cFm, cBm, cE, cA, cAend});
+
+    // The upright, two to the bar, walking into the next chord at the ends of phrases; under the
+    // verse's D chords it keeps the A, then the F sharp, as pedals.
+    const std::string verse_bass = written::bars({"4A1 4E2 4A1 2B1 2C#2", "6A1 2A1 4A1 4A1", "4A1 4E2 4A1 4E2", "4E2 4B1 4E2 2D2 2C#2",
+                                                  "4F#1 2A1 2C#2 4F#1 2G#1 2A1", "6F#1 2F#1 4F#1 4A1", "4B1 4F#1 4B1 2C#2 2D#2",
+                                                  "4E2 4B1 2E1 2F#1 2G#1 2B1"});
+    const std::string verse_home_bass = written::bars({"4A1 4E2 4A1 2B1 2C#2", "6A1 2A1 4A1 4A1", "4A1 4E2 4A1 4E2", "4E2 4B1 4E2 2D2 2C#2",
+                                                       "4F#1 2A1 2C#2 4F#1 2G#1 2A1", "6F#1 2F#1 4F#1 2A1 2B1", "4E2 4B1 4E2 4B1",
+                                                       "4A1 4E2 4A1 2E2 2C#2"});
+    const std::string dance_bass = written::bars({"4D2 4A1 4D2 4A1", "4E2 4B1 4E2 4B1", "4A1 4E2 4A1 4E2", "4F#1 2A1 2C#2 4F#1 2G#1 2A1",
+                                                  "4D2 4A1 4D2 4A1", "4E2 4B1 4E2 4B1", "4A1 4E2 4A1 4E2", "4A1 4E2 4A1 2G#1 2E1"});
+    const std::string dance_high_bass = written::bars({"4D2 4A1 4D2 4A1", "4E2 4B1 4E2 4B1", "4C#2 4G#1 4C#2 4G#1", "4F#1 2A1 2C#2 4F#1 2G#1 2A1",
+                                                       "4B1 4F#1 4B1 4F#1", "4E2 4B1 4E2 2D2 2B1", "4A1 4E2 4A1 4E2",
+                                                       "4A1 4E2 4A1 2G#1 2E1"});
+    const std::string dance_pads = "16F#3/A3 | 16G#3/B3 | 16A3/C#4 | 16A3/C#4 | 16F#3/A3 | 16G#3/B3 | 30A3/C#4 2r";
+    const std::string dance_high_pads = "16F#3/A3 | 16G#3/B3 | 16G#3/C#4 | 16A3/C#4 | 16F#3/B3 | 16G#3/B3 | 30A3/C#4 2r";
+
+    // The drums: a kick and a rim on one channel, the brushes, the shaker.
+    const std::string kV = "k...r.k...k.r...", kVend = "k...r.k...k.r.rg", kVbusy = "k...r.k...k.r.k.";
+    const std::string bV = "....b.......b..s", bVend = "....b.......b.bb";
+    const std::string sV = "s.q.s.qss.q.s.qs", sVbusy = "sqsqSqsqsqsqSqsq";
+    const std::string verse_stamp = written::bars({kV, kV, kV, kVend, kV, kV, kV, kVend});
+    const std::string verse_stamp_busy = written::bars({kV, kVbusy, kV, kVend, kV, kVbusy, kV, "k...r.k.r.r.rrrr"});
+    const std::string verse_brush = written::bars({bV, bV, bV, bVend, bV, bV, bV, bVend});
+    const std::string kD = "k.r.k.r.k.r.k.rg", kDend = "k.r.k.r.k.r.K.rr";
+    const std::string dance_stamp = written::bars({kD, kD, kD, kDend, kD, kD, kD, "k.r.k.r.k.k.K.KK"});
+    const std::string dance_brush = written::times(7, "....B.......B...") + " | ....B.......B.BB";
+
+    // How a verse is played: hushed (the guitar, the bass and soft brushes), with the band, or busy.
+    enum Drive { Hushed, Band, Busy };
+    auto verse_in = [&](const std::string& tune, const std::string& guitar, const std::string& bass, Drive drive) {
+        Section s = a.section(8, "1");
+        a.tune(s, Guitar, gtr, guitar);
+        a.tune(s, Bass, bs, bass, held);
+        if (drive == Hushed) {
+            written::beat(a, s, Brushes, brush, written::times(7, "....s.......s...") + " | ....s.......s.bb");
+        } else {
+            written::beat(a, s, Stamp, stamp, drive == Busy ? verse_stamp_busy : verse_stamp);
+            written::beat(a, s, Brushes, brush, verse_brush);
+            written::beat(a, s, Shaker, shake, written::times(8, drive == Busy ? sVbusy : sV));
+        }
+        a.tune(s, Recorder, rec, tune);
+        return s;
     };
-    auto dance_band = [&](const Section& s) {
-        a.drums(s, Brushes, brushes, "....x.......x..s");
-        a.drums(s, Kick, kick, "x...x...x...x...");
-        a.drums(s, Rim, rim, "....x..g....x..g....x..g....x.xg");
-        a.drums(s, Shaker, shaker, "xgxsxgxsxgxsxgxs");
-        a.bass(s, Bass, bs, "R...F...R...F.A.", 2);
-        a.pads(s, pads, pd, 4, ".");
-        a.arpeggio(s, Guitar, gtr, 3, "0.1.2.3.4.3.2.1.");
+    // The second time round the stamping doubles up on the last beat of each bar.
+    const std::string kD2 = "k.r.k.r.k.r.k.kr";
+    const std::string dance_stamp_doubled = written::bars({kD2, kD2, kD2, kDend, kD2, kD2, kD2, "k.r.k.r.k.k.K.KK"});
+    auto dance_in = [&](const std::string& tune, bool high, bool doubled) {
+        Section s = a.section(8, "1");
+        a.tune(s, Guitar, gtr, high ? dance_high_guitar : dance_guitar);
+        a.tune(s, Bass, bs, high ? dance_high_bass : dance_bass, held);
+        written::chords(a, s, pads, pd, high ? dance_high_pads : dance_pads, held);
+        written::beat(a, s, Stamp, stamp, doubled ? dance_stamp_doubled : dance_stamp);
+        written::beat(a, s, Brushes, brush, dance_brush);
+        written::beat(a, s, Shaker, shake, written::times(8, "SqsqSqsqSqsqSqsq"));
+        a.tune(s, Recorder, rec, tune);
+        return s;
     };
 
-    // The guitar alone, picking the verse's chords.
-    Section intro = a.section(4, "1 4 1 5");
-    a.arpeggio(intro, Guitar, gtr, 3, "0.2.1.2.3.2.1.2.");
+    // Two bars of the guitar alone, the brushes leading in.
+    const Section intro = a.section(2, "1");
+    a.tune(intro, Guitar, gtr, written::bars({gA, gE7}));
+    written::beat(a, intro, Brushes, brush, "................ | ........s.s.b.bb");
 
-    Section verse = a.section(8, verse_chords);
+    const Section verse = verse_in(verse_tune, verse_guitar, verse_bass, Hushed);
     a.restart_at(verse);
-    a.release(verse, {Second, PadA, PadB, PadC, Double});
-    verse_band(verse, false);
-    a.tune(verse, Recorder, rec, verse_tune);
-    Section verse_home = a.section(8, verse_home_chords);
-    verse_band(verse_home, false);
-    a.tune(verse_home, Recorder, rec, verse_home_tune);
-
-    // The dance, the chorus: on chords of its own, written once and played note for note.
-    Section dance = a.section(8, dance_chords);
-    a.release(dance, {Second, Double});
-    dance_band(dance);
-    a.tune(dance, Recorder, rec, dance_tune);
-    Section dance_high = a.section(8, dance_high_chords);
-    dance_band(dance_high);
-    a.tune(dance_high, Recorder, rec, dance_high_tune);
-
-    a.again(verse);
-    Section verse_turn = a.section(8, verse_home_chords);
-    a.release(verse_turn, {PadA, PadB, PadC});
-    verse_band(verse_turn, true);
-    a.tune(verse_turn, Recorder, rec, verse_turn_tune);
-    a.tune(verse_turn, Second, alto, verse_turn_alto);
-
+    verse_in(verse_home_tune, verse_home_guitar, verse_home_bass, Band);
+    // The first time round the dance plays its first strain twice, as dance tunes do.
+    const Section dance = dance_in(dance_tune, false, false);
     a.again(dance);
-    a.again(dance_high);
+    dance_in(dance_high_tune, true, false);
 
-    // The story: the drums rest but for the brushes; the alto recorder tells it, low and slow,
-    // over F sharp minor, the borrowed D minor and G, and a suspended E.
-    Section story = a.section(8, "6 2 4m 1 b7 4 5s 5");
-    a.release(story, {Recorder, Second, Bass, Double});
-    a.drums(story, Brushes, brushes, "....x.......x..s");
-    a.arpeggio(story, Guitar, gtr, 3, "0...2...1...2...");
-    a.pads(story, pads, pd, 4, "x...............");
-    a.tune(story, Second, alto, "8C#5 4B4 4A4 | 8D5 4C#5 4B4 | 8F5 4E5 4D5 | 12C#5* 4r | 8D5 4B4 4G4 | 8A4 4B4 4D5 | 8A4 4B4 4D5 | 12E5* 4r");
-    a.fill(story, Rim, rim, "........g.g.x.xx");
+    verse_in(verse_cut_tune, verse_guitar, verse_bass, Busy);
+    const Section turn = verse_in(verse_turn_tune, verse_home_guitar, verse_home_bass, Busy);
+    a.tune(turn, Second, alto, verse_turn_alto);
+    dance_in(dance_turned_tune, false, true);
+    dance_in(dance_high_tune, true, true);
 
-    // The last dance: its first strain as before, its second with the alto under it and the
-    // guitar along an octave below on the other side.
-    a.again(dance);
-    Section last_dance = a.section(8, dance_high_chords);
-    a.release(last_dance, {Second});
-    dance_band(last_dance);
-    a.tune(last_dance, Recorder, rec, dance_high_tune);
-    a.tune(last_dance, Second, alto, dance_high_alto);
-    a.doubled(last_dance, Recorder, Double, gtr, -12, 80, 0xA8);
+    // The story: the stamping rests, the brushes keep time; the alto tells it, low and slow, the
+    // bass on long notes, the guitar picking slowly.
+    const Section story = a.section(8, "1");
+    a.release(story, {Recorder, Second});
+    a.tune(story, Second, alto, "8C#5 4B4 4A4 | 8D5 4C#5 4B4 | 8F5 4E5 4D5 | 12C#5* 4r | 8D5 4B4 4G4 | 8A4 4B4 4D5 | "
+                                "8A4 4B4 4D5 | 12E5* 4r");
+    a.tune(story, Guitar, gtr, written::bars({"4F#3 4C#4 4A4 4C#4", "4F#3 4C#4 4B4 4C#4", "4D3 4A3 4F4 4A3", "4A3 4E4 4C#5 4E4",
+                                              "4G3 4D4 4B4 4D4", "4G3 4D4 4A4 4D4", "4E3 4B3 4A4 4B3", "4E3 4B3 4G#4 4D4"}));
+    a.tune(story, Bass, bs, "16F#1 | 16_ | 16D2 | 12A1 4C#2 | 16G1 | 16_ | 16E1 | 8E1 8E2", held);
+    written::chords(a, story, pads, pd, "32A3/C#4 | 16F3/A3 | 16E3/A3 | 32G3/B3 | 16A3/B3 | 16G#3/B3", held);
+    written::beat(a, story, Brushes, brush, written::times(7, "....s.......s...") + " | ....s...s.s.b.bb");
+    written::beat(a, story, Stamp, stamp, written::times(7, "................") + " | ........g.g.r.rr");
 
-    // The fire dies down: the guitar alone with the brushes, quieter bar by bar.
-    Section embers = a.section(6, "1 4 1 5 4 1");
-    a.release(embers, {Recorder, Second, Bass, PadA, PadB, PadC, Double});
-    a.drums(embers, Brushes, brushes, "....x.......x...");
-    a.arpeggio(embers, Guitar, gtr, 3, "0.2.1.2.3.2.1.2.");
-    a.shape(embers, {Guitar, Brushes}, 100, 45);
+    // The last dance: the alto under both its strains, the guitar along an octave below in the
+    // second.
+    const Section last_first = dance_in(dance_tune, false, false);
+    a.tune(last_first, Second, alto, "8A4 8A4 | 8B4 8G#4 | 8A4 8E4 | 8F#4 8C#4 | 8A4 8F#4 | 8G#4 8B4 | 8A4 8E4 | 12E4* 4r");
+    const Section last = dance_in(dance_high_tune, true, false);
+    a.tune(last, Second, alto, dance_high_alto);
+    a.doubled(last, Recorder, Double, gtr, -12, 80, 0xA8);
     return finish(a);
 }
 

@@ -1,18 +1,26 @@
 #include "tools/xm/artists/vintu/vintu.h"
+#include "tools/xm/compose/bars.h"
+#include "tools/xm/compose/written.h"
 #include "tools/xm/synth/synth.h"
+
+#include <string>
 
 namespace songs::vintu {
 
-// The white stone: slow, bright lydian; a breathy flute and bells over a soft pad.
-// Form: the flute alone sings the chorus's opening; verse, its answer with the harp, chorus, a
-// bridge that drifts to E flat, the chorus, a third verse, the chorus twice, and the verse's
-// first line once more over a held F chord.
+// The white stone: slow, bright lydian; a breathy flute over a harp that rocks between F and G on a
+// held F, a glass pad and bells, spread wide.
+// Form: the harp's rocking alone for two bars; a sixteen-bar verse with bells and no shaker (the
+// lydian vamp on its pedal, then down through A minor, D minor and the borrowed B flat); the
+// chorus; the verse again with the harp under it and an echo; the chorus; a bridge that drifts to E
+// flat and finds its way back by G; the chorus twice, the harp running in sixteenths under the
+// first, the bells answering the second; and the rocking again, the flute's first line over it,
+// fading away.
 ComposedSong vita_stenen() {
     Arrangement a({.tonic = 5, .mode = Mode::Lydian,
-                   .speed = 6, .bpm = 92, .tuning_cents = 9},
-                  12);
-    a.gain = 2.3;
-    enum { Kick, Rim, Shaker, Bass, PadA, PadB, PadC, Bell, Flute, Harp, Tom, Echo };
+                   .speed = 7, .bpm = 108, .tuning_cents = 9},
+                  10);
+    a.gain = 1.5;
+    enum { Beat, Shake, Toms, Bass, PadA, PadB, PadC, Flute, Harp, Echo };
     // 16-bit samples at 22 kHz. A soft kit: a round, low kick (a felt beater, no click), a woody
     // rim, a long shaker, a tuned tom and a wide, dark struck cymbal that opens the chorus; each
     // sample tuned by ear on its own.
@@ -42,89 +50,144 @@ ComposedSong vita_stenen() {
     const int tom = a.add(library().drum("low tom", synth::Drum::LowTom, kit, 28), 30, false);
     const int cymbal = a.add(library().drum("cymbal", synth::Drum::Crash, kit, 29), 40, false);
     const std::vector<int> pads = {PadA, PadB, PadC};
-    // A narrow picture: everything close to the middle, the kick and the bass in it.
-    narrow_stereo(a, 36, {Kick, Bass});
+    // Wide: the pad's voices across the field, the harp and the toms left, the shaker and the
+    // echo right, the kick, the bass and the flute in the middle.
+    const std::pair<int, int> places[] = {{Beat, 128}, {Shake, 184}, {Toms, 84}, {Bass, 128}, {PadA, 36},
+                                          {PadB, 132}, {PadC, 220}, {Flute, 116}, {Harp, 60}, {Echo, 206}};
+    for (const auto& [channel, pan] : places) a.place(channel, pan);
     a.swing(1, 2);
     library().habits(a, {"a stone by the lake"});
+    using written::Hit;
+    const std::vector<Hit> beat = {{'k', kick}, {'r', rim}, {'g', rim, a.volume_of(rim) / 2}};
+    const std::vector<Hit> shake = {{'s', shaker}, {'S', shaker, a.volume_of(shaker) * 5 / 4}, {'q', shaker, a.volume_of(shaker) / 2}};
+    const std::vector<Hit> toms = {{'t', tom}, {'T', tom, a.volume_of(tom) * 5 / 4}, {'c', cymbal}};
+    const TuneStyle held = {.tail_slide = 0};
 
-    // The verse: the third falling to the root, the same a step higher on the raised fourth.
-    const char* const kVerse =
-        "4A4 2A4 2G4 8F4 | 4B4 2B4 2A4 8G4 | 4C5 2C5 2B4 4A4 4C5 | 12E5 4r | "
-        "4A4 2A4 2G4 8F4 | 4B4 2B4 2A4 8G4 | 4F5 2E5 2D5 4C5 4A4 | 12C5 4r";
-    const char* const kVerseAnswer =
-        "4A4 2A4 2G4 8F4 | 4B4 2B4 2A4 8G4 | 4C5 2C5 2B4 4A4 4C5 | 12E5 4r | "
-        "4A4 2A4 2G4 8F4 | 4B4 2B4 2A4 8G4 | 4A4 2B4 2C5 4D5 4B4 | 16C5";
-    const char* const kVerseThird =
-        "4A4 2A4 2G4 8F4 | 4B4 2B4 2A4 8G4 | 4C5 2C5 2B4 4A4 4C5 | 12E5 4r | "
-        "4A4 2A4 2G4 8F4 | 4B4 2B4 2A4 8G4 | 4F5 2E5 2D5 4C5 4A4 | 16C5*";
-    // The chorus: a note sung three times and stepping down, a step lower the next bar.
-    const char* const kChorus =
-        "2F5 2F5 4F5 4E5 4D5 | 2E5 2E5 4E5 4C5 4A4 | 4B4 2C5 2D5 4E5 4D5 | 12C5 4r | "
-        "2F5 2F5 4F5 4E5 4D5 | 2E5 2E5 4E5 4C5 4A4 | 4D5 2E5 2D5 4B4 4D5 | 12D5* 4r";
-    // The bridge leaves the key: E flat, F, D flat and back by G.
-    const char* const kBridge =
-        "8G5 4F5 4Eb5 | 12Bb4 4r | 8A4 4C5 4F5 | 12E5 4r | 8G5 4F5 4Eb5 | 12Bb4 4r | 8B4 4D5 4E5 | 12C5* 4r";
+    // The harp's rocking: F, and G over the F the bass holds.
+    const std::string hF = "2F3 2C4 2A4 2E5 2C5 2A4 2G4 2C4", hG = "2F3 2D4 2B4 2D5 2B4 2G4 2D4 2B3";
+    const std::string hAm = "2A3 2E4 2A4 2C5 2B4 2A4 2E4 2C4", hDm = "2D3 2A3 2D4 2F4 2E4 2D4 2A3 2F3";
+    const std::string hBb = "2Bb2 2F3 2Bb3 2D4 2C4 2Bb3 2F3 2D3", hC = "2C3 2G3 2C4 2E4 2D4 2C4 2G3 2E3";
+    const std::string hGG = "2G3 2D4 2G4 2B4 2A4 2G4 2D4 2B3";
+    const std::string harp_verse = written::bars({hF, hF, hG, hG, hF, hF, hG, hG, hAm, hAm, hDm, hDm, hBb, hBb, hC, hC});
+    // The bass: the F held under the vamp, then down by the chords.
+    const std::string bF = "6F1 2C2 4F2 2C2 2F1", bFup = "6F1 2C2 4F2 2G2 2A2", bGF = "6F1 2D2 4G2 2D2 2F1",
+                      bGFup = "6F1 2D2 4G2 2A2 2B2", bAm = "6A1 2E2 4A2 2E2 2A1", bAm2 = "6A1 2E2 4A2 2G2 2E2",
+                      bDm = "6D2 2A1 4D2 2A1 2D2", bDm2 = "6D2 2A1 4D2 2C2 2A1", bBb = "6Bb1 2F2 4Bb1 2F2 2Bb1",
+                      bC = "6C2 2G1 4C2 2D2 2E2", bG = "6G1 2D2 4G1 2D2 2G1", bG2 = "6G1 2D2 4G1 2A1 2B1";
+    const std::string verse_bass = written::bars({bF, bFup, bGF, bGFup, bF, bFup, bGF, bGFup, bAm, bAm2, bDm, bDm2, bBb, bBb, bC, bC});
+    // The glass pad: the vamp's two chords a bar or two each, voiced close.
+    const std::string verse_pads = "32A3/C4/E4 | 32B3/D4/G4 | 32A3/C4/E4 | 32B3/D4/G4 | 32A3/C4/E4 | 32A3/D4/F4 | 32Bb3/D4/F4 | 32G3/C4/E4";
 
-    // The flute alone.
-    const Section intro = a.section(4, "1 1 2 2");
-    a.tune(intro, Flute, fl, "2F5 2F5 4F5 4E5 4D5 | 2E5 2E5 4E5 4C5 4A4 | 4B4 2C5 2D5 4E5 4D5 | 12C5 4r");
+    // The verse: the third rung twice and down to the root; the vamp's B natural; the first line
+    // again; then down the chords and up to the top C.
+    const std::string verse = written::bars({"4A4 2A4 1G4 1A4 6F4 2C4", "3F4 1G4 2A4 2C5 8A4*", "4B4 2B4 1A4 1B4 6G4 2D4",
+                                             "3G4 1A4 2B4 2D5 8B4*", "4A4 2A4 1G4 1A4 6F4 2C4", "3F4 1G4 2A4 2C5 8A4*",
+                                             "4D5 2D5 1C5 1D5 4B4 2A4 2B4", "10G4* 2r 1A4 1B4 1C5 1D5",
+                                             "4E5 2E5 1D5 1C5 6A4 2B4", "3C5 1B4 2A4 2G4 8E4*", "4F5 2F5 1E5 1D5 6A4 2B4",
+                                             "3D5 1C5 2A4 2G4 8F4*", "4D5 2D5 1C5 1Bb4 4F4 2G4 2A4", "3Bb4 1C5 2D5 2F5 8D5*",
+                                             "4E5 2E5 1D5 1C5 4G4 2A4 2B4", "12C5* 4r"});
+    // Its second time, slid and turned, the answer reaching the top E.
+    const std::string verse2 = written::bars({"4A4 2A4 1G4 1A4 6F4 2C4", "3F4 1G4 2A4 2C5 8~A4*", "4B4 2B4 1A4 1B4 6G4 2D4",
+                                              "3G4 1A4 2B4 2D5 8~B4*", "4A4 2A4 1G4 1A4 6F4 2C4", "3F4 1G4 2A4 2C5 8A4*",
+                                              "4D5 2D5 1C5 1D5 4B4 2C5 2D5", "10E5* 2r 1D5 1C5 1B4 1C5",
+                                              "4E5 2E5 1D5 1C5 6A4 2B4", "3C5 1B4 2A4 2G4 8~E4*", "4F5 2F5 1E5 1D5 6A4 2B4",
+                                              "3D5 1C5 2A4 2G4 8~F4*", "4D5 2D5 1C5 1Bb4 4F4 2G4 2A4", "3Bb4 1C5 2D5 2F5 8D5*",
+                                              "4E5 2E5 1F5 1E5 4D5 2C5 2B4", "12C5* 4r"});
+    // The chorus: a note sung three times and down, a step lower the next bar.
+    const std::string chorus = written::bars({"2F5 2F5 3F5 1G5 2E5 2D5 4A4", "2E5 2E5 3E5 1F5 2C5 2B4 4A4", "4B4 2C5 2D5 3E5 1D5 2C5 2D5",
+                                              "12C5* 2r 1D5 1E5", "2F5 2F5 3F5 1G5 2E5 2D5 4A4", "2E5 2E5 3E5 1F5 2C5 2B4 4A4",
+                                              "4D5 2E5 2D5 3B4 1C5 4D5", "12D5* 4r"});
+    const std::string chorus_bass = written::bars({"4D2 2D2 2A1 4D2 2C2 2A1", "4A1 2A1 2E2 4A1 2G1 2E1", "4G1 2G1 2D2 4G1 2A1 2B1",
+                                                   "4C2 2C2 2G1 4C2 2D2 2E2", "4D2 2D2 2A1 4D2 2C2 2A1", "4A1 2A1 2E2 4A1 2G1 2E1",
+                                                   "4G1 2G1 2D2 4G1 2A1 2B1", "4G1 2G1 2D2 4G1 2E1 2F1"});
+    const std::string chorus_pads = "16A3/D4/F4 | 16A3/C4/E4 | 16B3/D4/G4 | 16C4/E4/G4 | 16A3/D4/F4 | 16A3/C4/E4 | 32B3/D4/G4";
+    const std::string chorus_harp = written::bars({hDm, hAm, hGG, hC, hDm, hAm, hGG, "2G3 2D4 2G4 2B4 2D5 2B4 2G4 2D4"});
+    // The bells answering the chorus's second time.
+    const std::string chorus_bells = "8r 4A5 4D6 | 8r 4C6 4E6 | 8r 4D6 4B5 | 8E6 8C6 | 8r 4A5 4D6 | 8r 4C6 4E6 | 8r 4D6 4G6 | 16B5";
 
-    auto verse = [&](const char* tune, bool harp, bool busy) {
-        Section s = a.section(8, "1 2 6 3 1 2 6 5");
-        a.release(s, {Flute, Harp, Echo});
-        a.pads(s, pads, pd, 4, ".");
-        a.bass(s, Bass, bs, busy ? "R.......R.A.F..." : "R.......R...F...", 2);
-        a.drums(s, Kick, kick, busy ? "x.........x.....x.........x..x.." : "x.........x.....");
-        a.drums(s, Rim, rim, busy ? "....x.......x..g....x..g....x.gg" : "....x.......x..g....x.......x...");
-        a.drums(s, Shaker, shaker, busy ? "xgxgxgxgxgxgxgxg" : "hghghghghghghghg");
-        if (harp) a.arpeggio(s, Harp, hp, 3, "0...1...2...1...0.1.2...4...2...");
-        else a.arpeggio(s, Bell, bl, 5, "0.......2...1...");
+    // Drums: the kick and the rim on one channel, the shaker on its own, toms and the cymbal.
+    const std::string kA = "k.........k.r..g", kB = "k...r.....k.r...", kEnd = "k...r.....k.r.gg";
+    const std::string verse_beat = written::bars({kA, kA, kA, kEnd, kB, kA, kB, kEnd, kA, kB, kA, kEnd, kB, kA, kB, "k...r...r.r.rgrr"});
+    const std::string sA = "sqsqSqsqsqsqSqsq", sB = "s.sqS.sqs.sqS.sq";
+    const std::string chorus_beat = written::bars({"k...r.....k..kr.", "k...r.....k..kr.", "k...r.....k..kr.", "k...r.....k.r.gg",
+                                                   "k...r.....k..kr.", "k...r.....k..kr.", "k...r.....k..kr.", "k...r...r.r.rrrr"});
+
+    // The harp's rocking alone.
+    const Section intro = a.section(2, "1");
+    a.tune(intro, Harp, hp, written::bars({hF, hG}));
+    written::beat(a, intro, Shake, shake, written::times(1, sB) + " | s.sqS.sqs.s.SSSS");
+
+    auto verse_in = [&](const std::string& tune, bool harp) {
+        Section s = a.section(16, "1");
+        a.tune(s, Bass, bs, verse_bass, held);
+        written::chords(a, s, pads, pd, verse_pads, held);
+        written::beat(a, s, Beat, beat, verse_beat);
+        if (harp) written::beat(a, s, Shake, shake, written::times(16, sB));
+        if (harp) {
+            a.tune(s, Harp, hp, harp_verse);
+        } else {
+            a.tune(s, Harp, bl, "8E5 8C6 | 16A5 | 8D5 8B5 | 16G5 | 8E5 8C6 | 16A5 | 8D5 8B5 | 8G5 8D6 | "
+                                "16C6 | 16E5 | 16F5 | 16A5 | 16D6 | 16F5 | 16G5 | 8E5 8C6");
+        }
         a.tune(s, Flute, fl, tune);
+        if (harp) a.echo(s, Flute, Echo, 3, 35, 206);
+        return s;
+    };
+    // Its third time the harp runs in sixteenths.
+    const std::string chorus_harp_running = written::bars(
+        {"1D3 1A3 1D4 1F4 1A4 1F4 1D4 1A3 1D3 1A3 1D4 1F4 1E4 1D4 1A3 1F3", "1A2 1E3 1A3 1C4 1E4 1C4 1A3 1E3 1A2 1E3 1A3 1C4 1B3 1A3 1E3 1C3",
+         "1G2 1D3 1G3 1B3 1D4 1B3 1G3 1D3 1G2 1D3 1G3 1B3 1A3 1G3 1D3 1B2", "1C3 1G3 1C4 1E4 1G4 1E4 1C4 1G3 1C3 1G3 1C4 1E4 1D4 1C4 1G3 1E3",
+         "1D3 1A3 1D4 1F4 1A4 1F4 1D4 1A3 1D3 1A3 1D4 1F4 1E4 1D4 1A3 1F3", "1A2 1E3 1A3 1C4 1E4 1C4 1A3 1E3 1A2 1E3 1A3 1C4 1B3 1A3 1E3 1C3",
+         "1G2 1D3 1G3 1B3 1D4 1B3 1G3 1D3 1G2 1D3 1G3 1B3 1A3 1G3 1D3 1B2", "1G2 1D3 1G3 1B3 1D4 1G4 1B4 1D5 1B4 1G4 1D4 1B3 1G3 1D3 1B2 1D3"});
+    enum Answer { Picked, Running, Bells };
+    auto chorus_in = [&](Answer answer, const char* toms_last) {
+        const bool bells = answer == Bells;
+        Section s = a.section(8, "1");
+        a.tune(s, Bass, bs, chorus_bass, held);
+        written::chords(a, s, pads, pd, chorus_pads, held);
+        written::beat(a, s, Beat, beat, chorus_beat);
+        written::beat(a, s, Shake, shake, written::times(8, sA));
+        written::beat(a, s, Toms, toms, "c...............", 0);
+        written::beat(a, s, Toms, toms, toms_last, 7);
+        a.tune(s, Harp, bells ? bl : hp, bells ? chorus_bells : answer == Running ? chorus_harp_running : chorus_harp);
+        a.tune(s, Flute, fl, chorus);
+        if (bells) a.echo(s, Flute, Echo, 3, 35, 206);
         return s;
     };
 
-    const Section verse1 = verse(kVerse, false, false);
-    a.restart_at(verse1);
-    verse(kVerseAnswer, true, true);
+    const Section first = verse_in(verse, false);
+    chorus_in(Picked, "........t..t.ttt");
+    verse_in(verse2, true);
+    chorus_in(Picked, "........t.t.tTTT");
 
-    const Section chorus = a.section(8, "6 3 2 5 6 3 2 2");
-    a.release(chorus, {Bell});
-    a.pads(chorus, pads, pd, 4, ".");
-    a.bass(chorus, Bass, bs, "R.....R...R.F.A.", 2);
-    a.drums(chorus, Kick, kick, "x.........x..x..");
-    a.drums(chorus, Rim, rim, "....x.......x...");
-    a.drums(chorus, Shaker, shaker, "xgxgxgxgxgxgxgxg");
-    a.arpeggio(chorus, Harp, hp, 3, "0.1.2.3.4.3.2.1.4.3.2.1.0.1.2.3.");
-    a.tune(chorus, Flute, fl, kChorus);
-    a.fill(chorus, Tom, tom, "........x..x.xxx");
-    a.hit(a.row_of(chorus), Tom, cymbal);
+    // The bridge: E flat and F, twice; back by G and a suspended C. The shaker rests; the toms
+    // and the bells keep time.
+    const Section bridge = a.section(8, "1");
+    a.release(bridge, {Echo});
+    a.tune(bridge, Bass, bs, "16Eb2 | 12Eb2 4Bb1 | 16F2 | 12F2 4C2 | 16Eb2 | 12Eb2 4Bb1 | 16G1 | 8C2 8G1", held);
+    written::chords(a, bridge, pads, pd, "32G3/Bb3/Eb4 | 32A3/C4/F4 | 32G3/Bb3/Eb4 | 16G3/B3/D4 | 16F3/G3/C4", held);
+    a.tune(bridge, Harp, bl, "8r 4Bb5 4G5 | 16Eb6 | 8r 4C6 4A5 | 16F5 | 8r 4Bb5 4G5 | 16Eb6 | 8r 4D6 4B5 | 16C6");
+    written::beat(a, bridge, Toms, toms, written::bars({"t.......t.....t.", "t.......t.......", "t.......t.....t.", "t.......t...t.t.",
+                                                        "t.......t.....t.", "t.......t.......", "t.......t.....t.", "t...t...t.t.tTTT"}));
+    written::beat(a, bridge, Beat, beat, written::times(7, "k...............") + " | k.......g.g.r.rk");
+    a.tune(bridge, Flute, fl, "8G5 4F5 4~Eb5 | 12Bb4* 2r 1C5 1D5 | 8A4 4C5 4F5 | 12E5* 4r | 8G5 4F5 4~Eb5 | "
+                              "12Bb4* 2r 1C5 1D5 | 8B4 4D5 4E5 | 12C5* 4r");
 
-    // The bridge: no shaker, the bells and the tom, the bass on long notes.
-    const Section bridge = a.section(8, "b7 b7 1 1 b7 b7 2 5s");
-    a.release(bridge, {Harp, Echo});
-    a.pads(bridge, pads, pd, 4, "x.......x.......");
-    a.bass(bridge, Bass, bs, "R...............", 2);
-    a.arpeggio(bridge, Bell, bl, 5, "0..1..2.........");
-    a.echo(bridge, Bell, Echo, 6, 45, 200);
-    a.drums(bridge, Tom, tom, "x.......x.....g.");
-    a.tune(bridge, Flute, fl, kBridge);
-    a.fill(bridge, Rim, rim, "........g.g.h.hx");
+    chorus_in(Running, "........t..t.ttt");
+    chorus_in(Bells, "........t.t.tTTT");
 
-    a.again(chorus);
-    verse(kVerseThird, true, false);
-    a.again(chorus);
-    a.again(chorus);
-
-    // The first line once more, and the F chord held with the bell ringing over it.
-    const Section ending = a.section(4, "1 2 1 1");
-    a.release(ending, {Harp, Echo, Bell});
-    a.pads(ending, pads, pd, 4, ".");
-    a.bass(ending, Bass, bs, "R.......R.......R...............................................", 2);
-    a.drums(ending, Kick, kick, "x.........x.....x.........x.....x...............................");
-    a.drums(ending, Shaker, shaker, "hghghghghghghghghghghghghghghghgh...............................");
-    a.arpeggio(ending, Bell, bl, 5, "................................0...1...2...4...................");
-    a.tune(ending, Flute, fl, "4A4 2A4 2G4 8F4 | 4B4 2B4 2A4 8G4 | 16A4* | 16_");
-    a.shape(ending, {PadA, PadB, PadC}, 100, 80);
+    // The rocking again, the flute's first line over it, and away.
+    const Section fade = a.section(8, "1");
+    a.release(fade, {Echo});
+    a.tune(fade, Harp, hp, written::bars({hF, hF, hG, hG, hF, hF, hG, hF}));
+    a.tune(fade, Bass, bs, written::bars({bF, bFup, bGF, bGFup, bF, bFup, bGF, "16F1"}), held);
+    written::chords(a, fade, pads, pd, "32A3/C4/E4 | 32B3/D4/G4 | 32A3/C4/E4 | 16B3/D4/G4 | 16A3/C4/E4", held);
+    written::beat(a, fade, Shake, shake, written::times(8, "s...s...s...s.q."));
+    written::beat(a, fade, Beat, beat, written::times(8, "k.........k....."));
+    a.tune(fade, Flute, fl, "4A4 2A4 1G4 1A4 6F4 2C4 | 3F4 1G4 2A4 2C5 8A4* | 4B4 2B4 1A4 1B4 6G4 2D4 | 16G4* | "
+                            "16r | 16r | 16r | 16r");
+    a.shape(fade, {Beat, Shake, Bass, PadA, PadB, PadC, Flute, Harp}, 100, 20);
+    a.restart_at(first);
     return finish(a);
 }
 
