@@ -52,7 +52,8 @@ ComposedSong fjord() {
     a.place(PadA, 24);
     a.place(PadB, 232);
     a.place(PadC, 150);
-    a.place(Flute, 84);
+    a.place(Flute, 64);
+    a.place(Bass, 148);
     a.place(Hat, 200);
     a.place(Snare, 104);
     a.wander(Bells, 170, 240, 10);
@@ -95,16 +96,19 @@ ComposedSong fjord() {
 
     // The oars: four bars over B flat, the band's groove looped, the flute's hook with its blue
     // D flat, the bass leaning on A flat and climbing in semitones.
+    auto oars_of = [&](const Section& oars, const std::string& hook_end) {
+        a.release(oars, {Flute, Echo, Second});
+        written::beat(a, oars, Kick, kicks, "k.....k...k.....|k.....k...k...q.|k.....k...k.....|k.....k...k.k.k.|");
+        written::beat(a, oars, Snare, snares, "........s.......|........s.....g.|........s.......|........s..g.grr|");
+        written::beat(a, oars, Hat, hats, times("x.h.x.h.x.h.x.h.|", 4));
+        a.tune(oars, Bass, bs, "6Bb1 2Bb1 4F1 2Ab1 2A1 | 6Bb1 2Bb1 4D2 4C2 | 6Eb2 2Eb2 4Bb1 2E1 2F1 | 6Bb1 2Bb1 4F1 4A1");
+        written::chords(a, oars, pads, pd, "32D4/F4/Bb4 | 16Eb4/G4/Bb4 | 16D4/F4/Bb4", held);
+        a.tune(oars, Flute, fl, "3F5 1Eb5 2D5 2~F5 4Db5 4Bb4 | 8C5* 4Bb4 4r | 3F5 1Eb5 2D5 2~G5 4Eb5 4Bb4 | " + hook_end);
+        a.echo(oars, Flute, Echo, 3, 35, 0xD8);
+        a.tune(oars, Bells, bl, "3D5 3F5 3Bb5 3F5 4D5 | 16r | 3Eb5 3G5 3Bb5 3G5 4Eb5 | 16r");
+    };
     Section oars = a.section(4, "1 1 4 1");
-    a.release(oars, {Flute, Echo, Second});
-    written::beat(a, oars, Kick, kicks, "k.....k...k.....|k.....k...k...q.|k.....k...k.....|k.....k...k.k.k.|");
-    written::beat(a, oars, Snare, snares, "........s.......|........s.....g.|........s.......|........s..g.grr|");
-    written::beat(a, oars, Hat, hats, times("x.h.x.h.x.h.x.h.|", 4));
-    a.tune(oars, Bass, bs, "6Bb1 2Bb1 4F1 2Ab1 2A1 | 6Bb1 2Bb1 4D2 4C2 | 6Eb2 2Eb2 4Bb1 2E1 2F1 | 6Bb1 2Bb1 4F1 4A1");
-    written::chords(a, oars, pads, pd, "32D4/F4/Bb4 | 16Eb4/G4/Bb4 | 16D4/F4/Bb4", held);
-    a.tune(oars, Flute, fl, "3F5 1Eb5 2D5 2~F5 4Db5 4Bb4 | 8C5* 4Bb4 4r | 3F5 1Eb5 2D5 2~G5 4Eb5 4Bb4 | 12C5* 2Db5 2D5");
-    a.echo(oars, Flute, Echo, 3, 35, 0xD8);
-    a.tune(oars, Bells, bl, "3D5 3F5 3Bb5 3F5 4D5 | 16r | 3Eb5 3G5 3Bb5 3G5 4Eb5 | 16r");
+    oars_of(oars, "12C5* 2Db5 2D5");
     a.again(oars);
 
     // The verse: two bars of B flat, two of E flat, then G minor, C minor and two bars of F. The
@@ -189,8 +193,9 @@ ComposedSong fjord() {
     a.shape(lights, pads, 70, 110);
     written::beat(a, lights, Snare, snares, std::string(176, '.') + "|........g.g.s.ss|");
 
-    // The oars again, back in tempo.
-    a.again(oars);
+    // The oars again, back in tempo, the hook turned up to the open water's G.
+    Section oars2 = a.section(4, "1 1 4 1");
+    oars_of(oars2, "8C5* 4D5 2E5 2F5");
 
     // The open water a last time: the answer over G flat and A flat, both flutes.
     Section last_open = a.section(8, "4 5 3 6 b6 b7 1 1");
