@@ -198,8 +198,6 @@ ComposedSong harbour_gate() {
             "6G1 2G1 4D2 2F2 2G2 | 6C2 2C2 4Eb2 4C2 | 6F1 2F1 4Ab1 4C2 | 12G1 2F1 2D1",
             "16D4/G4/Bb4? | 16G4/C5/Eb5? | 16Ab4/C5/F5? | 16G4/B4/D5?", "....s...s.s.rrrr|");
 
-    a.again(ropes);
-
     // The verse a last time: its first half as before, then the horn rests and the cello takes the
     // tune's answer low, over the kick alone.
     Section verse3 = a.section(8, "1 1 7 7 6 6 4 5M");
