@@ -56,7 +56,8 @@ ComposedSong late_train() {
     // Inside the carriage: the kick and the upright in the middle, the wheels and the brushes on
     // either side of it, the keys spread out, the whistle a little left and its echo right, the
     // crossing bell far off to one side.
-    narrow_stereo(a, 100, {Kick, Bass});
+    narrow_stereo(a, 100, {Kick});
+    a.place(Bass, 148);
     a.place(Wheels, 60);
     a.place(Snare, 190);
     a.place(Whistle, 96);
