@@ -55,16 +55,16 @@ ComposedSong frostige_tannen() {
     // Wide: the choir's voices left, centre and right, the glockenspiel drifting on the left, the
     // cello left and the sleigh bells and the snare right; kick, bass and flute in the middle.
     a.place(Kick, 128);
-    a.place(Bass, 128);
-    a.place(Flute, 128);
-    a.place(ChoirA, 24);
-    a.place(ChoirB, 128);
-    a.place(ChoirC, 232);
-    a.place(Sleigh, 200);
+    a.place(Bass, 112);
+    a.place(Flute, 76);
+    a.place(ChoirA, 8);
+    a.place(ChoirB, 176);
+    a.place(ChoirC, 248);
+    a.place(Sleigh, 224);
     a.place(Snare, 168);
     a.place(Tom, 96);
     a.place(Low, 72);
-    a.place(Echo, 40);
+    a.place(Echo, 200);
     a.wander(Glock, 30, 110, 6);
     a.vibrato(Flute, 5, 2);
     a.vibrato(Low, 4, 3);
@@ -154,7 +154,7 @@ ComposedSong frostige_tannen() {
         a.tune(s, Bass, bs, chorus_bass_a + chorus_bass_b);
         written::chords(a, s, choir_ch, choir, chorus_choir_a + chorus_choir_b, held);
         a.tune(s, Flute, fl, chorus_a + tune_b);
-        a.echo(s, Flute, Echo, 3, 35, 40);
+        a.echo(s, Flute, Echo, 3, 35, 200);
         a.tune(s, Glock, glock, chimes_a + chimes_b);
     };
     Section snow = a.section(16, chorus_chords);

@@ -19,7 +19,7 @@ ComposedSong late_train() {
     Arrangement a({.tonic = 9,
                    .mode = Mode::Dorian, .speed = 8, .bpm = 144, .tuning_cents = 10},
                   12);
-    a.gain = 1.0;
+    a.gain = 1.7;
     a.sevenths = true;
     enum { Kick, Snare, Wheels, Bass, KeysA, KeysB, KeysC, Whistle, Echo, Horn, Bell, Double };
     // 16-bit samples, the tones at 22 kHz and the drums at 32 kHz. Brushes: a soft kick (felt on
@@ -53,9 +53,16 @@ ComposedSong late_train() {
                            24, true, -7);
     const int ding = a.add(synth::clang("triangle", 880, {1, 2.4, 3.9}, 0.25, 37), 16, false);
     const std::vector<int> keys_ch = {KeysA, KeysB, KeysC};
-    // A narrow picture, as if heard from inside the carriage; the crossing bell off to one side.
-    narrow_stereo(a, 60, {Kick, Bass, Whistle});
-    a.place(Bell, 40);
+    // Inside the carriage: the kick and the upright in the middle, the wheels and the brushes on
+    // either side of it, the keys spread out, the whistle a little left and its echo right, the
+    // crossing bell far off to one side.
+    narrow_stereo(a, 100, {Kick});
+    a.place(Bass, 148);
+    a.place(Wheels, 60);
+    a.place(Snare, 190);
+    a.place(Whistle, 96);
+    a.place(Horn, 180);
+    a.place(Bell, 30);
     a.swing(3, 2);
     a.vibrato(Whistle, 4, 3);
     a.vibrato(Horn, 3, 2);
@@ -82,8 +89,8 @@ ComposedSong late_train() {
     const std::string w1 = "X.h.X.hsX.h.X.h.|", w2 = "X.h.X.h.X.h.Xhhh|", wChorus = "X.hsX.hsX.hsX.hs|", wJoint = "XhhsXhhsXhhsXhhs|";
     // The upright's riff, a bar on each chord: the root, its fifth and octave, the root again on
     // three and a walk to the next.
-    const std::string bAm = "3A1 1A1 2E2 2A2 3A1 1A1 2G2 2E2 | ", bAm2 = "3A1 1A1 2E2 2A2 3A1 1A1 2C2 2B1 | ";
-    const std::string bD = "3D2 1D2 2A2 2B2 3D2 1D2 2C3 2A2 | ", bD2 = "3D2 1D2 2A2 2D2 3D2 1D2 2A1 2C2 | ";
+    const std::string bAm = "3A1 1A1 2E2 2A2 3A1 1A1 2G2 2E2 | ", bAm2 = "3A1 1A1 2E2 2A2 3A1 1A1 2C2 2C#2 | ";
+    const std::string bD = "3D2 1D2 2A2 2B2 3D2 1D2 2C3 2A2 | ", bD2 = "3D2 1D2 2A2 2D2 3D2 1D2 2B1 2Bb1 | ";
     const std::string bF = "3F1 1F1 2C2 2F2 3F1 1F1 2A1 2C2 | ", bE = "3E1 1E1 2B1 2E2 3E1 1E1 2G#1 2B1 | ";
     const std::string bC = "3C2 1C2 2G1 2C2 3C2 1C2 2A1 2B1 | ", bG = "3G1 1G1 2D2 2G1 3G1 1G1 2E2 2F#2 | ";
     // The e-piano's comping, shell voicings over the bass: A minor seventh, D with its sixth and
@@ -93,7 +100,7 @@ ComposedSong late_train() {
                       kDm = "F3/A3/D4";
 
     // The verse: two bars of A minor, two of D (the mode's bright sixth), back to A minor, F, and E.
-    const std::string verse_a = "3E5 1E5 2E5 2D5 4C5 3A4 1C5 | 8C5* 2B4 1A4 1B4 4A4 | 3F#4 1G4 2A4 2B4 4D5 3~F#5 1E5 | 8B4* 4A4 2B4 2C5 | ";
+    const std::string verse_a = "3E5 1E5 2E5 2D5 4C5 3A4 1C5 | 8C5* 2B4 1A4 1G#4 4A4 | 3F#4 1G4 2A4 2B4 4D5 3~F#5 1E5 | 8B4* 4A4 2B4 2C5 | ";
     const std::string verse_chords = "1 1 4M 4M 1 1 b6 5M";
     auto verse_of = [&](const Section& s, const std::string& tune_b, const std::string& drums_b) {
         a.release(s, {Horn, Echo});
@@ -110,6 +117,7 @@ ComposedSong late_train() {
     written::beat(a, intro, Wheels, wheels, "X.......X...X...|X...X.h.X.h.Xhhh|");
     written::beat(a, intro, Kick, kicks, "x.........x.....|x.....x...x...q.|");
     a.tune(intro, Bass, bs, "8A1 4r 4E2 | 3A1 1A1 2E2 2A2 2G2 2E2 2D2 2E2");
+    a.release(intro, {KeysA, KeysB, KeysC, Horn, Whistle});
 
     Section verse = a.section(8, verse_chords);
     a.restart_at(verse);
@@ -165,6 +173,9 @@ ComposedSong late_train() {
     written::beat(a, station, Kick, kicks, std::string(64, '.') + "|x...............|x...............|x.......x.......|x.......x...x...|");
     written::beat(a, station, Snare, brushes, std::string(112, '.') + "|....g...g.g.xxrr|");
 
+    // The wheels start again out of the station.
+    a.again(intro);
+
     // The verse a third time: the first half as before, then the whistle rests and the horn takes
     // the answer low.
     Section verse3 = a.section(8, verse_chords);
@@ -175,6 +186,9 @@ ComposedSong late_train() {
     // The last chorus, ending high on the G# of E.
     Section last_chorus = a.section(8, chorus_chords);
     chorus_of(last_chorus, "8G#5* 4F#5 4E5", "....X..g..X.Xrrr|");
+
+    // Into the tunnel once more before the crossing.
+    a.again(tunnel);
 
     // The crossing: four bars on E, the bell ringing, the whistle's call, the wheels running on
     // into the verse as the song loops.

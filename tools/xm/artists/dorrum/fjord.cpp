@@ -47,11 +47,18 @@ ComposedSong fjord() {
                                           .vibrato = {0, 60, 2, 18}, .seed = 108}),
                           26, true, -3);
     const std::vector<int> pads = {PadA, PadB, PadC};
-    spread(a, pads, 90);
-    a.place(Hat, 176);
-    a.wander(Bells, 150, 232, 10);
-    a.place(Wind, 100);
-    a.place(Second, 70);
+    // Wide: the pad's voices held far apart, the flute left of the middle and its echo right, the
+    // bells swaying on the right, the wind on the left, the hat and the snare to either side.
+    a.place(PadA, 24);
+    a.place(PadB, 232);
+    a.place(PadC, 150);
+    a.place(Flute, 64);
+    a.place(Bass, 148);
+    a.place(Hat, 200);
+    a.place(Snare, 104);
+    a.wander(Bells, 170, 240, 10);
+    a.place(Wind, 36);
+    a.place(Second, 56);
     a.vibrato(Flute, 3, 3);
     a.vibrato(Second, 2, 4);
     library().habits(a, {"mist on the water"});
@@ -87,9 +94,26 @@ ComposedSong fjord() {
     a.tune(intro, Flute, fl,
            "12F4 2G4 1A4 1Bb4 | 8Bb4* 3C5 1Bb4 4D5 | 12Eb5* 3D5 1C5 | 8C5 4Bb4 4G4 | 12D5* 2C5 2Bb4 | 8G4 6Bb4 1A4 1Bb4 | 12C5* 4Bb4 | 12A4* 4r");
 
+    // The oars: four bars over B flat, the band's groove looped, the flute's hook with its blue
+    // D flat, the bass leaning on A flat and climbing in semitones.
+    auto oars_of = [&](const Section& oars, const std::string& hook_end) {
+        a.release(oars, {Flute, Echo, Second});
+        written::beat(a, oars, Kick, kicks, "k.....k...k.....|k.....k...k...q.|k.....k...k.....|k.....k...k.k.k.|");
+        written::beat(a, oars, Snare, snares, "........s.......|........s.....g.|........s.......|........s..g.grr|");
+        written::beat(a, oars, Hat, hats, times("x.h.x.h.x.h.x.h.|", 4));
+        a.tune(oars, Bass, bs, "6Bb1 2Bb1 4F1 2Ab1 2A1 | 6Bb1 2Bb1 4D2 4C2 | 6Eb2 2Eb2 4Bb1 2E1 2F1 | 6Bb1 2Bb1 4F1 4A1");
+        written::chords(a, oars, pads, pd, "32D4/F4/Bb4 | 16Eb4/G4/Bb4 | 16D4/F4/Bb4", held);
+        a.tune(oars, Flute, fl, "3F5 1Eb5 2D5 2~F5 4Db5 4Bb4 | 8C5* 4Bb4 4r | 3F5 1Eb5 2D5 2~G5 4Eb5 4Bb4 | " + hook_end);
+        a.echo(oars, Flute, Echo, 3, 35, 0xD8);
+        a.tune(oars, Bells, bl, "3D5 3F5 3Bb5 3F5 4D5 | 16r | 3Eb5 3G5 3Bb5 3G5 4Eb5 | 16r");
+    };
+    Section oars = a.section(4, "1 1 4 1");
+    oars_of(oars, "12C5* 2Db5 2D5");
+    a.again(oars);
+
     // The verse: two bars of B flat, two of E flat, then G minor, C minor and two bars of F. The
     // flute comes down from D to the A and climbs to G.
-    const std::string verse_a = "3D5 1C5 2D5 2Eb5 4F5 3D5 1C5 | 8A4* 4F4 4A4 | 3G4 1A4 2G4 2Bb4 4Eb5 3D5 1C5 | 12D5* 4r | ";
+    const std::string verse_a = "3D5 1C5 2D5 2Eb5 4F5 3D5 1C5 | 8A4* 4F4 3A4 1Ab4 | 3G4 1A4 2G4 2Bb4 4Eb5 3D5 1C5 | 12D5* 4r | ";
     const std::string verse_pads = "16D4/F4/Bb4? | 16D4/F4/A4? | 32Eb4/G4/Bb4? | 16D4/G4/Bb4? | 16Eb4/G4/C5? | 32C4/F4/A4?";
     const std::string kVerse = "k.........k.....|", kVerseTurn = "k.........k...q.|";
     const std::string sVerse = "........s.......|", sVerseTurn = "........s.....g.|";
@@ -168,6 +192,10 @@ ComposedSong fjord() {
     a.tune(lights, Second, fl2, "16r | 16r | 16Eb4 | 16Ab4* | 16Bb4 | 16Gb4* | 16F4 | 16D4* | 16G4 | 16Eb4* | 16F4 | 12F4* 4r");
     a.shape(lights, pads, 70, 110);
     written::beat(a, lights, Snare, snares, std::string(176, '.') + "|........g.g.s.ss|");
+
+    // The oars again, back in tempo, the hook turned up to the open water's G.
+    Section oars2 = a.section(4, "1 1 4 1");
+    oars_of(oars2, "8C5* 4D5 2E5 2F5");
 
     // The open water a last time: the answer over G flat and A flat, both flutes.
     Section last_open = a.section(8, "4 5 3 6 b6 b7 1 1");

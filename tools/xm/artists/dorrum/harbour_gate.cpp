@@ -56,16 +56,16 @@ ComposedSong harbour_gate() {
     const std::vector<int> strings = {StrA, StrB, StrC};
     // Amiga channels panned hard: the tune, a string voice and the kick left, the harp, the cello,
     // the bass horn and the snare right; the bell drifts on the right.
-    a.place(Kick, 48);
-    a.place(Bass, 208);
-    a.place(Horn, 36);
-    a.place(Echo, 220);
-    a.place(Surf, 216);
-    a.place(Counter, 200);
-    a.place(Snare, 176);
-    a.place(Tom, 84);
-    a.place(StrA, 40);
-    a.place(StrB, 216);
+    a.place(Kick, 24);
+    a.place(Bass, 232);
+    a.place(Horn, 16);
+    a.place(Echo, 240);
+    a.place(Surf, 236);
+    a.place(Counter, 224);
+    a.place(Snare, 216);
+    a.place(Tom, 48);
+    a.place(StrA, 16);
+    a.place(StrB, 240);
     a.place(StrC, 128);
     a.wander(Bell, 170, 230, 6);
     a.vibrato(Horn, 4, 3);
@@ -134,6 +134,17 @@ ComposedSong harbour_gate() {
         a.tune(s, Horn, hn, tune);
         a.hit(a.row_of(s), Bell, bl, a.note_for(7, 4));
     };
+    // The ropes: the harp's figure, the bass and the ship's roll looped over four bars, the bass
+    // sliding in semitones back to C; played twice, the horn resting.
+    Section ropes = a.section(4, "1 1 7 6");
+    a.release(ropes, {Horn, Echo, Counter});
+    written::beat(a, ropes, Kick, kicks, kVerse + kVerse + kVerse + kTurn);
+    written::beat(a, ropes, Snare, snares, sVerse + sVerse + sVerse + sTurn);
+    a.tune(ropes, Surf, surf, hCm + hCm + hBb + hAb);
+    a.tune(ropes, Bass, bs, "6C2 2C2 4G1 4C2 | 6C2 2C2 4Eb2 2D2 2Db2 | 6Bb1 2Bb1 4F1 4Bb1 | 6Ab1 2Ab1 4Eb1 2A1 2B1");
+    written::chords(a, ropes, strings, str, "32C4/Eb4/G4? | 16Bb3/D4/F4? | 16Ab3/C4/Eb4?", held);
+    a.again(ropes);
+
     Section verse = a.section(8, "1 1 7 7 6 6 4 5M");
     a.restart_at(verse);
     verse_of(verse, kVerse + kVerse + kVerse + kTurn, sVerse + sVerse + sVerse + sLead, verse_tune);
@@ -174,7 +185,7 @@ ComposedSong harbour_gate() {
         a.tune(s, Bass, bs, gate_bass_head + bass_answer);
         written::chords(a, s, strings, str, gate_strings_head + strings_answer, held);
         a.tune(s, Horn, hn, gate_hook + answer);
-        a.echo(s, Horn, Echo, 3, 40, 220);
+        a.echo(s, Horn, Echo, 3, 40, 240);
     };
     Section gate = a.section(8, "6 6 7 7 5 1 4 5M");
     gate_of(gate, "3G5 1F5 2D5 3Bb4 1C5 4D5 2G5 | 4G5 1F5 1Eb5 1D5 1C5 8G5* | 3Ab5 1G5 2F5 3Eb5 1D5 2C5 2Bb4 2Ab4 | 4B4 1C5 1D5 1Eb5 1F5 6~G5* 2r",

@@ -51,10 +51,12 @@ ComposedSong miss_echo() {
                                             .vibrato = {0, 0, 8, 44}, .seed = 57}),
                             20, false);
     const std::vector<int> skank = {SkankA, SkankB, SkankC};
-    // Hard Amiga-style channels, the kick and the bass in the middle, the melodica just left of it.
-    amiga_stereo(a, 120, {Kick, Bass});
-    a.place(Melodica, 104);
-    a.place(Siren, 90);
+    // Hard Amiga-style channels, the kick in the middle, the bass just right of it and the
+    // melodica well left, its echoes answering from the far side.
+    amiga_stereo(a, 124, {Kick});
+    a.place(Bass, 150);
+    a.place(Melodica, 64);
+    a.place(Siren, 40);
     a.swing(1, 2);
     a.vibrato(Melodica, 5, 3);
     // A siren call: struck at row, rising for rows, released.

@@ -59,17 +59,17 @@ ComposedSong nightrun() {
     const std::vector<int> pads = {PadA, PadB, PadC};
     // Amiga channels panned hard, two voices a side: the drums' channel, the echo, the plucked
     // arpeggio and the hats left; the bass, the lead, the chip chord and the doubling right.
-    a.place(Kick, 40);
-    a.place(Snare, 40);
-    a.place(Hat, 24);
-    a.place(Arp, 56);
-    a.place(Echo, 32);
-    a.place(Bass, 216);
-    a.place(Lead, 208);
-    a.place(Arp2, 224);
-    a.place(Double, 200);
-    a.place(PadA, 40);
-    a.place(PadB, 216);
+    a.place(Kick, 12);
+    a.place(Snare, 12);
+    a.place(Hat, 4);
+    a.place(Arp, 20);
+    a.place(Echo, 16);
+    a.place(Bass, 244);
+    a.place(Lead, 236);
+    a.place(Arp2, 248);
+    a.place(Double, 228);
+    a.place(PadA, 16);
+    a.place(PadB, 240);
     a.place(PadC, 128);
     a.vibrato(Lead, 6, 3);
     library().habits(a, {"for night owls"});
@@ -130,7 +130,26 @@ ComposedSong nightrun() {
     a.tune(head, Bass, bs, climb_bass);
     a.tune(head, Arp, arp, climb_arp);
     a.tune(head, Lead, ld, hook);
-    a.echo(head, Lead, Echo, 3, 40, 32);
+    a.echo(head, Lead, Echo, 3, 40, 16);
+
+    // The engine: the bass riff, the arpeggio and the drums alone over F sharp minor and D, four
+    // bars looped; later the lead rides it with a riff of its own, slid up to the top and down
+    // with the blue F over D, the second time round turned at the end.
+    auto engine_of = [&](const Section& s) {
+        a.release(s, {Lead, Echo, Double, Arp2, PadA, PadB, PadC});
+        for (int bar = 0; bar < s.bars; bar += 4) {
+            const Section four{s.first_bar + bar, 4};
+            written::beat(a, four, Kick, drums, dRun + dRunTurn + dRun + (bar + 4 < s.bars ? dRunTurn : dRunFill));
+            written::beat(a, four, Hat, hats, hRun + hRun + hRun + hRunTurn);
+            a.tune(four, Bass, bs, bFm + bFm + bD + (bar + 4 < s.bars ? bD : "2D1 1D1 1D2 2D1 2C#2 2D1 1D1 1D2 2E1 2F1 | "));
+            a.tune(four, Arp, arp, aFm + aFm + aD + aD);
+        }
+    };
+    Section engine = a.section(4, "1 1 6 6");
+    engine_of(engine);
+    a.again(engine);
+    const std::string ride = "2F#5 1E5 1F#5 2A5 2F#5 2~C#6 2B5 2A5 2F#5 | 4E5 2F#5 2E5 4C#5 2E5 2r | "
+                             "2D5 1C#5 1D5 2F#5 2D5 2~A5 2G5 2F#5 2D5 | ";
 
     // The run, the verse: two bars of F sharp minor, two of D, two of B minor and two of C sharp;
     // a line that turns round the third and rises.
@@ -143,7 +162,7 @@ ComposedSong nightrun() {
         a.tune(s, Bass, bs, bFm + bFm + bD + bD + bBm + bBm + bCs + bCs_turn);
         a.tune(s, Arp, arp, aFm + aFm + aD + aD + aBm + aBm + aCs + aCs);
         a.tune(s, Lead, ld, run_a + tune_b);
-        a.echo(s, Lead, Echo, 3, 45, 32);
+        a.echo(s, Lead, Echo, 3, 45, 16);
     };
     Section run = a.section(8, "1 1 6 6 4 4 5M 5M");
     a.restart_at(run);
@@ -164,8 +183,8 @@ ComposedSong nightrun() {
         a.tune(s, Arp2, sq, chip, held);
         written::effects(a, s, Arp2, chip_fx);
         a.tune(s, Lead, ld, tune);
-        a.echo(s, Lead, Echo, 3, 45, 32);
-        a.doubled(s, Lead, Double, sq, -12, 60, 200);
+        a.echo(s, Lead, Echo, 3, 45, 16);
+        a.doubled(s, Lead, Double, sq, -12, 60, 228);
     };
     Section climb = a.section(8, climb_chords);
     climb_of(climb, hook, dClimbFill);
@@ -178,6 +197,13 @@ ComposedSong nightrun() {
     Section climb2 = a.section(8, climb_chords);
     climb_of(climb2, hook_a + "2C#5 2C#5 2D5 2E5 4F5 3G#5 1F5 | 4E5 1D5 1C#5 1B4 1A4 8~C#5*", dClimbFill);
 
+    // The engine with the lead riding it, twice.
+    Section engine_ride = a.section(8, "1 1 6 6 1 1 6 6");
+    engine_of(engine_ride);
+    a.tune(engine_ride, Lead, ld, ride + "4C#5 2D5 2F5 8F#5* | " + ride + "4C#5 2D5 2E5 2F5 2F#5 4~G#5");
+    a.echo(engine_ride, Lead, Echo, 3, 45, 16);
+    a.again(engine_ride);
+
     // The breakdown: half time, the drums away, the lead alone in long slid notes over four bars
     // of B minor, two of G and two of C sharp; the chip chord and the snare build back.
     Section down = a.section(8, "4 4 4 4 b6 b6 5M 5M");
@@ -187,11 +213,12 @@ ComposedSong nightrun() {
     written::chords(a, down, pads, pd, "64D4/F#4/B4 | 32D4/G4/B4 | 32C#4/F4/G#4", held);
     a.tune(down, Bass, bs, "64B1 | 32G1 | 16C#2 | 16C#1");
     a.tune(down, Lead, ld, "16D5* | 12~F#5 4E5 | 16D5* | 8A4 8F#4 | 16B4* | 8~D5 8B4 | 16C#5* | 8G#4 8C#5");
-    a.echo(down, Lead, Echo, 6, 40, 32);
+    a.echo(down, Lead, Echo, 6, 40, 16);
     a.tune(down, Arp2, sq, "64r | 16G4? | 16G4 | 16C#4 | 16C#4!", held);
     written::effects(a, down, Arp2, "64- | 16:047 | 16:047 | 16:047 | 16:047");
     written::beat(a, down, Kick, drums, std::string(64, '.') + "|s.......s.......|s.......s.......|s...s...s...s...|s.s.s.s.ssssrrrr|");
     a.shape(down, {Kick, Arp2}, 40, 110);
+    a.again(engine);
     a.again(climb);
 
     // The climb a tone higher, twice, the second with its own answer.
@@ -210,7 +237,7 @@ ComposedSong nightrun() {
     written::beat(a, out, Hat, hats, hRun + hRunTurn + hRun + "x.....x.....c...|");
     a.tune(out, Bass, bs, bFm + bFm + bFm + "2F#1 4r 2F#1 4r 4F#2");
     a.tune(out, Lead, ld, "2F#5 1F#5 1F#5 2F#5 2G#5 4F#5 4r | 16r | 2F#5 1F#5 1F#5 2F#5 2G#5 4F#5 4r | 2C#5 4r 2A4 4r 4F#4");
-    a.echo(out, Lead, Echo, 3, 45, 32);
+    a.echo(out, Lead, Echo, 3, 45, 16);
     written::chords(a, out, pads, pd, "48r | 2C#4/F#4/A4 4r 2C#4/F#4/A4 4r 4C#4/F#4/A4!");
     a.modulate(out, 2);
     return finish(a);
