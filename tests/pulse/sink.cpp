@@ -233,8 +233,19 @@ Match MatchPieces(const std::vector<float>& recorded, std::size_t from, std::siz
             continue;
         }
         ++match.pieces;
-        const std::size_t found = Find(reference, recorded.data() + at * 2, kPiece, 1e-6f, next,
-                                       next + slack + (match.found == 0 ? 2 * kRate : kDrop));
+        const std::size_t to = next + slack + (match.found == 0 ? 2 * kRate : kDrop);
+        std::size_t found = Find(reference, recorded.data() + at * 2, kPiece, 1e-6f, next, to);
+        if (match.found == 0) {
+            // A song that repeats itself note for note (a riff looped bar after bar) sounds the
+            // same in several places: the first piece is taken where it is nearest to where it
+            // was expected, not at the earliest of its copies.
+            const std::size_t expected = near + (at - from);
+            for (std::size_t later = found; later != SIZE_MAX;) {
+                const auto distance = [expected](std::size_t f) { return f > expected ? f - expected : expected - f; };
+                if (distance(later) < distance(found)) found = later;
+                later = Find(reference, recorded.data() + at * 2, kPiece, 1e-6f, later + 1, to);
+            }
+        }
         if (found != SIZE_MAX && match.found == 0 && found >= at - from) {
             match.firstAt = found - (at - from);
         }
