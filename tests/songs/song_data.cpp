@@ -262,7 +262,22 @@ int rows_per_bar(const XmModule& module) {
         all_16 = all_16 && rows % 16 == 0;
         all_12 = all_12 && rows % 12 == 0;
     }
-    return !all_16 && all_12 ? 12 : 16;
+    if (all_16 != all_12) return all_12 ? 12 : 16;
+    if (!all_16) return 16;
+    // Patterns of 48 rows (or multiples) hold four bars of 3/4 or three of 4/4: the bar lines are
+    // where the notes fall thickest, on rows 12, 24 and 36 or on rows 16 and 32.
+    double on_12 = 0, on_16 = 0;
+    const auto channels = static_cast<std::size_t>(module.channels);
+    for (int p : module.orders) {
+        if (p >= static_cast<int>(module.patterns.size())) continue;
+        const XmPattern& pattern = module.patterns[static_cast<std::size_t>(p)];
+        for (int row = 0; row < pattern.rows; ++row) {
+            if ((row % 12 == 0) == (row % 16 == 0)) continue;
+            for (std::size_t k = 0; k < channels; ++k)
+                if (is_note(pattern.cells[static_cast<std::size_t>(row) * channels + k].note)) (row % 12 == 0 ? on_12 : on_16) += 1;
+        }
+    }
+    return on_12 / 3 > on_16 / 2 ? 12 : 16;
 }
 
 LeadLine lead_line(const XmModule& module) {

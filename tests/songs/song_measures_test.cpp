@@ -467,6 +467,34 @@ TEST(PatternData, HarmonyFormAndParts) {
     EXPECT_DOUBLE_EQ(0, measure(pedal).harmony.changes_per_bar);
 }
 
+// Four chords, a bar each, struck on three channels with a bass under them and a beat between,
+// in patterns of 48 rows: four bars of 3/4 or three of 4/4, as the rows alone cannot tell.
+xm::Module chord_a_bar(int rows_per_bar) {
+    xm::Module m = module(1, 48, 5);
+    m.orders = {0, 0, 0};
+    m.instruments.push_back(instrument("bass", sample(2000, 0.5)));
+    m.instruments.push_back(instrument("hat", sample(200, 0.3)));
+    const int chords[4][3] = {{0, 4, 7}, {5, 9, 0}, {7, 11, 2}, {9, 0, 4}};
+    for (int bar = 0; bar * rows_per_bar < 48; ++bar) {
+        const int* chord = chords[bar];
+        for (int v = 0; v < 3; ++v)
+            m.patterns[0].at(bar * rows_per_bar, v) = {static_cast<std::uint8_t>(49 + chord[v] + (chord[v] < chord[0] ? 12 : 0)), 1};
+        m.patterns[0].at(bar * rows_per_bar, 3) = {static_cast<std::uint8_t>(25 + chord[0]), 2};
+        for (int beat = 1; beat * 4 < rows_per_bar; ++beat) m.patterns[0].at(bar * rows_per_bar + beat * 4, 4) = {49, 3};
+    }
+    return m;
+}
+
+TEST(PatternData, ChordChangesAreCountedPerBarInThreeFourAsInFourFour) {
+    struct Case {
+        int rows_per_bar;
+        double changes_per_bar;
+    };
+    // Played three times: eleven changes in twelve bars of 3/4, eight in nine of 4/4.
+    for (const Case c : {Case{12, 11.0 / 12}, Case{16, 8.0 / 9}})
+        EXPECT_DOUBLE_EQ(c.changes_per_bar, measure(chord_a_bar(c.rows_per_bar)).harmony.changes_per_bar) << c.rows_per_bar;
+}
+
 TEST(Samples, LengthsPeaksWidthsAndWhatSounds) {
     xm::Module m = module(1);
     m.orders = {0};
