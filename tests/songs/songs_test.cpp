@@ -295,7 +295,7 @@ TEST_F(Songs, BothReadersLoadEverySongAndAgreeOnItsLength) {
         // The bounds of any song the disk would carry; the set's own are among the targets below.
         EXPECT_GE(song.openmpt_seconds, 85.0);
         EXPECT_LE(song.openmpt_seconds, targets::kMaxSeconds);
-        EXPECT_GE(song.channels, 6);
+        EXPECT_GE(song.channels, targets::kMinChannels);
         EXPECT_GE(song.instruments, 5);
     }
 }
@@ -310,7 +310,7 @@ TEST_F(Songs, TheSetIsLongEnoughToListenTo) {
     }
     // Choruses come back note for note by their patterns, so copies are no fault; the set runs
     // long, as a music disk's songs do.
-    EXPECT_GE(median(seconds), 170.0);
+    EXPECT_GE(median(seconds), targets::kMinMedianSeconds);
 }
 
 TEST_F(Songs, TheSetIsMixedInStereo) {
@@ -844,7 +844,6 @@ TEST_F(Songs, EachSongIsMixedToALoudnessOfItsOwn) {
     }
     const measures::SetMeasures set = measures::measure_set(measured(all()));
     std::printf("body loudness from %.1f to %.1f dBFS RMS\n", set.quietest_body_db, set.loudest_body_db);
-    if (!targets::kCheckWrittenNotes) GTEST_SKIP() << "the spread of the set's loudness is checked once the songs are written out";
     EXPECT_GE(set.loudest_body_db - set.quietest_body_db, targets::kMinBodySpreadDb) << "body loudness, dBFS RMS" << per_song(all(), body);
 }
 
@@ -885,7 +884,6 @@ TEST_F(Songs, WrittenNotesRepeatAsRiffsAndChangeChordsAsPeoplesDo) {
     for (const SongData& song : all())
         std::printf("  %-30s %.2f %.2f %.2f %.2f\n", song.file.c_str(), changes(song.measured), near(song.measured), far(song.measured),
                     grid(song.measured));
-    if (!targets::kCheckWrittenNotes) GTEST_SKIP() << "checked once the songs' channels are written out";
     EXPECT_LE(median(figures(all(), changes)), targets::kMaxChordChangesPerBar) << "median chord changes per bar" << per_song(all(), changes);
     EXPECT_GE(median(figures(all(), near)), targets::kMinNearRepeats) << "median share of bars back within 8" << per_song(all(), near);
     EXPECT_LE(median(figures(all(), far)), targets::kMaxFarCopies) << "median share of far verbatim copies" << per_song(all(), far);
@@ -898,7 +896,6 @@ TEST_F(Songs, SpeedsAndTemposSpreadAcrossTheSet) {
     const measures::SetMeasures set = measures::measure_set(measured(all()));
     std::printf("speeds %d..%d (%d of them), tempos %d..%d BPM\n", set.lowest_speed, set.highest_speed, set.distinct_speeds,
                 set.lowest_bpm, set.highest_bpm);
-    if (!targets::kCheckWrittenNotes) GTEST_SKIP() << "checked once the songs' speeds and tempos are written anew";
     EXPECT_GE(set.distinct_speeds, targets::kMinDistinctSpeeds);
     EXPECT_GE(set.lowest_speed, targets::kMinSpeed);
     EXPECT_LE(set.highest_speed, targets::kMaxSpeed);
