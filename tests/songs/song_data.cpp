@@ -450,8 +450,10 @@ int bass_of(const std::map<int, PartNotes>& parts) {
 }
 
 // The parts that carry the chords: the bass, parts that strike two notes or more at once on
-// eight rows or more (pads, organs, strummed chords) and parts played with the tracker's
-// arpeggio. A melody, its echo and a counter-line are left out: their passing notes are no chord.
+// eight rows or more (pads, organs, strummed chords) and parts that hold chords with the
+// tracker's arpeggio, their arpeggiated notes lasting half a bar or more at the median. A melody,
+// its echo and a counter-line are left out: their passing notes are no chord, nor are a chip
+// lead's notes with an arpeggio for their colour.
 std::set<int> chord_parts(const XmModule& module, const std::vector<PlayedRow>& played, const std::map<int, PartNotes>& parts) {
     std::set<int> chosen;
     if (const int bass = bass_of(parts)) chosen.insert(bass);
@@ -463,16 +465,38 @@ std::set<int> chord_parts(const XmModule& module, const std::vector<PlayedRow>& 
             if (n >= 2 && ++together[instrument] == 8) chosen.insert(instrument);
         struck.clear();
     };
-    each_cell(module, played, [&](std::size_t i, int, const XmCell& c, int instrument) {
+    // Each channel's note sounding: its instrument, the row it was struck on, whether an arpeggio
+    // ran on it; and the rows each instrument's arpeggiated notes lasted.
+    struct Sounding {
+        int instrument = 0;
+        std::size_t from = 0;
+        bool arpeggio = false;
+    };
+    std::vector<Sounding> sounding(static_cast<std::size_t>(module.channels));
+    std::map<int, std::vector<double>> arpeggio_rows;
+    auto end_note = [&](Sounding& n, std::size_t at) {
+        if (n.instrument && n.arpeggio) arpeggio_rows[n.instrument].push_back(static_cast<double>(at - n.from));
+        n = {};
+    };
+    each_cell(module, played, [&](std::size_t i, int ch, const XmCell& c, int instrument) {
         if (i != row) {
             tally();
             row = i;
         }
+        Sounding& n = sounding[static_cast<std::size_t>(ch)];
+        if (is_note(c.note) || c.note == 97) end_note(n, i);
         if (!instrument) return;
-        if (is_note(c.note)) ++struck[instrument];
-        if (c.effect == 0 && c.param != 0) chosen.insert(instrument);
+        if (is_note(c.note)) {
+            ++struck[instrument];
+            n = {instrument, i, false};
+        }
+        if (c.effect == 0 && c.param != 0 && n.instrument) n.arpeggio = true;
     });
     tally();
+    for (Sounding& n : sounding) end_note(n, played.size());
+    const double half_bar = rows_per_bar(module) / 2.0;
+    for (const auto& [instrument, rows] : arpeggio_rows)
+        if (median(rows) >= half_bar) chosen.insert(instrument);
     std::erase_if(chosen, [&](int i) { return !parts.count(i) || !harmonic(parts.at(i)); });
     return chosen;
 }

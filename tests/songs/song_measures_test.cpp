@@ -495,6 +495,34 @@ TEST(PatternData, ChordChangesAreCountedPerBarInThreeFourAsInFourFour) {
         EXPECT_DOUBLE_EQ(c.changes_per_bar, measure(chord_a_bar(c.rows_per_bar)).harmony.changes_per_bar) << c.rows_per_bar;
 }
 
+TEST(PatternData, AChipLeadPlayingATuneIsNoChordButChipChordsAre) {
+    // One channel with the tracker's arpeggio, four bars played twice: chords held a bar each
+    // (C, F, G, Am), or a tune of eighths, each note with a minor arpeggio for a row or two.
+    auto chip = [](bool tune) {
+        xm::Module m = module(1, 64, 2);
+        m.orders = {0, 0};
+        const int roots[4] = {49, 54, 56, 58}, params[4] = {0x47, 0x47, 0x47, 0x37};
+        const int line[8] = {62, 64, 59, 65, 67, 57, 60, 69};
+        for (int row = 0; row < 64; ++row) {
+            xm::Cell& c = m.patterns[0].at(row, 0);
+            if (tune) {
+                if (row % 2 == 0) c = {static_cast<std::uint8_t>(line[row / 2 % 8]), 1};
+                if (row % 4 < 2) c.effect = 0, c.param = 0x37;
+            } else {
+                if (row % 16 == 0) c = {static_cast<std::uint8_t>(roots[row / 16]), 1};
+                c.effect = 0;
+                c.param = static_cast<std::uint8_t>(params[row / 16]);
+            }
+        }
+        return measure(m).harmony;
+    };
+    const measures::Harmony chords = chip(false), tune = chip(true);
+    EXPECT_DOUBLE_EQ(7.0 / 8, chords.changes_per_bar);
+    EXPECT_EQ((std::vector<int>{0 * 4, 5 * 4, 7 * 4, 9 * 4 + 1}), chords.chords);
+    EXPECT_DOUBLE_EQ(0, tune.changes_per_bar);
+    EXPECT_TRUE(tune.chords.empty());
+}
+
 TEST(Samples, LengthsPeaksWidthsAndWhatSounds) {
     xm::Module m = module(1);
     m.orders = {0};
