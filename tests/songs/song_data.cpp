@@ -262,7 +262,26 @@ int rows_per_bar(const XmModule& module) {
         all_16 = all_16 && rows % 16 == 0;
         all_12 = all_12 && rows % 12 == 0;
     }
-    return !all_16 && all_12 ? 12 : 16;
+    if (all_16 != all_12) return all_12 ? 12 : 16;
+    if (!all_16) return 16;
+    // Patterns of 48 rows (or multiples) hold four bars of 3/4 or three of 4/4: a bar's beat and
+    // riff come back a bar later, so the notes match those 12 rows on more often than 16 in 3/4.
+    const auto channels = static_cast<std::size_t>(module.channels);
+    auto matching = [&](int lag) {
+        double same = 0, pairs = 0;
+        for (int p : module.orders) {
+            if (p >= static_cast<int>(module.patterns.size())) continue;
+            const XmPattern& pattern = module.patterns[static_cast<std::size_t>(p)];
+            for (int row = 0; row + lag < pattern.rows; ++row, ++pairs)
+                for (std::size_t k = 0; k < channels; ++k) {
+                    const XmCell& a = pattern.cells[static_cast<std::size_t>(row) * channels + k];
+                    const XmCell& b = pattern.cells[static_cast<std::size_t>(row + lag) * channels + k];
+                    if (is_note(a.note) && a.note == b.note && a.instrument == b.instrument) same += 1;
+                }
+        }
+        return pairs > 0 ? same / pairs : 0;
+    };
+    return matching(12) > matching(16) ? 12 : 16;
 }
 
 LeadLine lead_line(const XmModule& module) {
@@ -435,8 +454,11 @@ int bass_of(const std::map<int, PartNotes>& parts) {
 }
 
 // The parts that carry the chords: the bass, parts that strike two notes or more at once on
-// eight rows or more (pads, organs, strummed chords) and parts played with the tracker's
-// arpeggio. A melody, its echo and a counter-line are left out: their passing notes are no chord.
+// eight rows or more (pads, organs, strummed chords) and parts that hold chords with the
+// tracker's arpeggio, each chord (a note and its arpeggio, struck once or stabbed again)
+// lasting half a bar or more at the median. A melody,
+// its echo and a counter-line are left out: their passing notes are no chord, nor are a chip
+// lead's notes with an arpeggio for their colour.
 std::set<int> chord_parts(const XmModule& module, const std::vector<PlayedRow>& played, const std::map<int, PartNotes>& parts) {
     std::set<int> chosen;
     if (const int bass = bass_of(parts)) chosen.insert(bass);
@@ -448,16 +470,57 @@ std::set<int> chord_parts(const XmModule& module, const std::vector<PlayedRow>& 
             if (n >= 2 && ++together[instrument] == 8) chosen.insert(instrument);
         struck.clear();
     };
-    each_cell(module, played, [&](std::size_t i, int, const XmCell& c, int instrument) {
+    // Each channel's note sounding (its instrument, pitch, the row it was struck on, the first
+    // arpeggio run on it) and the chord it continues: the same note struck again with the same
+    // arpeggio, as chords are stabbed, is one chord held on; a tune moves on to other notes.
+    struct Note {
+        int instrument = 0, note = 0, arpeggio = 0;
+        std::size_t from = 0;
+    };
+    struct Chord {
+        Note first;
+        std::size_t to = 0;
+    };
+    std::vector<Note> sounding(static_cast<std::size_t>(module.channels));
+    std::vector<Chord> held(static_cast<std::size_t>(module.channels));
+    std::map<int, std::vector<double>> chord_rows;  // per instrument, the rows its arpeggio chords lasted
+    auto close_chord = [&](Chord& c) {
+        if (c.first.instrument) chord_rows[c.first.instrument].push_back(static_cast<double>(c.to - c.first.from));
+        c = {};
+    };
+    auto end_note = [&](std::size_t ch, std::size_t at) {
+        Note& n = sounding[ch];
+        Chord& c = held[ch];
+        const bool same = c.first.instrument == n.instrument && c.first.note == n.note && c.first.arpeggio == n.arpeggio;
+        if (n.instrument && !(n.arpeggio && same)) close_chord(c);
+        if (n.instrument && n.arpeggio) {
+            if (!c.first.instrument) c.first = n;
+            c.to = at;
+        }
+        n = {};
+    };
+    each_cell(module, played, [&](std::size_t i, int ch, const XmCell& c, int instrument) {
         if (i != row) {
             tally();
             row = i;
         }
+        const auto k = static_cast<std::size_t>(ch);
+        if (is_note(c.note) || c.note == 97) end_note(k, i);
         if (!instrument) return;
-        if (is_note(c.note)) ++struck[instrument];
-        if (c.effect == 0 && c.param != 0) chosen.insert(instrument);
+        if (is_note(c.note)) {
+            ++struck[instrument];
+            sounding[k] = {instrument, c.note, 0, i};
+        }
+        if (c.effect == 0 && c.param != 0 && sounding[k].instrument && !sounding[k].arpeggio) sounding[k].arpeggio = c.param;
     });
     tally();
+    for (std::size_t k = 0; k < sounding.size(); ++k) {
+        end_note(k, played.size());
+        close_chord(held[k]);
+    }
+    const double half_bar = rows_per_bar(module) / 2.0;
+    for (const auto& [instrument, rows] : chord_rows)
+        if (median(rows) >= half_bar) chosen.insert(instrument);
     std::erase_if(chosen, [&](int i) { return !parts.count(i) || !harmonic(parts.at(i)); });
     return chosen;
 }

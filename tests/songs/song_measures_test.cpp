@@ -467,6 +467,62 @@ TEST(PatternData, HarmonyFormAndParts) {
     EXPECT_DOUBLE_EQ(0, measure(pedal).harmony.changes_per_bar);
 }
 
+// Four chords, a bar each, struck on three channels with a bass under them and a beat between,
+// in patterns of 48 rows: four bars of 3/4 or three of 4/4, as the rows alone cannot tell.
+xm::Module chord_a_bar(int rows_per_bar) {
+    xm::Module m = module(1, 48, 5);
+    m.orders = {0, 0, 0};
+    m.instruments.push_back(instrument("bass", sample(2000, 0.5)));
+    m.instruments.push_back(instrument("hat", sample(200, 0.3)));
+    const int chords[4][3] = {{0, 4, 7}, {5, 9, 0}, {7, 11, 2}, {9, 0, 4}};
+    for (int bar = 0; bar * rows_per_bar < 48; ++bar) {
+        const int* chord = chords[bar];
+        for (int v = 0; v < 3; ++v)
+            m.patterns[0].at(bar * rows_per_bar, v) = {static_cast<std::uint8_t>(49 + chord[v] + (chord[v] < chord[0] ? 12 : 0)), 1};
+        m.patterns[0].at(bar * rows_per_bar, 3) = {static_cast<std::uint8_t>(25 + chord[0]), 2};
+        for (int beat = 1; beat * 4 < rows_per_bar; ++beat) m.patterns[0].at(bar * rows_per_bar + beat * 4, 4) = {49, 3};
+    }
+    return m;
+}
+
+TEST(PatternData, ChordChangesAreCountedPerBarInThreeFourAsInFourFour) {
+    struct Case {
+        int rows_per_bar;
+        double changes_per_bar;
+    };
+    // Played three times: eleven changes in twelve bars of 3/4, eight in nine of 4/4.
+    for (const Case c : {Case{12, 11.0 / 12}, Case{16, 8.0 / 9}})
+        EXPECT_DOUBLE_EQ(c.changes_per_bar, measure(chord_a_bar(c.rows_per_bar)).harmony.changes_per_bar) << c.rows_per_bar;
+}
+
+TEST(PatternData, AChipLeadPlayingATuneIsNoChordButChipChordsAre) {
+    // One channel with the tracker's arpeggio, four bars played twice: chords held a bar each
+    // (C, F, G, Am), or a tune of eighths, each note with a minor arpeggio for a row or two.
+    auto chip = [](bool tune) {
+        xm::Module m = module(1, 64, 2);
+        m.orders = {0, 0};
+        const int roots[4] = {49, 54, 56, 58}, params[4] = {0x47, 0x47, 0x47, 0x37};
+        const int line[8] = {62, 64, 59, 65, 67, 57, 60, 69};
+        for (int row = 0; row < 64; ++row) {
+            xm::Cell& c = m.patterns[0].at(row, 0);
+            if (tune) {
+                if (row % 2 == 0) c = {static_cast<std::uint8_t>(line[row / 2 % 8]), 1};
+                if (row % 4 < 2) c.effect = 0, c.param = 0x37;
+            } else {
+                if (row % 16 == 0) c = {static_cast<std::uint8_t>(roots[row / 16]), 1};
+                c.effect = 0;
+                c.param = static_cast<std::uint8_t>(params[row / 16]);
+            }
+        }
+        return measure(m).harmony;
+    };
+    const measures::Harmony chords = chip(false), tune = chip(true);
+    EXPECT_DOUBLE_EQ(7.0 / 8, chords.changes_per_bar);
+    EXPECT_EQ((std::vector<int>{0 * 4, 5 * 4, 7 * 4, 9 * 4 + 1}), chords.chords);
+    EXPECT_DOUBLE_EQ(0, tune.changes_per_bar);
+    EXPECT_TRUE(tune.chords.empty());
+}
+
 TEST(Samples, LengthsPeaksWidthsAndWhatSounds) {
     xm::Module m = module(1);
     m.orders = {0};

@@ -39,6 +39,9 @@ inline constexpr double kMaxVibratoPer100 = 6;  // mean
 inline constexpr int kMaxSongsSharingVibrato = 4;  // settings that differ by song
 inline constexpr int kMinSongsWithEach = 1;  // sample offset, portamento, arpeggio: where the style wants them
 
+// Channels: four for a song made as the Amiga made them, more for the others.
+inline constexpr int kMinChannels = 4;
+
 // Two artists.
 inline constexpr int kMaxSharedSamples = 3;
 inline constexpr double kMaxSamples1024 = 0.20;
@@ -93,9 +96,6 @@ inline constexpr double kMaxTuningCentreCents = 45;
 inline constexpr int kMinSongsOf8BitLowRate = 4;
 
 // Written note for note, every channel: the figures of the notes, forms and tempos themselves.
-// They hold once the songs' channels are all written out; until then kCheckWrittenNotes is
-// false and the songs test prints their figures and skips their checks.
-inline constexpr bool kCheckWrittenNotes = false;
 // Onsets on the row grid, within 12 ms of a row's start (by this measure people's songs give
 // 0.43 at the median, ours gave 0.30: swing by ticks and slow attacks).
 inline constexpr double kMinOnsetsOnGrid = 0.40;

@@ -2,6 +2,8 @@
 #include "tests/songs/song_measures.h"
 #include "tests/songs/song_targets.h"
 #include "tools/xm/compose/arrange.h"
+#include "tools/xm/compose/bars.h"
+#include "tools/xm/compose/written.h"
 #include "tools/xm/songs.h"
 #include "tools/xm/synth/synth.h"
 
@@ -293,7 +295,7 @@ TEST_F(Songs, BothReadersLoadEverySongAndAgreeOnItsLength) {
         // The bounds of any song the disk would carry; the set's own are among the targets below.
         EXPECT_GE(song.openmpt_seconds, 85.0);
         EXPECT_LE(song.openmpt_seconds, targets::kMaxSeconds);
-        EXPECT_GE(song.channels, 6);
+        EXPECT_GE(song.channels, targets::kMinChannels);
         EXPECT_GE(song.instruments, 5);
     }
 }
@@ -308,7 +310,7 @@ TEST_F(Songs, TheSetIsLongEnoughToListenTo) {
     }
     // Choruses come back note for note by their patterns, so copies are no fault; the set runs
     // long, as a music disk's songs do.
-    EXPECT_GE(median(seconds), 170.0);
+    EXPECT_GE(median(seconds), targets::kMinMedianSeconds);
 }
 
 TEST_F(Songs, TheSetIsMixedInStereo) {
@@ -448,18 +450,10 @@ TEST(Composer, RefusesBadArguments) {
 
 TEST(Arrangement, ChordTokensNameBorrowedAndAlteredChords) {
     songs::Arrangement a({.file_name = "t.xm", .title = "t", .tonic = 0, .mode = songs::Mode::Major}, 1);
-    a.section(4, "b7 2M7 4m5s 1");
-    const int half = a.rows_per_bar() / 2;
-    const std::pair<int, std::vector<int>> cases[] = {
-        {0, {10, 14, 17}},  // the flat seventh, a major chord: B flat
-        {2 * half, {2, 6, 9, 12}},  // D major with its seventh: the dominant of G
-        {4 * half, {5, 8, 12}},  // F made minor
-        {5 * half, {7, 12, 14}},  // G with the fourth for the third
-        {6 * half, {0, 4, 7}},  // C as the scale has it
-    };
-    for (const auto& [row, tones] : cases) EXPECT_EQ(tones, a.chord_at(row)) << "row " << row;
-    EXPECT_THROW(a.section(1, "8"), std::invalid_argument);
-    EXPECT_THROW(a.section(1, "123"), std::invalid_argument);
+    EXPECT_EQ(4, a.section(4, "b7 2M7 4m5s 1").bars);
+    EXPECT_EQ(4, a.bars());
+    for (const char* bad : {"8", "123", "x", "b", "1q"}) EXPECT_THROW(a.section(1, bad), std::invalid_argument) << bad;
+    EXPECT_EQ(4, a.bars()) << "a refused section adds no bars";
 }
 
 TEST(Arrangement, PlaysNotesPlacedSwungAndInTheirKey) {
@@ -474,13 +468,14 @@ TEST(Arrangement, PlaysNotesPlacedSwungAndInTheirKey) {
     const songs::Section away = a.section(4, "1");
     a.place(away, 0, 220);
     a.modulate(away, 2);
-    a.drums(home, 1, drum, "x.x.");
-    a.drums(away, 1, drum, "x.x.");
-    a.drums(home, 2, other, "x.x.");
-    a.drums(away, 2, other, "x.x.");
+    const std::vector<songs::written::Hit> kit = {{.mark = 'x', .instrument = drum}, {.mark = 'y', .instrument = other}};
+    for (const songs::Section& s : {home, away}) {
+        songs::written::beat(a, s, 1, kit, songs::written::times(4, "x.x.x.x.x.x.x.x."));
+        songs::written::beat(a, s, 2, kit, songs::written::times(4, "y.y.y.y.y.y.y.y."));
+        a.tune(s, 0, tone, songs::written::times(4, "4C4 4C4 4C4 4C4"), {.tail_slide = 0});
+    }
     a.wander(3, 0, 240, 4);
-    a.drums(home, 3, other, "x...");
-    for (const songs::Section& s : {home, away}) a.bass(s, 0, tone, "R...", 4);
+    songs::written::beat(a, home, 3, kit, songs::written::times(4, "y...y...y...y..."));
     const xm::Module m = a.build();
     auto cell = [&](int bar, int row, int channel) {
         const int rows = a.rows_per_bar() * bar + row;
@@ -577,10 +572,10 @@ TEST(Arrangement, EachPitchedInstrumentIsTunedOnItsOwn) {
                                true, pipe_cents);
         const int drum = a.add(synth::knock("knock", 400, 0.02, 0.1, 1), 40, false, 30);
         const songs::Section s = a.section(4, "1");
-        a.bass(s, 0, tone, "R...", 3);
+        a.tune(s, 0, tone, songs::written::times(4, "4C3 4C3 4C3 4C3"), {.tail_slide = 0});
         a.echo(s, 0, 1, 2, 50, 200);
-        a.bass(s, 2, pipe, "R...", 4);
-        a.drums(s, 3, drum, "..x.");
+        a.tune(s, 2, pipe, songs::written::times(4, "4C4 4C4 4C4 4C4"), {.tail_slide = 0});
+        songs::written::beat(a, s, 3, {{.mark = 'x', .instrument = drum}}, songs::written::times(4, "..x...x...x...x."));
         return a.build();
     };
     auto pitch = [](const xm::Instrument& ins) { return ins.samples.at(0).relative_note * 128 + ins.samples.at(0).finetune; };
@@ -611,7 +606,8 @@ TEST(Arrangement, StereoPicturesPlaceEveryChannel) {
         std::vector<int> drums;
         for (int ch = 0; ch < 6; ++ch) drums.push_back(a.add(synth::knock("k" + std::to_string(ch), 300 + 50 * ch, 0.02, 0.1, 1), 40, false));
         const songs::Section s = a.section(2, "1");
-        for (int ch = 0; ch < 6; ++ch) a.drums(s, ch, drums[ch], "x...");
+        for (int ch = 0; ch < 6; ++ch)
+            songs::written::beat(a, s, ch, {{.mark = 'x', .instrument = drums[ch]}}, songs::written::times(2, "x...x...x...x..."));
         picture(a);
         const xm::Module m = a.build();
         std::vector<int> pan;
@@ -848,7 +844,6 @@ TEST_F(Songs, EachSongIsMixedToALoudnessOfItsOwn) {
     }
     const measures::SetMeasures set = measures::measure_set(measured(all()));
     std::printf("body loudness from %.1f to %.1f dBFS RMS\n", set.quietest_body_db, set.loudest_body_db);
-    if (!targets::kCheckWrittenNotes) GTEST_SKIP() << "the spread of the set's loudness is checked once the songs are written out";
     EXPECT_GE(set.loudest_body_db - set.quietest_body_db, targets::kMinBodySpreadDb) << "body loudness, dBFS RMS" << per_song(all(), body);
 }
 
@@ -889,7 +884,6 @@ TEST_F(Songs, WrittenNotesRepeatAsRiffsAndChangeChordsAsPeoplesDo) {
     for (const SongData& song : all())
         std::printf("  %-30s %.2f %.2f %.2f %.2f\n", song.file.c_str(), changes(song.measured), near(song.measured), far(song.measured),
                     grid(song.measured));
-    if (!targets::kCheckWrittenNotes) GTEST_SKIP() << "checked once the songs' channels are written out";
     EXPECT_LE(median(figures(all(), changes)), targets::kMaxChordChangesPerBar) << "median chord changes per bar" << per_song(all(), changes);
     EXPECT_GE(median(figures(all(), near)), targets::kMinNearRepeats) << "median share of bars back within 8" << per_song(all(), near);
     EXPECT_LE(median(figures(all(), far)), targets::kMaxFarCopies) << "median share of far verbatim copies" << per_song(all(), far);
@@ -902,7 +896,6 @@ TEST_F(Songs, SpeedsAndTemposSpreadAcrossTheSet) {
     const measures::SetMeasures set = measures::measure_set(measured(all()));
     std::printf("speeds %d..%d (%d of them), tempos %d..%d BPM\n", set.lowest_speed, set.highest_speed, set.distinct_speeds,
                 set.lowest_bpm, set.highest_bpm);
-    if (!targets::kCheckWrittenNotes) GTEST_SKIP() << "checked once the songs' speeds and tempos are written anew";
     EXPECT_GE(set.distinct_speeds, targets::kMinDistinctSpeeds);
     EXPECT_GE(set.lowest_speed, targets::kMinSpeed);
     EXPECT_LE(set.highest_speed, targets::kMaxSpeed);

@@ -6,7 +6,6 @@
 #include "tools/xm/compose/arrange.h"
 #include "tools/xm/compose/notation.h"
 
-#include <cctype>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -24,10 +23,9 @@ inline void arpeggios(Arrangement& a, const Section& s, int channel, int instrum
     };
     std::vector<Span> spans;
     auto hex = [&](char c, std::string_view token) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        throw std::invalid_argument("arpeggio token \"" + std::string(token) + "\": +xy takes two hex digits");
+        const int d = notation::hex_digit(c);
+        if (d < 0) throw std::invalid_argument("arpeggio token \"" + std::string(token) + "\": +xy takes two hex digits");
+        return d;
     };
     for (std::string_view token : notation::tokens_of(notes)) {
         if (token == "|") {
@@ -35,8 +33,7 @@ inline void arpeggios(Arrangement& a, const Section& s, int channel, int instrum
             continue;
         }
         std::size_t i = 0;
-        int rows = 0;
-        while (i < token.size() && std::isdigit(static_cast<unsigned char>(token[i]))) rows = rows * 10 + (token[i++] - '0');
+        const int rows = notation::leading_number(token, i);
         const std::size_t plus = token.find('+');
         int param = -1;
         if (plus != std::string_view::npos) {

@@ -76,24 +76,14 @@ int Arrangement::volume_of(int instrument) const { return volumes_.at(instrument
 
 namespace {
 
-// One chord of a token: [b]digit[M|m|s][7].
-Chord parse_chord(std::string_view& text) {
-    Chord c;
+// Checks one chord name of a token, [b]digit[M|m|s][7], and moves past it.
+void check_chord(std::string_view& text) {
     std::size_t i = 0;
-    if (i < text.size() && text[i] == 'b') {
-        c.flat = true;
-        c.quality = 'M';
-        ++i;
-    }
+    if (i < text.size() && text[i] == 'b') ++i;
     if (i >= text.size() || text[i] < '1' || text[i] > '7') throw std::invalid_argument("chord degree");
-    c.degree = text[i++] - '1';
-    while (i < text.size() && (text[i] == 'M' || text[i] == 'm' || text[i] == 's' || text[i] == '7')) {
-        if (text[i] == '7') c.seventh = true;
-        else c.quality = text[i];
-        ++i;
-    }
+    ++i;
+    while (i < text.size() && (text[i] == 'M' || text[i] == 'm' || text[i] == 's' || text[i] == '7')) ++i;
     text.remove_prefix(i);
-    return c;
 }
 
 }  // namespace
@@ -104,11 +94,10 @@ Section Arrangement::section(int bars, std::string_view chords) {
     Section s{this->bars(), bars};
     for (int b = 0; b < bars; ++b) {
         std::string_view t = tokens[b % tokens.size()];
-        const Chord first = parse_chord(t);
-        const Chord second = t.empty() ? first : parse_chord(t);
+        check_chord(t);
+        if (!t.empty()) check_chord(t);
         if (!t.empty()) throw std::invalid_argument("chord token holds more than two chords");
-        chords_.push_back(first);
-        chords_.push_back(second);
+        ++bars_;
         bar_pan_.emplace_back(static_cast<std::size_t>(channels_), -1);
         bar_shift_.push_back(0);
     }
@@ -186,40 +175,10 @@ const Section& Arrangement::section_at(int bar) const {
 
 void Arrangement::restart_at(const Section& s) { restart_bar_ = s.first_bar; }
 
-Chord Arrangement::chord_of(int row) const { return chords_.at(row / (rows_per_bar() / 2)); }
-
-int Arrangement::degree_at(int row) const { return chord_of(row).degree; }
-
 int Arrangement::scale_semitones(int step) const {
     const std::array<int, 7> scale = scale_of(plan_.mode);
     return scale[floor_mod(step, 7)] + 12 * floor_div(step, 7);
 }
-
-std::vector<int> Arrangement::chord_semitones(int degree) const {
-    std::vector<int> tones = {scale_semitones(degree), scale_semitones(degree + 2), scale_semitones(degree + 4)};
-    if (sevenths) tones.push_back(scale_semitones(degree + 6));
-    return tones;
-}
-
-std::vector<int> Arrangement::tones_of(const Chord& c) const {
-    const int root = scale_semitones(c.degree) - (c.flat ? 1 : 0);
-    std::vector<int> tones = chord_semitones(c.degree);
-    tones.resize(3);
-    tones[0] = root;
-    switch (c.quality) {
-        case 'M': tones[1] = root + 4; tones[2] = root + 7; break;
-        case 'm': tones[1] = root + 3; tones[2] = root + 7; break;
-        case 's': tones[1] = root + 5; tones[2] = root + 7; break;
-        default: break;
-    }
-    if (c.seventh || sevenths) {
-        // A major chord made so leads on as a dominant; a diatonic one keeps the scale's seventh.
-        tones.push_back(c.quality == 'M' ? root + 10 : scale_semitones(c.degree + 6) - (c.flat ? 1 : 0));
-    }
-    return tones;
-}
-
-std::vector<int> Arrangement::chord_at(int row) const { return tones_of(chord_of(row)); }
 
 int Arrangement::note_for(int semitones, int octave) const {
     int note = 1 + 12 * octave + plan_.tonic + semitones;

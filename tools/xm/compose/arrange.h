@@ -1,6 +1,6 @@
-// The composer's workbench: a song written as sections of bars with a chord for each half bar,
-// and the parts (drums, bass, pads, arpeggios, tunes, echoes) written into them from short
-// pattern strings. build() plays them (panning, swells, swing, key changes, tempo), cuts each
+// The composer's workbench: a song written as sections of bars, every channel written into them
+// note for note (tune(); written.h and arpeggios.h for drums, chords and effect columns), with
+// echoes and doublings copied from them. build() plays them (panning, swells, swing, key changes, tempo), cuts each
 // section into patterns of up to four bars, shares repeated ones, and plays the sections in the
 // order list, as a tracker song does: a chorus written once comes back by its patterns.
 #ifndef ZOQ_TOOLS_XM_ARRANGE_H
@@ -34,16 +34,6 @@ struct TuneStyle {
     int soft_percent = 66;  // and of a note marked ?
 };
 
-// A chord of the song: a scale degree (0-based), maybe lowered a semitone (borrowed from the
-// minor), its quality and whether it carries its seventh.
-struct Chord {
-    int degree = 0;
-    bool flat = false;
-    char quality = 'd';  // d diatonic, M major, m minor, s suspended fourth
-    bool seventh = false;
-    friend bool operator==(const Chord&, const Chord&) = default;
-};
-
 class Arrangement {
 public:
     Arrangement(SongPlan plan, int channels);
@@ -51,7 +41,7 @@ public:
     const SongPlan& plan() const { return plan_; }
     int rows_per_bar() const { return plan_.beats_per_bar * kRowsPerBeat; }
     int channels() const { return channels_; }
-    int bars() const { return static_cast<int>(chords_.size()) / 2; }
+    int bars() const { return bars_; }
 
     // Scales the volumes given to add(): the song's own loudness, its body between -24 and -13
     // dBFS RMS (song_report prints it). Set it before the instruments are added.
@@ -64,11 +54,10 @@ public:
     int add(xm::Instrument instrument, int volume, bool pitched, double cents = 0);
     int volume_of(int instrument) const;
 
-    // Appends a section to the written song; chords holds one token per bar of scale degrees 1..7, two for a bar
-    // split in halves (e.g. "1 6 45 1"). Tokens repeat to fill bars. A degree may be preceded by
-    // b (its root a semitone lower, a major chord: "b7" is the flat seventh) and followed by M
-    // (made major: "3M" leads to 6 as its dominant), m (made minor), s (fourth for the third) and
-    // 7 (with its seventh), e.g. "1 3M7 6 2M7 5".
+    // Appends a section to the written song; chords names its harmony for the reader, one token per
+    // bar of scale degrees 1..7, two for a bar split in halves (e.g. "1 6 45 1"), a degree maybe
+    // preceded by b (a semitone lower) and followed by M, m, s or 7 ("1 3M7 6 b7"). The names are
+    // checked (a token that names no chord throws) but play nothing: every note is written out.
     Section section(int bars, std::string_view chords);
     // The song loops back to the start of this section (its first place in the order list).
     void restart_at(const Section& section);
@@ -95,12 +84,10 @@ public:
     // channels get a setting of their own from the song's title and the channel.
     void vibrato(int channel, int speed, int depth);
 
-    // Harmony.
-    int degree_at(int row) const;  // 0-based scale degree of the chord at row
+    // The key.
     int scale_semitones(int step) const;  // semitones from the tonic of a scale step (any integer)
-    std::vector<int> chord_semitones(int degree) const;  // root, third, fifth (+ seventh) from tonic
-    std::vector<int> chord_at(int row) const;  // the chord sounding at row, as chord_semitones
-    bool sevenths = false;  // chords carry their seventh
+    // Read by nothing now that every chord is written out note for note; a song still sets it.
+    bool sevenths = false;
     int note_for(int semitones_from_tonic, int octave) const;  // cell note: tonic of octave + semitones
 
     xm::Cell& cell(int row, int channel);
@@ -124,32 +111,8 @@ public:
     void modulate(const Section& s, int semitones);
     int row_of(const Section& s, int bar = 0) const { return (s.first_bar + bar) * rows_per_bar(); }
 
-    // Parts. Pattern strings hold one character per row and repeat over the section.
+    // Parts.
     //
-    // Drums: x hit, X accent, h half, g ghost, f flam (late by a third of the row), s swung (late
-    // by half a row), r roll (retriggered), c choked (cut after two ticks), o/O the second
-    // instrument (open hat) plain/accented, p played from a little way in (sample offset: the
-    // attack left out), . nothing.
-    // A pattern one bar long that leaves the bar's last row empty gets a ghost note there every
-    // fourth bar, a pickup into the next phrase.
-    void drums(const Section& s, int channel, int instrument, std::string_view pattern, int second = 0,
-               int note = 49);
-    // Drums on the last bar of the section only.
-    void fill(const Section& s, int channel, int instrument, std::string_view pattern, int second = 0,
-              int note = 49);
-    // Bass: R root, O root an octave up, F fifth, T third, V seventh below, A a scale step next to
-    // the next chord's root, C a semitone under it, x ghosted root, D root falling away
-    // (portamento down), - release, . hold.
-    void bass(const Section& s, int channel, int instrument, std::string_view pattern, int octave);
-    // Chords on three channels, voiced close to the previous chord. pattern: x strike, - release,
-    // . hold (a held chord is struck again where the harmony changes).
-    void pads(const Section& s, const std::vector<int>& channels, int instrument, int octave,
-              std::string_view pattern);
-    // Broken chords: digits index the chord's tones upwards over the octaves, - release, . hold.
-    void arpeggio(const Section& s, int channel, int instrument, int octave, std::string_view pattern);
-    // The tracker's own arpeggio: the chord's root with the effect cycling third and fifth.
-    // x strike, . keep cycling, - release.
-    void chip_chord(const Section& s, int channel, int instrument, int octave, std::string_view pattern);
     // A tune written out note for note, played exactly as written: no note is moved to fit a chord
     // and nothing is varied by rule. Tokens, separated by spaces:
     //   <rows><pitch>[marks]  a note lasting rows rows. pitch is a note name with its octave
@@ -198,7 +161,7 @@ private:
     int channels_;
     // The cell note of the pitch at token[i] (a note name or a scale step in octave), i moved past it.
     int pitch_of(std::string_view token, std::size_t& i, int octave) const;
-    std::vector<Chord> chords_;  // per half bar
+    int bars_ = 0;
     std::vector<int> default_pan_;  // per channel, -1 for the sample's own
     std::vector<std::vector<int>> bar_pan_;  // per bar and channel, -1 for the default
     struct Wander {
@@ -233,13 +196,6 @@ private:
     std::vector<int> volumes_;
     int restart_bar_ = 0;
 
-    void write_drums(int first_row, int rows, int channel, int instrument, std::string_view pattern, int second,
-                     int note);
-    // The chord's voicing nearest to previous (or, with none, centred on octave).
-    std::vector<int> voice(std::vector<int> tones, int octave, const std::vector<int>& previous) const;
-    int next_root(int row) const;  // semitones from the tonic of the next chord's root
-    Chord chord_of(int row) const;
-    std::vector<int> tones_of(const Chord& c) const;
     // Where each instrument is always struck (per instrument, -1 where it moves or is not placed):
     // that becomes its samples' own panning, and its notes need no panning command.
     std::vector<int> home_panning() const;

@@ -3,7 +3,6 @@
 #include "tools/xm/compose/notation.h"
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
 
 namespace songs {
@@ -26,9 +25,8 @@ struct TuneNote {
 }
 
 int read_number(std::string_view token, std::size_t& i) {
-    int n = 0;
     const std::size_t from = i;
-    while (i < token.size() && std::isdigit(static_cast<unsigned char>(token[i]))) n = n * 10 + (token[i++] - '0');
+    const int n = leading_number(token, i);
     if (i == from) bad(token, "a number is missing");
     return n;
 }

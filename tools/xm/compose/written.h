@@ -7,7 +7,6 @@
 #include "tools/xm/compose/notation.h"
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -65,7 +64,7 @@ inline void chords(Arrangement& a, const Section& s, const std::vector<int>& cha
             continue;
         }
         std::size_t i = 0;
-        while (i < token.size() && std::isdigit(static_cast<unsigned char>(token[i]))) ++i;
+        while (i < token.size() && notation::is_digit(token[i])) ++i;
         const std::string rows(token.substr(0, i));
         std::string_view body = token.substr(i);
         if (rows.empty() || body.empty()) throw std::invalid_argument("chord token \"" + std::string(token) + "\" unreadable");
@@ -90,12 +89,12 @@ inline void chords(Arrangement& a, const Section& s, const std::vector<int>& cha
         if (k < last.size() && last[k] == ':') {
             ++k;
             while (k < last.size() && (last[k] == '#' || last[k] == 'b')) ++k;
-            while (k < last.size() && std::isdigit(static_cast<unsigned char>(last[k]))) ++k;
+            while (k < last.size() && notation::is_digit(last[k])) ++k;
             while (k < last.size() && (last[k] == '\'' || last[k] == ',')) ++k;
         } else {
             ++k;
             while (k < last.size() && (last[k] == '#' || last[k] == 'b')) ++k;
-            while (k < last.size() && std::isdigit(static_cast<unsigned char>(last[k]))) ++k;
+            while (k < last.size() && notation::is_digit(last[k])) ++k;
         }
         const std::string marks(last.substr(std::min(k, last.size())));
         last = last.substr(0, std::min(k, last.size()));
@@ -113,11 +112,12 @@ inline void chords(Arrangement& a, const Section& s, const std::vector<int>& cha
 inline void effects(Arrangement& a, const Section& s, int channel, std::string_view column, int bar = 0) {
     int row = a.row_of(s, bar);
     const int end = a.row_of(s, s.bars);
-    // The effect is named by a digit or a letter up to Z, its parameter by hex digits.
-    auto digit = [](char c, char last) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= last) return c - 'A' + 10;
-        throw std::invalid_argument(std::string("effect digit '") + c + "'");
+    // The effect is named by a digit or a letter up to Z, its parameter by two hex digits.
+    // Both in capitals, as the tracker shows them.
+    auto digit = [](char c, bool named) {
+        const int d = c >= 'a' ? -1 : named && c >= 'G' && c <= 'Z' ? c - 'A' + 10 : notation::hex_digit(c);
+        if (d < 0) throw std::invalid_argument(std::string("effect digit '") + c + "'");
+        return d;
     };
     for (std::string_view token : notation::tokens_of(column)) {
         if (token == "|") {
@@ -125,14 +125,13 @@ inline void effects(Arrangement& a, const Section& s, int channel, std::string_v
             continue;
         }
         std::size_t i = 0;
-        int rows = 0;
-        while (i < token.size() && std::isdigit(static_cast<unsigned char>(token[i]))) rows = rows * 10 + (token[i++] - '0');
+        const int rows = notation::leading_number(token, i);
         if (rows <= 0 || row + rows > end) throw std::invalid_argument("effect token \"" + std::string(token) + "\" out of place");
         std::string_view what = token.substr(i);
         if (what != "-") {
             if (what.size() != 4 || what[0] != ':') throw std::invalid_argument("effect token \"" + std::string(token) + "\" unreadable");
             what.remove_prefix(1);
-            const int effect = digit(what[0], 'Z'), param = digit(what[1], 'F') * 16 + digit(what[2], 'F');
+            const int effect = digit(what[0], true), param = digit(what[1], false) * 16 + digit(what[2], false);
             for (int r = 0; r < rows; ++r) a.effect(row + r, channel, effect, param, true);
         }
         row += rows;
