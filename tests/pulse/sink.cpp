@@ -169,20 +169,27 @@ Clock::time_point Recorder::TimeOf(std::size_t frame) {
     return Clock::time_point::max();
 }
 
-std::vector<Thread> ProcessThreads() {
+std::vector<Thread> ProcessThreads(const std::string& pid) {
     std::vector<Thread> threads;
-    DIR* dir = ::opendir("/proc/self/task");
+    const std::string tasks = "/proc/" + pid + "/task/";
+    DIR* dir = ::opendir(tasks.c_str());
     if (dir == nullptr) {
         return threads;
     }
     while (const dirent* entry = ::readdir(dir)) {
-        Thread thread{entry->d_name, "", 0};
+        Thread thread{entry->d_name, "", 0, 0};
         if (thread.id[0] == '.') {
             continue;
         }
-        std::ifstream comm("/proc/self/task/" + thread.id + "/comm");
+        std::ifstream comm(tasks + thread.id + "/comm");
         std::getline(comm, thread.name);
-        std::ifstream status("/proc/self/task/" + thread.id + "/status");
+        // Nanoseconds on the processor come first.
+        std::ifstream schedstat(tasks + thread.id + "/schedstat");
+        double ns = 0;
+        if (schedstat >> ns) {
+            thread.cpuMs = ns / 1e6;
+        }
+        std::ifstream status(tasks + thread.id + "/status");
         std::string line;
         while (std::getline(status, line)) {
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
