@@ -1,10 +1,12 @@
 // Our own output on a PulseAudio-compatible sound server (PulseAudio, or PipeWire's PulseAudio
 // service), through its client library's asynchronous interface on a main loop thread of its own.
 //
-// The server keeps a deep buffer of what we render (few, large requests, so few wake-ups), and a
-// change of what is to be heard does not wait for it to drain: the output asks the server where it
-// plays, takes back from the mixer what is queued beyond that (Mixer::Retract), renders it again
-// with the change and writes it over the queue at the same place of the stream.
+// The server keeps a deep buffer of what we render (few, large requests, so few wake-ups), split
+// between the stream's queue and the sink's own buffer, which it leaves at tens of milliseconds as
+// music players do. A change of what is to be heard does not wait for either to drain: the output
+// asks the server where it plays, takes back from the mixer what is queued beyond that
+// (Mixer::Retract), renders it again with the change and writes it over the queue at the same
+// place of the stream; the server rewinds its sink for what the sink had already taken.
 #include <pulse/pulseaudio.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -28,12 +30,16 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// What the server keeps queued, and how much it asks for at once.
+// What the server keeps queued in all, sink included, and how much it asks for at once. The
+// server gives the sink about half of what is left after two requests, (200 - 2 * 50) / 2 = 50 ms,
+// unless another stream asks for less; a request as large as the whole buffer would leave the sink
+// nothing, and the server would then run it at its smallest latency, waking thousands of times a
+// second.
 constexpr int kBufferMs = 200;
-constexpr int kRequestMs = 100;
+constexpr int kRequestMs = 50;
 // A change is written this far ahead of where the server plays, so that it is there before the
 // server reaches it.
-constexpr int kMarginMs = 10;
+constexpr int kMarginMs = 8;
 
 constexpr std::size_t kFrameBytes = sizeof(float) * kOutputChannels;
 constexpr auto kOpenStep = 20ms;
@@ -374,7 +380,7 @@ bool PulseOutput::Open(std::chrono::milliseconds bound, const std::atomic<bool>&
     if (stream != nullptr) {
         pa_stream_set_state_callback(stream, OnStreamState, this);
         pa_stream_set_write_callback(stream, OnWrite, this);
-        started = pa_stream_connect_playback(stream, nullptr, &attr, PA_STREAM_NOFLAGS, nullptr, nullptr) == 0;
+        started = pa_stream_connect_playback(stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) == 0;
     }
     pa_threaded_mainloop_unlock(loop_);
     if (!started || ended(streamUp_)) {

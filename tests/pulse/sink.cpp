@@ -74,6 +74,28 @@ std::vector<Stream> OurStreams() {
     return ours;
 }
 
+double LatencyMs() {
+    // The sink's block of lines, from its "Name: " on, has "Latency: N usec, configured M usec".
+    std::istringstream listing(Run("LC_ALL=C pactl list sinks 2>/dev/null"));
+    const std::string name = std::string("Name: ") + std::getenv("ZOQ_PULSE_SINK");
+    bool ours = false;
+    std::string line;
+    while (std::getline(listing, line)) {
+        const auto text = line.find_first_not_of(" \t");
+        if (text == std::string::npos) {
+            continue;
+        }
+        const std::string entry = line.substr(text);
+        if (entry.rfind("Name: ", 0) == 0) {
+            ours = entry == name;
+        } else if (ours && entry.rfind("Latency: ", 0) == 0) {
+            const auto configured = entry.find("configured ");
+            return configured == std::string::npos ? -1 : std::stod(entry.substr(configured + 11)) / 1000.0;
+        }
+    }
+    return -1;
+}
+
 Recorder::Recorder() {
     const char* sinkName = std::getenv("ZOQ_PULSE_SINK");
     if (sinkName == nullptr) {

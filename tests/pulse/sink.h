@@ -30,6 +30,10 @@ struct Stream {
 // The server's playback streams that belong to this process.
 std::vector<Stream> OurStreams();
 
+// The latency the null sink is configured to keep, in ms, as `pactl list sinks` shows it; negative
+// when it is not shown.
+double LatencyMs();
+
 // One thread of a process: its id, its name as the system shows it, its context switches so far
 // (voluntary and involuntary), which count its wake-ups, and its processor time so far.
 struct Thread {
