@@ -9,6 +9,7 @@
 // place of the stream; the server rewinds its sink for what the sink had already taken.
 #include <pulse/pulseaudio.h>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,6 +41,8 @@ constexpr int kRequestMs = 50;
 // A change is written this far ahead of where the server plays, so that it is there before the
 // server reaches it.
 constexpr int kMarginMs = 8;
+// How long a Stop waits for the Play of a song change to join it (see Changed).
+constexpr auto kJoinTime = 2ms;
 
 constexpr std::size_t kFrameBytes = sizeof(float) * kOutputChannels;
 constexpr auto kOpenStep = 20ms;
@@ -84,7 +87,9 @@ private:
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
     pa_io_event* changeEvent_ = nullptr;
+    pa_io_event* joinEvent_ = nullptr;
     int changeFd_ = -1;
+    int joinFd_ = -1;
 
     // Protected by the loop's lock, which the main loop thread holds while it calls us back.
     bool held_ = false;
@@ -97,6 +102,8 @@ private:
     std::vector<float> again_;
 
     std::atomic<bool> lost_{false};
+    // The mixer's change count at the last Changed.
+    std::atomic<std::uint64_t> toldChanges_{0};
 
     // The steps of opening, reported by the main loop thread. Protected by stepLock_.
     std::mutex stepLock_;
@@ -110,8 +117,10 @@ PulseOutput::~PulseOutput() {
         return;
     }
     pa_threaded_mainloop_lock(loop_);
-    if (changeEvent_ != nullptr) {
-        pa_threaded_mainloop_get_api(loop_)->io_free(changeEvent_);
+    for (pa_io_event* event : {changeEvent_, joinEvent_}) {
+        if (event != nullptr) {
+            pa_threaded_mainloop_get_api(loop_)->io_free(event);
+        }
     }
     if (stream_ != nullptr) {
         pa_stream_set_state_callback(stream_, nullptr, nullptr);
@@ -128,8 +137,10 @@ PulseOutput::~PulseOutput() {
     // Nothing of ours runs on the loop's thread after this; none of it waits for the server.
     pa_threaded_mainloop_stop(loop_);
     pa_threaded_mainloop_free(loop_);
-    if (changeFd_ >= 0) {
-        ::close(changeFd_);
+    for (const int fd : {changeFd_, joinFd_}) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
     }
 }
 
@@ -232,6 +243,7 @@ void PulseOutput::Fill(std::size_t bytes) {
 
 void PulseOutput::OnChange(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self) {
     auto* out = static_cast<PulseOutput*>(self);
+    // The change counter, or the timer's count of expiries.
     std::uint64_t count = 0;
     while (::read(fd, &count, sizeof count) < 0 && errno == EINTR) {
     }
@@ -300,6 +312,23 @@ void PulseOutput::Hold(bool held) {
 }
 
 void PulseOutput::Changed() {
+    const std::uint64_t changes = mixer_.Changes();
+    if (toldChanges_.exchange(changes) == changes) {
+        return;  // a Stop of a stopped song, a Play of a playing one: nothing to rewrite
+    }
+    // A song change is a Stop and then a Play, each of which tells the output. The Stop only sets a
+    // timer, and the Play, which comes right after it on the same thread, clears that and wakes the
+    // loop once: one timing round trip and one rewrite for both, whatever the loop and the server
+    // are doing meanwhile. A Stop that no Play follows within kJoinTime is taken up when the timer
+    // runs out: a Stop alone is heard that much later, and a Play held up for longer (a decoder
+    // still being made) is a change of its own after the Stop's, as clean.
+    if (mixer_.ChangeIsStop()) {
+        const itimerspec join{{0, 0}, {0, std::chrono::nanoseconds(kJoinTime).count()}};
+        ::timerfd_settime(joinFd_, 0, &join, nullptr);
+        return;
+    }
+    const itimerspec disarm{};
+    ::timerfd_settime(joinFd_, 0, &disarm, nullptr);
     const std::uint64_t one = 1;
     // The counter only fails to grow when it is about to overflow, and then the loop is woken anyway.
     [[maybe_unused]] const ssize_t n = ::write(changeFd_, &one, sizeof one);
@@ -310,8 +339,9 @@ bool PulseOutput::Open(std::chrono::milliseconds bound, const std::atomic<bool>&
     failure = Failure::NoAnswer;
     again_.resize(static_cast<std::size_t>(kRetractFrames) * kOutputChannels);
     changeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    joinFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     loop_ = pa_threaded_mainloop_new();
-    if (changeFd_ < 0 || loop_ == nullptr) {
+    if (changeFd_ < 0 || joinFd_ < 0 || loop_ == nullptr) {
         return false;
     }
     pa_threaded_mainloop_set_name(loop_, "zoq-pulse");
@@ -326,7 +356,8 @@ bool PulseOutput::Open(std::chrono::milliseconds bound, const std::atomic<bool>&
     }
     pa_context_set_state_callback(context_, OnContextState, this);
     changeEvent_ = api->io_new(api, changeFd_, PA_IO_EVENT_INPUT, OnChange, this);
-    if (changeEvent_ == nullptr) {
+    joinEvent_ = api->io_new(api, joinFd_, PA_IO_EVENT_INPUT, OnChange, this);
+    if (changeEvent_ == nullptr || joinEvent_ == nullptr) {
         return false;
     }
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
