@@ -356,6 +356,9 @@ int OnServer(const std::string& songPath, const std::string& nextPath) {
     PrintServer({after.cpuMs - before.cpuMs, after.switches - before.switches}, serverBefore, serverAfter);
     FMUSIC_StopSong(mod);
     std::fflush(stdout);
+    // The peers play with no stream of ours left, which would change the sink and the server's work.
+    sink::WaitFor([] { return fmod_device_is_open() == 0; }, 60s);
+    std::this_thread::sleep_for(1s);
     Peer("openmpt123 --batch --driver pulseaudio, 10 s", {"openmpt123", "--batch", "--driver", "pulseaudio", songPath});
     Peer("xmp -d pulseaudio, 10 s", {"xmp", "-d", "pulseaudio", songPath});
     std::fflush(stdout);
