@@ -321,7 +321,9 @@ void PulseOutput::Changed() {
     // loop once: one timing round trip and one rewrite for both, whatever the loop and the server
     // are doing meanwhile. A Stop that no Play follows within kJoinTime is taken up when the timer
     // runs out: a Stop alone is heard that much later, and a Play held up for longer (a decoder
-    // still being made) is a change of its own after the Stop's, as clean.
+    // still being made) is a change of its own after the Stop's, as clean. The wait is bounded
+    // because nothing tells a Stop whether a Play follows, and a Stop alone must be heard without
+    // any later call.
     if (mixer_.ChangeIsStop()) {
         const itimerspec join{{0, 0}, {0, std::chrono::nanoseconds(kJoinTime).count()}};
         ::timerfd_settime(joinFd_, 0, &join, nullptr);
