@@ -101,6 +101,8 @@ void Mixer::Add(std::unique_ptr<Voice> voice) {
     playing_.reserve(playing_.size() + ended_.size() + 1);
     ended_.reserve(playing_.size() + ended_.size() + 1);
     playing_.push_back(std::move(voice));
+    lastTookOut_.store(false, std::memory_order_release);
+    changes_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 std::unique_ptr<Voice> Mixer::Remove(const Song& song) {
@@ -112,6 +114,8 @@ std::unique_ptr<Voice> Mixer::Remove(const Song& song) {
     std::unique_ptr<Voice> voice = std::move(*it);
     playing_.erase(it);
     FadeOutLocked(*voice);
+    lastTookOut_.store(true, std::memory_order_release);
+    changes_.fetch_add(1, std::memory_order_acq_rel);
     return voice;
 }
 

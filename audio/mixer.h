@@ -109,6 +109,11 @@ public:
     bool WaitForFades(std::chrono::milliseconds timeout);
     // True while any song plays or fades: while there is something to hear. Any thread.
     bool IsAudible() noexcept;
+    // How often a song was put into the mix or taken out of it so far, and whether the last of
+    // those took one out (a Stop or a Free), which the Play of a song change may yet follow. Any
+    // thread, without the lock.
+    std::uint64_t Changes() const noexcept { return changes_.load(std::memory_order_acquire); }
+    bool ChangeIsStop() const noexcept { return lastTookOut_.load(std::memory_order_acquire); }
 
     // Mixes `frames` stereo frames of everything that plays into `out` (interleaved, overwritten).
     // A voice whose decoder fails leaves the mix and adds silence.
@@ -149,6 +154,9 @@ private:
     std::condition_variable fadesDone_;
     // One voice's frames before they are added to the mix.
     std::vector<float> scratch_;
+    // Written under the lock by the controlling thread.
+    std::atomic<std::uint64_t> changes_{0};
+    std::atomic<bool> lastTookOut_{false};
 };
 
 }  // namespace audio

@@ -1,12 +1,15 @@
 // Our own output on a PulseAudio-compatible sound server (PulseAudio, or PipeWire's PulseAudio
 // service), through its client library's asynchronous interface on a main loop thread of its own.
 //
-// The server keeps a deep buffer of what we render (few, large requests, so few wake-ups), and a
-// change of what is to be heard does not wait for it to drain: the output asks the server where it
-// plays, takes back from the mixer what is queued beyond that (Mixer::Retract), renders it again
-// with the change and writes it over the queue at the same place of the stream.
+// The server keeps a deep buffer of what we render (few, large requests, so few wake-ups), split
+// between the stream's queue and the sink's own buffer, which it leaves at tens of milliseconds as
+// music players do. A change of what is to be heard does not wait for either to drain: the output
+// asks the server where it plays, takes back from the mixer what is queued beyond that
+// (Mixer::Retract), renders it again with the change and writes it over the queue at the same
+// place of the stream; the server rewinds its sink for what the sink had already taken.
 #include <pulse/pulseaudio.h>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,12 +31,18 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// What the server keeps queued, and how much it asks for at once.
+// What the server keeps queued in all, sink included, and how much it asks for at once. The
+// server gives the sink about half of what is left after two requests, (200 - 2 * 50) / 2 = 50 ms,
+// unless another stream asks for less; a request as large as the whole buffer would leave the sink
+// nothing, and the server would then run it at its smallest latency, waking thousands of times a
+// second.
 constexpr int kBufferMs = 200;
-constexpr int kRequestMs = 100;
+constexpr int kRequestMs = 50;
 // A change is written this far ahead of where the server plays, so that it is there before the
 // server reaches it.
-constexpr int kMarginMs = 10;
+constexpr int kMarginMs = 8;
+// How long a Stop waits for the Play of a song change to join it (see Changed).
+constexpr auto kJoinTime = 2ms;
 
 constexpr std::size_t kFrameBytes = sizeof(float) * kOutputChannels;
 constexpr auto kOpenStep = 20ms;
@@ -78,7 +87,9 @@ private:
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
     pa_io_event* changeEvent_ = nullptr;
+    pa_io_event* joinEvent_ = nullptr;
     int changeFd_ = -1;
+    int joinFd_ = -1;
 
     // Protected by the loop's lock, which the main loop thread holds while it calls us back.
     bool held_ = false;
@@ -91,6 +102,8 @@ private:
     std::vector<float> again_;
 
     std::atomic<bool> lost_{false};
+    // The mixer's change count at the last Changed.
+    std::atomic<std::uint64_t> toldChanges_{0};
 
     // The steps of opening, reported by the main loop thread. Protected by stepLock_.
     std::mutex stepLock_;
@@ -104,8 +117,10 @@ PulseOutput::~PulseOutput() {
         return;
     }
     pa_threaded_mainloop_lock(loop_);
-    if (changeEvent_ != nullptr) {
-        pa_threaded_mainloop_get_api(loop_)->io_free(changeEvent_);
+    for (pa_io_event* event : {changeEvent_, joinEvent_}) {
+        if (event != nullptr) {
+            pa_threaded_mainloop_get_api(loop_)->io_free(event);
+        }
     }
     if (stream_ != nullptr) {
         pa_stream_set_state_callback(stream_, nullptr, nullptr);
@@ -122,8 +137,10 @@ PulseOutput::~PulseOutput() {
     // Nothing of ours runs on the loop's thread after this; none of it waits for the server.
     pa_threaded_mainloop_stop(loop_);
     pa_threaded_mainloop_free(loop_);
-    if (changeFd_ >= 0) {
-        ::close(changeFd_);
+    for (const int fd : {changeFd_, joinFd_}) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
     }
 }
 
@@ -226,6 +243,7 @@ void PulseOutput::Fill(std::size_t bytes) {
 
 void PulseOutput::OnChange(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self) {
     auto* out = static_cast<PulseOutput*>(self);
+    // The change counter, or the timer's count of expiries.
     std::uint64_t count = 0;
     while (::read(fd, &count, sizeof count) < 0 && errno == EINTR) {
     }
@@ -294,6 +312,25 @@ void PulseOutput::Hold(bool held) {
 }
 
 void PulseOutput::Changed() {
+    const std::uint64_t changes = mixer_.Changes();
+    if (toldChanges_.exchange(changes) == changes) {
+        return;  // a Stop of a stopped song, a Play of a playing one: nothing to rewrite
+    }
+    // A song change is a Stop and then a Play, each of which tells the output. The Stop only sets a
+    // timer, and the Play, which comes right after it on the same thread, clears that and wakes the
+    // loop once: one timing round trip and one rewrite for both, whatever the loop and the server
+    // are doing meanwhile. A Stop that no Play follows within kJoinTime is taken up when the timer
+    // runs out: a Stop alone is heard that much later, and a Play held up for longer (a decoder
+    // still being made) is a change of its own after the Stop's, as clean. The wait is bounded
+    // because nothing tells a Stop whether a Play follows, and a Stop alone must be heard without
+    // any later call.
+    if (mixer_.ChangeIsStop()) {
+        const itimerspec join{{0, 0}, {0, std::chrono::nanoseconds(kJoinTime).count()}};
+        ::timerfd_settime(joinFd_, 0, &join, nullptr);
+        return;
+    }
+    const itimerspec disarm{};
+    ::timerfd_settime(joinFd_, 0, &disarm, nullptr);
     const std::uint64_t one = 1;
     // The counter only fails to grow when it is about to overflow, and then the loop is woken anyway.
     [[maybe_unused]] const ssize_t n = ::write(changeFd_, &one, sizeof one);
@@ -304,8 +341,9 @@ bool PulseOutput::Open(std::chrono::milliseconds bound, const std::atomic<bool>&
     failure = Failure::NoAnswer;
     again_.resize(static_cast<std::size_t>(kRetractFrames) * kOutputChannels);
     changeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    joinFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     loop_ = pa_threaded_mainloop_new();
-    if (changeFd_ < 0 || loop_ == nullptr) {
+    if (changeFd_ < 0 || joinFd_ < 0 || loop_ == nullptr) {
         return false;
     }
     pa_threaded_mainloop_set_name(loop_, "zoq-pulse");
@@ -320,7 +358,8 @@ bool PulseOutput::Open(std::chrono::milliseconds bound, const std::atomic<bool>&
     }
     pa_context_set_state_callback(context_, OnContextState, this);
     changeEvent_ = api->io_new(api, changeFd_, PA_IO_EVENT_INPUT, OnChange, this);
-    if (changeEvent_ == nullptr) {
+    joinEvent_ = api->io_new(api, joinFd_, PA_IO_EVENT_INPUT, OnChange, this);
+    if (changeEvent_ == nullptr || joinEvent_ == nullptr) {
         return false;
     }
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
@@ -374,7 +413,7 @@ bool PulseOutput::Open(std::chrono::milliseconds bound, const std::atomic<bool>&
     if (stream != nullptr) {
         pa_stream_set_state_callback(stream, OnStreamState, this);
         pa_stream_set_write_callback(stream, OnWrite, this);
-        started = pa_stream_connect_playback(stream, nullptr, &attr, PA_STREAM_NOFLAGS, nullptr, nullptr) == 0;
+        started = pa_stream_connect_playback(stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) == 0;
     }
     pa_threaded_mainloop_unlock(loop_);
     if (!started || ended(streamUp_)) {

@@ -185,6 +185,26 @@ TEST_F(SoundServerTest, PlayIsHeardAsSongOneAsMusicAndStopLeavesNoStreamAfterThe
     ExpectSongFromNear(recorded, sink::FirstSoundFrame(recorded), kHeard, 0);
 }
 
+// A stream whose requests leave the sink no latency of its own makes the server run the sink at
+// its smallest latency, waking thousands of times a second while the song plays. No recording runs
+// meanwhile, as one asks the sink for a small latency of its own.
+TEST_F(SoundServerTest, PlayingLeavesTheSinkTensOfMillisecondsOfLatency) {
+    const char* server = std::getenv("ZOQ_SOUND_SERVER");
+    if (server != nullptr && std::string(server) == "pipewire") {
+        // PipeWire runs its sinks at the graph's period, which `pactl list sinks` does not show.
+        GTEST_SKIP() << "PipeWire shows no latency for its sink";
+    }
+    ASSERT_NE(FSOUND_Init(44100, 32, 0), 0);
+    FMUSIC_MODULE* mod = FMUSIC_LoadSong(songPath.c_str());
+    ASSERT_NE(mod, nullptr);
+    ASSERT_NE(FMUSIC_PlaySong(mod), 0);
+    ASSERT_TRUE(sink::WaitFor(OneUncorkedStreamOfOurs, kBound));
+    double latency = -1;
+    sink::WaitFor([&] { return (latency = sink::LatencyMs()) >= 10.0; }, kBound);
+    std::printf("the sink keeps %.1f ms while the song plays\n", latency);
+    EXPECT_GE(latency, 10.0);
+}
+
 TEST_F(SoundServerTest, ServerRestartWhilePlayingIsHeardAgainWhereTheSongWas) {
     ASSERT_NE(FSOUND_Init(44100, 32, 0), 0);
     FMUSIC_MODULE* mod = FMUSIC_LoadSong(songPath.c_str());

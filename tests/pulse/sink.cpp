@@ -74,6 +74,28 @@ std::vector<Stream> OurStreams() {
     return ours;
 }
 
+double LatencyMs() {
+    // The sink's block of lines, from its "Name: " on, has "Latency: N usec, configured M usec".
+    std::istringstream listing(Run("LC_ALL=C pactl list sinks 2>/dev/null"));
+    const std::string name = std::string("Name: ") + std::getenv("ZOQ_PULSE_SINK");
+    bool ours = false;
+    std::string line;
+    while (std::getline(listing, line)) {
+        const auto text = line.find_first_not_of(" \t");
+        if (text == std::string::npos) {
+            continue;
+        }
+        const std::string entry = line.substr(text);
+        if (entry.rfind("Name: ", 0) == 0) {
+            ours = entry == name;
+        } else if (ours && entry.rfind("Latency: ", 0) == 0) {
+            const auto configured = entry.find("configured ");
+            return configured == std::string::npos ? -1 : std::stod(entry.substr(configured + 11)) / 1000.0;
+        }
+    }
+    return -1;
+}
+
 Recorder::Recorder() {
     const char* sinkName = std::getenv("ZOQ_PULSE_SINK");
     if (sinkName == nullptr) {
@@ -169,20 +191,27 @@ Clock::time_point Recorder::TimeOf(std::size_t frame) {
     return Clock::time_point::max();
 }
 
-std::vector<Thread> ProcessThreads() {
+std::vector<Thread> ProcessThreads(const std::string& pid) {
     std::vector<Thread> threads;
-    DIR* dir = ::opendir("/proc/self/task");
+    const std::string tasks = "/proc/" + pid + "/task/";
+    DIR* dir = ::opendir(tasks.c_str());
     if (dir == nullptr) {
         return threads;
     }
     while (const dirent* entry = ::readdir(dir)) {
-        Thread thread{entry->d_name, "", 0};
+        Thread thread{entry->d_name, "", 0, 0};
         if (thread.id[0] == '.') {
             continue;
         }
-        std::ifstream comm("/proc/self/task/" + thread.id + "/comm");
+        std::ifstream comm(tasks + thread.id + "/comm");
         std::getline(comm, thread.name);
-        std::ifstream status("/proc/self/task/" + thread.id + "/status");
+        // Nanoseconds on the processor come first.
+        std::ifstream schedstat(tasks + thread.id + "/schedstat");
+        double ns = 0;
+        if (schedstat >> ns) {
+            thread.cpuMs = ns / 1e6;
+        }
+        std::ifstream status(tasks + thread.id + "/status");
         std::string line;
         while (std::getline(status, line)) {
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {

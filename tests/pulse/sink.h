@@ -30,16 +30,21 @@ struct Stream {
 // The server's playback streams that belong to this process.
 std::vector<Stream> OurStreams();
 
-// One thread of this process: its id, its name as the system shows it, and its context switches
-// so far (voluntary and involuntary), which count its wake-ups.
+// The latency the null sink is configured to keep, in ms, as `pactl list sinks` shows it; negative
+// when it is not shown.
+double LatencyMs();
+
+// One thread of a process: its id, its name as the system shows it, its context switches so far
+// (voluntary and involuntary), which count its wake-ups, and its processor time so far.
 struct Thread {
     std::string id;
     std::string name;
     long switches = 0;
+    double cpuMs = 0;
 };
 
-// Every thread of this process.
-std::vector<Thread> ProcessThreads();
+// Every thread of this process, or of the process `pid`.
+std::vector<Thread> ProcessThreads(const std::string& pid = "self");
 
 // Waits for pred to hold, checking every few milliseconds, for at most bound.
 template <typename Pred>

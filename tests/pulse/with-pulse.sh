@@ -10,8 +10,9 @@
 # COMMAND sees PULSE_SERVER, ZOQ_SOUND_SERVER (pulseaudio or pipewire), ZOQ_PULSE_SINK (the
 # sink's name), ZOQ_PAREC_LATENCY (the smallest latency in ms that recording takes on this
 # server) and ZOQ_PULSE_CTL: a command that controls the server: "stop", "start", "restart"
-# (kills it outright and starts it again), "freeze" and "thaw" (SIGSTOP and SIGCONT). On
-# PipeWire the server is its PulseAudio service; PipeWire itself stays up.
+# (kills it outright and starts it again), "freeze" and "thaw" (SIGSTOP and SIGCONT), "pids"
+# (prints a line "NAME PID" for each process of the sound server: pulseaudio; or pipewire and
+# pipewire-pulse). On PipeWire the server is its PulseAudio service; PipeWire itself stays up.
 # SDL_AUDIODRIVER is unset, so that the library picks its output as it would on a desktop.
 set -euo pipefail
 
@@ -60,7 +61,7 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp
 
 cat >"$tmp/server.sh" <<SCRIPT
 #!/usr/bin/env bash
-# server.sh start|stop|restart|freeze|thaw|end: the private server, its pid kept in $tmp/pid.
+# server.sh start|stop|restart|freeze|thaw|pids|end: the private server, its pid kept in $tmp/pid.
 set -euo pipefail
 server=$server
 kill_and_wait() {
@@ -145,6 +146,13 @@ case "\$1" in
   restart) stop KILL; start ;;
   freeze) kill -STOP "\$(cat "$tmp/pid")" ;;
   thaw) kill -CONT "\$(cat "$tmp/pid")" ;;
+  pids)
+    if [ "\$server" = pipewire ]; then
+      echo "pipewire \$(cat "$tmp/pipewire.pid")"
+      echo "pipewire-pulse \$(cat "$tmp/pid")"
+    else
+      echo "pulseaudio \$(cat "$tmp/pid")"
+    fi ;;
   end) end ;;
 esac
 SCRIPT

@@ -3,9 +3,9 @@
 // private PulseAudio and on a private PipeWire with its PulseAudio service, each with a null sink.
 // On each it prints, for 10 s each: idle once the device has closed, one song playing (CPU of
 // the whole process and context switches of all its threads) beside `openmpt123 --batch --driver
-// pulseaudio` and `xmp -d pulseaudio` playing the same song live, then the time from Play to the
-// first sound at the sink (device open and silent, after a Stop) and from Forward to the next
-// song. SONG and NEXT default to the program's first two songs in the build.
+// pulseaudio` and `xmp -d pulseaudio` playing the same song live, each with what the sound server's
+// processes did meanwhile and the sink's latency, then the time from Play to the first sound at the
+// sink (device open and silent, after a Stop) and from Forward to the next song. SONG and NEXT default to the program's first two songs in the build.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -87,6 +87,47 @@ void PrintCost(const char* what, const Cost& before, const Cost& after) {
                 after.switches - before.switches, (after.switches - before.switches) / seconds);
 }
 
+// The sound server's processes (PulseAudio's; or PipeWire's and its PulseAudio service's), as
+// with-pulse.sh names them.
+std::vector<std::string> ServerPids() {
+    std::vector<std::string> pids;
+    std::istringstream lines(sink::Run(std::string(std::getenv("ZOQ_PULSE_CTL")) + " pids"));
+    std::string name, pid;
+    while (lines >> name >> pid) {
+        pids.push_back(pid);
+    }
+    return pids;
+}
+
+// Processor time and context switches of every thread of the sound server.
+Cost ServerCost() {
+    Cost cost;
+    for (const std::string& pid : ServerPids()) {
+        for (const sink::Thread& t : sink::ProcessThreads(pid)) {
+            cost.cpuMs += t.cpuMs;
+            cost.switches += t.switches;
+        }
+    }
+    return cost;
+}
+
+// What the server did while a player played (from `before` to `after`), the sink's latency
+// (read just after, the player still playing: pactl is work for the server too), and the player
+// and server together.
+void PrintServer(const Cost& player, const Cost& before, const Cost& after) {
+    const double seconds = std::chrono::duration<double>(kSpan).count();
+    const double sinkMs = sink::LatencyMs();
+    char latency[64] = "not shown";
+    if (sinkMs > 0) {
+        std::snprintf(latency, sizeof latency, "%.1f ms", sinkMs);
+    }
+    std::printf("    %-42s %7.1f ms CPU, %6ld wake-ups (%.0f a second); sink latency %s\n", "the server meanwhile",
+                after.cpuMs - before.cpuMs, after.switches - before.switches, (after.switches - before.switches) / seconds, latency);
+    std::printf("    %-42s %7.1f ms CPU, %6ld wake-ups (%.0f a second)\n", "player + server", player.cpuMs + after.cpuMs - before.cpuMs,
+                player.switches + after.switches - before.switches,
+                (player.switches + after.switches - before.switches) / seconds);
+}
+
 // A peer playing `file` live: its cost over kSpan, from 1 s after its start.
 void Peer(const char* what, std::vector<std::string> args) {
     std::fflush(stdout);
@@ -105,16 +146,19 @@ void Peer(const char* what, std::vector<std::string> args) {
     }
     std::this_thread::sleep_for(1s);
     const Cost before = CostOf(pid);
+    const Cost serverBefore = ServerCost();
     std::this_thread::sleep_for(kSpan);
     const Cost after = CostOf(pid);
+    const Cost serverAfter = ServerCost();
+    if (after.switches == 0) {
+        std::printf("  %-44s did not run\n", what);
+    } else {
+        PrintCost(what, before, after);
+        PrintServer({after.cpuMs - before.cpuMs, after.switches - before.switches}, serverBefore, serverAfter);
+    }
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (after.switches == 0) {
-        std::printf("  %-44s did not run\n", what);
-        return;
-    }
-    PrintCost(what, before, after);
 }
 
 double Median(std::vector<double> ms) {
@@ -293,17 +337,28 @@ int OnServer(const std::string& songPath, const std::string& nextPath) {
     // The output's own thread ends just after; its last steps are not idle.
     std::this_thread::sleep_for(1s);
     Cost before = OwnCost();
+    Cost serverBefore = ServerCost();
     std::this_thread::sleep_for(kSpan);
-    PrintCost("idle after the grace time, 10 s", before, OwnCost());
+    Cost after = OwnCost();
+    Cost serverAfter = ServerCost();
+    PrintCost("idle after the grace time, 10 s", before, after);
+    PrintCost("  the server meanwhile (no stream of ours)", serverBefore, serverAfter);
 
     // Playing one song, from 1 s after the Play, like the peers.
     FMUSIC_PlaySong(mod);
     std::this_thread::sleep_for(1s);
     before = OwnCost();
+    serverBefore = ServerCost();
     std::this_thread::sleep_for(kSpan);
-    PrintCost("this player, playing 10 s", before, OwnCost());
+    after = OwnCost();
+    serverAfter = ServerCost();
+    PrintCost("this player, playing 10 s", before, after);
+    PrintServer({after.cpuMs - before.cpuMs, after.switches - before.switches}, serverBefore, serverAfter);
     FMUSIC_StopSong(mod);
     std::fflush(stdout);
+    // The peers play with no stream of ours left, which would change the sink and the server's work.
+    sink::WaitFor([] { return fmod_device_is_open() == 0; }, 60s);
+    std::this_thread::sleep_for(1s);
     Peer("openmpt123 --batch --driver pulseaudio, 10 s", {"openmpt123", "--batch", "--driver", "pulseaudio", songPath});
     Peer("xmp -d pulseaudio, 10 s", {"xmp", "-d", "pulseaudio", songPath});
     std::fflush(stdout);
