@@ -30,8 +30,8 @@ ComposedSong snigeln_somnade() {
     kit.shaker = {.length_s = 0.12, .beads_hz = 4200};
     kit.dirt = 0.05;
     kit.room = 0.2;
-    const int kick = a.add(low.drum("pillow", synth::Drum::Kick, kit, 923), 44, false);
-    const int brush = a.add(lib.drum("brush", synth::Drum::Snare, kit, 41), 28, false);
+    const int kick = a.add(low.drum("pillow", synth::Drum::Kick, kit, 923), 52, false);
+    const int brush = a.add(lib.drum("brush", synth::Drum::Snare, kit, 41), 36, false);
     const int bs = a.add(low.bass({.name = "soft bass", .brightness = 1.5, .attack_brightness = 3, .tilt = 2.5,
                                    .decay = 40, .sustain = 36, .seed = 42}),
                          40, true, -4);
