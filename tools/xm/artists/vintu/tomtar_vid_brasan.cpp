@@ -13,9 +13,9 @@ namespace songs::vintu {
 // Form: two bars of the guitar's picking; the verse on the recorder, two strains of eight bars, the
 // first hushed, the band coming in for the second; the dance, two strains on other chords, stamped
 // out, the first played twice; the verse again, its second strain climbing, an alto recorder under
-// it; the dance with its turns; a story by the fire, told by the alto over F sharp minor, the
-// borrowed D minor and G, the bass on long notes; the last dance with the alto, its second
-// strain lifted a tone with the guitar along; and round into the verse again.
+// it; the dance with its turns, in stop time at first; a story by the fire, told by the alto over
+// F sharp minor, the borrowed D minor and G, the bass on long notes; the last dance with the alto,
+// its second strain lifted a tone with the guitar along; and round into the verse again.
 ComposedSong tomtar_vid_brasan() {
     Arrangement a({.tonic = 9, .mode = Mode::Major,
                    .speed = 5, .bpm = 100, .tuning_cents = 12},
@@ -187,7 +187,19 @@ ComposedSong tomtar_vid_brasan() {
     verse_in(verse_cut_tune, verse_guitar, verse_bass, Busy);
     const Section turn = verse_in(verse_turn_tune, verse_home_guitar, verse_home_bass, Busy);
     a.tune(turn, Second, alto, verse_turn_alto);
-    dance_in(dance_turned_tune, false, true);
+    // The dance with its turns in stop time: the band only on each downbeat for four bars, the
+    // recorder alone between, then the stamping back in.
+    const Section stop = a.section(8, "1");
+    a.tune(stop, Guitar, gtr, written::bars({"2D3 2F#4 12r", "2E3 2G#4 12r", "2A3 2C#5 12r", "2F#3 2A4 8r 1E3 1F#3 1G#3 1A3", cD, cE, cA, cAend}));
+    a.tune(stop, Bass, bs, written::bars({"2D2 14r", "2E2 14r", "2A1 14r", "2F#1 10r 2E2 2C#2", "4D2 4A1 4D2 4A1", "4E2 4B1 4E2 4B1",
+                                          "4A1 4E2 4A1 4E2", "4A1 4E2 4A1 2G#1 2E1"}), held);
+    written::beat(a, stop, Stamp, stamp, written::bars({"K...............", "K...............", "K...............", "K.......g.g.r.rr",
+                                                        kD2, kD2, kD2, "k.r.k.r.k.k.K.KK"}));
+    written::beat(a, stop, Brushes, brush, written::times(3, "B...............") + " | B.......s.s.b.bb | " +
+                                               written::times(3, "....B.......B...") + " | ....B.......B.BB");
+    written::beat(a, stop, Shaker, shake, written::times(4, "................") + " | " + written::times(3, "S...s.q.S...s.q.") +
+                                              " | S.q.S.q.SqsqSqSS");
+    a.tune(stop, Recorder, rec, dance_turned_tune);
     dance_in(dance_high_tune, true, true);
 
     // The story: the stamping rests, the brushes keep time; the alto tells it, low and slow, the
