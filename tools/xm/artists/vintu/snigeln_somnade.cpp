@@ -23,7 +23,7 @@ ComposedSong snigeln_somnade() {
     const InstrumentLibrary low = library().bank({.rate = 8363, .drum_rate = 8363, .sixteen_bit = false});
     const InstrumentLibrary metal = library().bank({.rate = 16726, .drum_rate = 27928, .sixteen_bit = false});
     synth::DrumKit kit = library().kit();
-    kit.kick = {.start_hz = 78, .end_hz = 54, .drop_s = 0.05, .decay_s = 0.2, .click = 0.1, .click_hz = 700,
+    kit.kick = {.start_hz = 78, .end_hz = 54, .drop_s = 0.05, .decay_s = 0.2, .click = 0.2, .click_hz = 900,
                 .circuit = synth::KickCircuit::Membrane};
     kit.snare = {.body_hz = 150, .body_overtone = 1.6, .body_decay_s = 0.03, .body_level = 0.25, .tail_hz = 2400,
                  .tail_width = 0.5, .tail_decay_s = 0.085, .tail_level = 1.2, .crack = 0.0};
@@ -36,7 +36,7 @@ ComposedSong snigeln_somnade() {
                                    .decay = 40, .sustain = 36, .seed = 42}),
                          40, true, -4);
     const int pd = a.add(lib.pad({.name = "warm pad", .brightness = 3, .tilt = 2.0, .detune = 0.5, .attack = 60, .seed = 43}),
-                         15, true, 11);
+                         11, true, 11);
     const int box = a.add(lib.bell({.name = "music box", .strike = 1.0, .length = 70, .seed = 47}), 32, true, 6);
     const int hp = a.add(lib.pluck({.name = "harp", .seconds = 1.0, .damping = 0.2, .brightness = 0.4, .seed = 45}), 24, true, -1);
     const int hum = a.add(lib.lead({.name = "hum", .brightness = 2, .tilt = 2.2, .odd = true, .breath = 0.2, .attack = 12,
