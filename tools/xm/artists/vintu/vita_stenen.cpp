@@ -10,11 +10,11 @@ namespace songs::vintu {
 // The white stone: slow, bright lydian; a breathy flute over a harp that rocks between F and G on a
 // held F, a glass pad and bells, spread wide.
 // Form: the harp's rocking alone for two bars; a sixteen-bar verse with bells and no shaker (the
-// lydian vamp on its pedal, then down through A minor, D minor and the borrowed B flat); the
-// chorus, the kit stopping short at its fourth bar; the verse again with the harp under it, an echo, and
-// the shaker from its second half; the chorus; a bridge that drifts to E
-// flat and finds its way back by G; the chorus twice, the harp running in sixteenths under the
-// first, the bells answering the second; and the rocking again, the flute's first line over it,
+// lydian vamp twice on its pedal, then down through A minor, D minor and the borrowed B flat); the
+// chorus, the kit stopping short at its fourth bar; the verse again with the harp under it, an
+// echo, and the shaker from its second half; the chorus; a bridge that drifts to E flat and finds
+// its way back by G; the chorus twice, the harp running in sixteenths under the first, the second
+// a tone higher with the bells answering; and the rocking again, the flute's first line over it,
 // fading away.
 ComposedSong vita_stenen() {
     Arrangement a({.tonic = 5, .mode = Mode::Lydian,
@@ -175,7 +175,8 @@ ComposedSong vita_stenen() {
                               "12Bb4* 2r 1C5 1D5 | 8B4 4D5 4E5 | 12C5* 4r");
 
     chorus_in(Running, "........t..t.ttt");
-    chorus_in(Bells, "........t.t.tTTT");
+    const Section lifted = chorus_in(Bells, "........t.t.tTTT");
+    a.modulate(lifted, 2);
 
     // The rocking again, the flute's first line over it, and away.
     const Section fade = a.section(8, "1");
