@@ -33,11 +33,11 @@ ComposedSong pepparrot() {
                 .circuit = synth::KickCircuit::BridgedT};
     kit.clap = {.claps = 3, .gap_s = 0.006, .gap_jitter_s = 0.003, .hands_hz = 1900, .hands_width = 1.8, .tail_s = 0.06,
                 .body_hz = 240, .body_decay_s = 0.02, .body_level = 0.35};
-    kit.closed_hat = {.decay_s = 0.016, .pitch = 1.15, .ring = 6, .metal = 1.0, .sizzle = 0.3, .sizzle_hz = 7000,
+    kit.closed_hat = {.decay_s = 0.016, .pitch = 1.15, .ring = 2, .metal = 0.4, .sizzle = 0.6, .sizzle_hz = 7000,
                       .source = synth::MetalSource::Squares};
-    kit.crash = {.decay_s = 0.45, .pitch = 0.95, .ring = 3, .metal = 0.8, .sizzle = 0.7, .sizzle_hz = 7000,
+    kit.crash = {.decay_s = 0.45, .pitch = 0.95, .ring = 3, .metal = 0.6, .sizzle = 0.7, .sizzle_hz = 7000,
                  .source = synth::MetalSource::Squares};
-    kit.open_hat = {.decay_s = 0.1, .pitch = 1.1, .ring = 6, .metal = 1.0, .sizzle = 0.4, .sizzle_hz = 7000,
+    kit.open_hat = {.decay_s = 0.1, .pitch = 1.1, .ring = 2, .metal = 0.45, .sizzle = 0.7, .sizzle_hz = 7000,
                     .source = synth::MetalSource::Squares};
     kit.high_tom = {.hz = 210, .bend = 0.3, .decay_s = 0.1, .stick_hz = 3000};
     kit.dirt = 0.15;

@@ -29,7 +29,7 @@ ComposedSong rostiga_racken() {
     const InstrumentLibrary low = library().bank({.rate = 8363, .drum_rate = 8363, .sixteen_bit = false});
     const InstrumentLibrary metal = library().bank({.rate = 16726, .drum_rate = 27928, .sixteen_bit = false});
     synth::DrumKit kit = library().kit();
-    kit.kick = {.start_hz = 230, .end_hz = 52, .drop_s = 0.018, .decay_s = 0.13, .click = 0.55, .click_hz = 3400,
+    kit.kick = {.start_hz = 230, .end_hz = 52, .drop_s = 0.016, .decay_s = 0.11, .click = 0.6, .click_hz = 3400,
                 .circuit = synth::KickCircuit::Swept};
     kit.snare = {.body_hz = 182, .body_overtone = 1.72, .body_decay_s = 0.05, .body_level = 0.9, .tail_hz = 3200,
                  .tail_width = 0.6, .tail_decay_s = 0.075, .tail_level = 1.5, .crack = 0.5, .circuit = synth::SnareCircuit::Machine};
@@ -46,7 +46,7 @@ ComposedSong rostiga_racken() {
     const int snare = a.add(lib.drum("snare", synth::Drum::Snare, kit, 11), 44, false);
     const int hat = a.add(metal.drum("hat", synth::Drum::ClosedHat, kit, 12), 22, false);
     const int rail = a.add(synth::clang("rail", 310, {1, 2.32, 4.25, 6.63, 9.38}, 0.5, 13), 22, false);
-    const int bs = a.add(low.bass({.name = "bass", .brightness = 6, .attack_brightness = 14, .seed = 14}), 18, true, -6);
+    const int bs = a.add(low.bass({.name = "bass", .brightness = 6, .attack_brightness = 14, .seed = 14}), 16, true, -6);
     const int pd = a.add(lib.pad({.name = "pad", .brightness = 5, .detune = 0.5, .attack = 24, .seed = 15}), 10, true, 9);
     const int ld = a.add(lib.lead({.name = "lead", .brightness = 9, .tilt = 1.0, .breath = 0, .attack = 2,
                                    .vibrato = {0, 30, 3, 18}, .seed = 16}),
@@ -83,6 +83,9 @@ ComposedSong rostiga_racken() {
     const std::string gA = "k...s..k..k.s...", gB = "k...s..k..kks.gs", gFill = "k...s..kt.t.trSS";
     const std::string gC = "k...S..kk.k.S..k", gCrash = "c...S..kk.k.S..k", gCFill = "k.k.S..kS.t.tSSS";
     const std::string verse_drums = written::bars({gA, gA, gA, gB, gA, gA, gA, gB, gA, gA, gA, gB, gA, gA, gA, gFill});
+    // The second verse crashes in on its downbeats, each half.
+    const std::string gACrash = "c...s..k..k.s...";
+    const std::string verse_drums2 = written::bars({gACrash, gA, gA, gB, gA, gA, gA, gB, gACrash, gA, gA, gB, gA, gA, gA, gFill});
     const std::string chorus_drums = written::bars({gCrash, gC, gC, gC, gC, gC, gC, gCFill});
     // The top channel: hats with the rail struck into them.
     const std::string hA = "h.hqh.hqh.hqh.o.", hRail = "h.hqh.hqh.R.h.o.", hB = "hqhqHqhqhqhqHqoq", hBRail = "hqhqHqhqhqRqHqoq";
@@ -128,10 +131,10 @@ ComposedSong rostiga_racken() {
     a.tune(intro, Bass, bs, written::bars({rDm, rDmUp}), plain);
     written::beat(a, intro, Drums, drums, "................|............g.gS");
 
-    auto verse_in = [&](const std::string& tune, const std::string& hats, const std::string& hats_rail) {
+    auto verse_in = [&](const std::string& tune, const std::string& hats, const std::string& hats_rail, const std::string& beat) {
         Section s = a.section(16, "1");
         a.tune(s, Bass, bs, verse_bass, plain);
-        written::beat(a, s, Drums, drums, verse_drums);
+        written::beat(a, s, Drums, drums, beat);
         written::beat(a, s, Top, top, written::bars({hats, hats, hats, hats_rail, hats, hats, hats, hats_rail, hats, hats, hats,
                                                      hats_rail, hats, hats, hats_rail, "h.h.h.h.R...R.R."}));
         a.tune(s, Lead, ld, tune);
@@ -146,10 +149,10 @@ ComposedSong rostiga_racken() {
         return s;
     };
 
-    const Section first = verse_in(verse, hA, hRail);
+    const Section first = verse_in(verse, hA, hRail, verse_drums);
     a.restart_at(first);
     const Section chorus1 = chorus_in(chorus, chorus_drums, chorus_top);
-    verse_in(verse2, hB, hBRail);
+    verse_in(verse2, hB, hBRail, verse_drums2);
     chorus_in(chorus, chorus_drums2, chorus_held);
 
     // The bridge: the bass holds E flat under the half-time drums; the lead sings long notes over

@@ -5,15 +5,16 @@
 namespace songs::vintu {
 
 // The snail fell asleep: a slow lullaby in three, a music box over a rocking harp and a soft bass.
-// Form: the box starts straight in on the lullaby over a pedal E flat, and its answer; a middle in
-// C minor over a held G; the lullaby again, ornamented, with a hummed voice under it; the middle
-// turned to the borrowed A flat minor; the lullaby and its answer once more; and the box winding
-// down: slower and slower, it stops on the third before the tune is over.
+// Form: the box's two-bar hook, rocked twice over a pedal E flat; the lullaby (the song loops back
+// to it) and its answer; a middle in C minor over a held G; the lullaby again, ornamented, with a
+// hummed voice under it; the middle turned to the borrowed A flat minor; the lullaby and its answer
+// once more; and the box winding down on its hook, slower and slower, the harp and the bass playing
+// on to the last bar's tonic.
 ComposedSong snigeln_somnade() {
     Arrangement a({.tonic = 3, .mode = Mode::Major,
                    .speed = 8, .bpm = 100, .beats_per_bar = 3, .tuning_cents = 18},
                   8);
-    a.gain = 0.95;
+    a.gain = 1.12;
     enum { Box, Bass, Harp, Drums, Hum, Shake, PadLo, PadHi };
     // An Amiga song: 8-bit samples at 16.7 kHz (the metal at 27.9 kHz), the kick and the bass an
     // octave lower. A pillow of a kick (a felt beater on a soft head), brushes on a snare drum (wires,
@@ -22,20 +23,20 @@ ComposedSong snigeln_somnade() {
     const InstrumentLibrary low = library().bank({.rate = 8363, .drum_rate = 8363, .sixteen_bit = false});
     const InstrumentLibrary metal = library().bank({.rate = 16726, .drum_rate = 27928, .sixteen_bit = false});
     synth::DrumKit kit = library().kit();
-    kit.kick = {.start_hz = 78, .end_hz = 54, .drop_s = 0.05, .decay_s = 0.2, .click = 0.1, .click_hz = 700,
+    kit.kick = {.start_hz = 78, .end_hz = 54, .drop_s = 0.05, .decay_s = 0.2, .click = 0.2, .click_hz = 900,
                 .circuit = synth::KickCircuit::Membrane};
     kit.snare = {.body_hz = 150, .body_overtone = 1.6, .body_decay_s = 0.03, .body_level = 0.25, .tail_hz = 2400,
                  .tail_width = 0.5, .tail_decay_s = 0.085, .tail_level = 1.2, .crack = 0.0};
     kit.shaker = {.length_s = 0.12, .beads_hz = 4200};
     kit.dirt = 0.05;
     kit.room = 0.2;
-    const int kick = a.add(low.drum("pillow", synth::Drum::Kick, kit, 923), 44, false);
-    const int brush = a.add(lib.drum("brush", synth::Drum::Snare, kit, 41), 28, false);
+    const int kick = a.add(low.drum("pillow", synth::Drum::Kick, kit, 923), 52, false);
+    const int brush = a.add(lib.drum("brush", synth::Drum::Snare, kit, 41), 36, false);
     const int bs = a.add(low.bass({.name = "soft bass", .brightness = 1.5, .attack_brightness = 3, .tilt = 2.5,
                                    .decay = 40, .sustain = 36, .seed = 42}),
                          40, true, -4);
     const int pd = a.add(lib.pad({.name = "warm pad", .brightness = 3, .tilt = 2.0, .detune = 0.5, .attack = 60, .seed = 43}),
-                         15, true, 11);
+                         11, true, 11);
     const int box = a.add(lib.bell({.name = "music box", .strike = 1.0, .length = 70, .seed = 47}), 32, true, 6);
     const int hp = a.add(lib.pluck({.name = "harp", .seconds = 1.0, .damping = 0.2, .brightness = 0.4, .seed = 45}), 24, true, -1);
     const int hum = a.add(lib.lead({.name = "hum", .brightness = 2, .tilt = 2.2, .odd = true, .breath = 0.2, .attack = 12,
@@ -124,8 +125,17 @@ ComposedSong snigeln_somnade() {
         return s;
     };
 
+    // The box's hook first, two bars rocked over the pedal, turning up at its fourth bar; twice.
+    const Section hook = a.section(8, "1");
+    a.tune(hook, Box, box, "2Bb5 1C6 1Bb5 2G5 2Eb5 4Bb5 | 3C6 1Bb5 2Ab5 2F5 4G5 | 2Bb5 1C6 1Bb5 2G5 2Eb5 4Bb5 | 1C6 1D6 1Eb6 1D6 2C6 2Ab5 2F5 2D5 | "
+                          "2Bb5 1C6 1Bb5 2G5 2Eb5 4Bb5 | 3C6 1Bb5 2Ab5 2F5 4G5 | 2Bb5 1C6 1Bb5 2G5 2Eb5 4Bb5 | 1C6 1D6 1Eb6 1D6 2C6 2Ab5 2F5 2D5");
+    a.tune(hook, Harp, hp, bars({kI, kIVped, kI, kV7, kI, kIVped, kI, kV7}));
+    a.tune(hook, Bass, bs, "12Eb2 | 12_ | 12Eb2 | 6Bb1 4F2 2D2 | 12Eb2 | 12_ | 12Eb2 | 6Bb1 4F2 2D2", held);
+    written::beat(a, hook, Drums, drums, "k...........|k.......g...|k...........|k...g...b.gg|k...........|k.......g...|k...........|k...g...b.gg");
+
     // The lullaby and its answer.
     const Section first = lullaby(kLullaby, kBassA, harpA, groove(still, "k.......g..."));
+    a.restart_at(first);
     lullaby(kAnswer, kBassB, harpB, groove(rock, lead_in));
 
     // The middle: the box goes down through C minor; a woodblock ticks, the pad holds the chord.
@@ -140,7 +150,7 @@ ComposedSong snigeln_somnade() {
     // The lullaby turned, and the hummed voice under it.
     const Section turned = lullaby(kLullabyTurned, kBassA, harpA, groove(rock, lead_in));
     written::beat(a, turned, Shake, shake, groove(shakeA, "s.q.S.q.s.s."));
-    a.tune(turned, Hum, hum, "12G4* | 12Ab4 | 12Ab4* | 12F4 | 12G4 | 6Ab4 6C5 | 6Bb4 6D4 | 10Eb4* 2r", held);
+    a.tune(turned, Hum, hum, "12G4* | 12~Ab4 | 12Ab4* | 12F4 | 12G4 | 6~Ab4 6~C5 | 6Bb4* 6D4 | 10Eb4* 2r", held);
 
     // The dark middle: A flat major turned minor, back home by the dominant.
     const Section dark = a.section(8, "1");
@@ -158,14 +168,13 @@ ComposedSong snigeln_somnade() {
     a.tune(last, Hum, hum, "12Eb4 | 12Eb4 | 12C4 | 12D4 | 12Eb4 | 12F4 | 12D4* | 12Eb4", held);
     written::chords(a, last, {PadLo, PadHi}, pd, "48Eb4/G4 | 24C4/F4 | 12D4/F4 | 12Eb4/G4", held);
 
-    // The box winds down: slower and slower, the harp and the bass fall away, it stops on the
-    // third, and a last pin plucks the tonic.
+    // The box winds down on its hook, slower and slower, over the harp and the bass to the tonic.
     const Section down = a.section(6, "1");
     a.release(down, {Hum, Shake, PadLo, PadHi});
-    a.tune(down, Box, box, "4Bb5 2Bb5 2G5 4Bb5 | 4C6 2Bb5 2Ab5 4G5 | 4Ab5 2Ab5 2F5 4Ab5 | 8Bb5 4r | 12G5 | 10_ 2Eb5", held);
-    a.tune(down, Harp, hp, bars({kI, kI, kIVped, "12r", "12r", "6r 6Eb3"}));
-    a.tune(down, Bass, bs, "12Eb2 | 12_ | 12Eb2 | 12r | 12r | 12r", held);
-    written::beat(a, down, Drums, drums, "k...........|k...........|g...........|............|............|............");
+    a.tune(down, Box, box, "2Bb5 1C6 1Bb5 2G5 2Eb5 4Bb5 | 3C6 1Bb5 2Ab5 2F5 4G5 | 4Ab5 2Ab5 2F5 4Ab5 | 6Bb5 2Ab5 2G5 2F5 | 12G5* | 10_ 2Eb5", held);
+    a.tune(down, Harp, hp, bars({kI, kIVped, kIVped, kV7, kI, "6Eb3 6Bb3"}));
+    a.tune(down, Bass, bs, "12Eb2 | 12_ | 12Ab1 | 12Bb1 | 12Eb2 | 12_", held);
+    written::beat(a, down, Drums, drums, "k...........|k.......g...|k...........|k...g...g...|k...........|g...........");
     a.ritardando(down, 5, 66);
     a.shape(down, {Harp, Bass}, 100, 40);
     return finish(a);

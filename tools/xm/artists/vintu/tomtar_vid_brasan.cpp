@@ -13,9 +13,9 @@ namespace songs::vintu {
 // Form: two bars of the guitar's picking; the verse on the recorder, two strains of eight bars, the
 // first hushed, the band coming in for the second; the dance, two strains on other chords, stamped
 // out, the first played twice; the verse again, its second strain climbing, an alto recorder under
-// it; the dance with its turns; a story by the fire, told by the alto over F sharp minor, the
-// borrowed D minor and G, the bass on long notes; the last dance with the alto and the guitar
-// along; and round into the verse again.
+// it; the dance with its turns, in stop time at first; a story by the fire, told by the alto over
+// F sharp minor, the borrowed D minor and G, the bass on long notes; the last dance with the alto,
+// its second strain lifted a tone with the guitar along; and round into the verse again.
 ComposedSong tomtar_vid_brasan() {
     Arrangement a({.tonic = 9, .mode = Mode::Major,
                    .speed = 5, .bpm = 100, .tuning_cents = 12},
@@ -26,22 +26,22 @@ ComposedSong tomtar_vid_brasan() {
     // at all (wires that hiss and stop), a woody rim and a shaker; each sample tuned by ear on
     // its own, the recorders sharper than the rest.
     synth::DrumKit kit = library().kit();
-    kit.kick = {.start_hz = 92, .end_hz = 70, .drop_s = 0.025, .decay_s = 0.1, .click = 0.15, .click_hz = 1200,
+    kit.kick = {.start_hz = 92, .end_hz = 70, .drop_s = 0.025, .decay_s = 0.1, .click = 0.3, .click_hz = 1500,
                 .circuit = synth::KickCircuit::Membrane};
     kit.snare = {.body_hz = 160, .body_overtone = 1.45, .body_decay_s = 0.03, .body_level = 0.25, .tail_hz = 2400,
                  .tail_width = 0.35, .tail_decay_s = 0.09, .tail_level = 1.3, .crack = 0};
     kit.rim = {.body_hz = 480, .body_decay_s = 0.01, .body_level = 1.1, .tail_decay_s = 0.012, .tail_level = 0.3};
-    kit.shaker = {.length_s = 0.13, .beads_hz = 5600};
+    kit.shaker = {.length_s = 0.07, .beads_hz = 6400};
     kit.dirt = 0.35;
     kit.room = 0.2;
-    const int kick = a.add(library().drum("kick", synth::Drum::Kick, kit, 940), 42, false);
+    const int kick = a.add(library().drum("kick", synth::Drum::Kick, kit, 940), 27, false);
     const int rim = a.add(library().drum("rim", synth::Drum::Rim, kit, 131), 24, false);
-    const int shaker = a.add(library().drum("shaker", synth::Drum::Shaker, kit, 132), 15, false);
+    const int shaker = a.add(library().drum("shaker", synth::Drum::Shaker, kit, 132), 12, false);
     const int brushes = a.add(library().drum("brushes", synth::Drum::Snare, kit, 133), 26, false);
     const int bs = a.add(library().bass({.name = "upright", .brightness = 2.2, .attack_brightness = 7, .tilt = 1.6, .decay = 20,
                                          .sustain = 20, .seed = 134}),
-                         50, true, -5);
-    const int pd = a.add(library().pad({.name = "warm pad", .brightness = 4, .tilt = 1.8, .detune = 0.6, .attack = 50, .seed = 135}), 15, true, 2);
+                         22, true, -5);
+    const int pd = a.add(library().pad({.name = "warm pad", .brightness = 4, .tilt = 1.8, .detune = 0.6, .attack = 50, .seed = 135}), 11, true, 2);
     const int gtr = a.add(library().pluck({.name = "guitar", .seconds = 1.0, .damping = 0.35, .brightness = 0.55, .seed = 136}), 30, true, -1);
     const int rec = a.add(library().lead({.name = "recorder", .brightness = 3, .tilt = 2.0, .odd = true, .breath = 0.65, .attack = 4,
                                           .vibrato = {0, 30, 2, 24}, .seed = 137}),
@@ -127,13 +127,12 @@ ComposedSong tomtar_vid_brasan() {
     const std::string dance_high_bass = written::bars({"4D2 4A1 4D2 4A1", "4E2 4B1 4E2 4B1", "4C#2 4G#1 4C#2 4G#1", "4F#1 2A1 2C#2 4F#1 2G#1 2A1",
                                                        "4B1 4F#1 4B1 4F#1", "4E2 4B1 4E2 2D2 2B1", "4A1 4E2 4A1 4E2",
                                                        "4A1 4E2 4A1 2G#1 2E1"});
-    const std::string dance_pads = "16F#3/A3 | 16G#3/B3 | 16A3/C#4 | 16A3/C#4 | 16F#3/A3 | 16G#3/B3 | 30A3/C#4 2r";
     const std::string dance_high_pads = "16F#3/A3 | 16G#3/B3 | 16G#3/C#4 | 16A3/C#4 | 16F#3/B3 | 16G#3/B3 | 30A3/C#4 2r";
 
     // The drums: a kick and a rim on one channel, the brushes, the shaker.
     const std::string kV = "k...r.k...k.r...", kVend = "k...r.k...k.r.rg", kVbusy = "k...r.k...k.r.k.";
     const std::string bV = "....b.......b..s", bVend = "....b.......b.bb";
-    const std::string sV = "s.q.s.qss.q.s.qs", sVbusy = "sqsqSqsqsqsqSqsq";
+    const std::string sV = "s...s.q.s...s.qs", sVbusy = "S.qsS.q.S.qsS.qS";
     const std::string verse_stamp = written::bars({kV, kV, kV, kVend, kV, kV, kV, kVend});
     const std::string verse_stamp_busy = written::bars({kV, kVbusy, kV, kVend, kV, kVbusy, kV, "k...r.k.r.r.rrrr"});
     const std::string verse_brush = written::bars({bV, bV, bV, bVend, bV, bV, bV, bVend});
@@ -164,10 +163,10 @@ ComposedSong tomtar_vid_brasan() {
         Section s = a.section(8, "1");
         a.tune(s, Guitar, gtr, high ? dance_high_guitar : dance_guitar);
         a.tune(s, Bass, bs, high ? dance_high_bass : dance_bass, held);
-        written::chords(a, s, pads, pd, high ? dance_high_pads : dance_pads, held);
+        if (high) written::chords(a, s, pads, pd, dance_high_pads, held);
         written::beat(a, s, Stamp, stamp, doubled ? dance_stamp_doubled : dance_stamp);
         written::beat(a, s, Brushes, brush, dance_brush);
-        written::beat(a, s, Shaker, shake, written::times(8, "SqsqSqsqSqsqSqsq"));
+        written::beat(a, s, Shaker, shake, written::times(7, high ? "S.qsS.q.S.qsS.q." : "S...s.q.S...s.q.") + " | S.q.S.q.SqsqSqSS");
         a.tune(s, Recorder, rec, tune);
         return s;
     };
@@ -188,7 +187,19 @@ ComposedSong tomtar_vid_brasan() {
     verse_in(verse_cut_tune, verse_guitar, verse_bass, Busy);
     const Section turn = verse_in(verse_turn_tune, verse_home_guitar, verse_home_bass, Busy);
     a.tune(turn, Second, alto, verse_turn_alto);
-    dance_in(dance_turned_tune, false, true);
+    // The dance with its turns in stop time: the band only on each downbeat for four bars, the
+    // recorder alone between, then the stamping back in.
+    const Section stop = a.section(8, "1");
+    a.tune(stop, Guitar, gtr, written::bars({"2D3 2F#4 12r", "2E3 2G#4 12r", "2A3 2C#5 12r", "2F#3 2A4 8r 1E3 1F#3 1G#3 1A3", cD, cE, cA, cAend}));
+    a.tune(stop, Bass, bs, written::bars({"2D2 14r", "2E2 14r", "2A1 14r", "2F#1 10r 2E2 2C#2", "4D2 4A1 4D2 4A1", "4E2 4B1 4E2 4B1",
+                                          "4A1 4E2 4A1 4E2", "4A1 4E2 4A1 2G#1 2E1"}), held);
+    written::beat(a, stop, Stamp, stamp, written::bars({"K...............", "K...............", "K...............", "K.......g.g.r.rr",
+                                                        kD2, kD2, kD2, "k.r.k.r.k.k.K.KK"}));
+    written::beat(a, stop, Brushes, brush, written::times(3, "B...............") + " | B.......s.s.b.bb | " +
+                                               written::times(3, "....B.......B...") + " | ....B.......B.BB");
+    written::beat(a, stop, Shaker, shake, written::times(4, "................") + " | " + written::times(3, "S...s.q.S...s.q.") +
+                                              " | S.q.S.q.SqsqSqSS");
+    a.tune(stop, Recorder, rec, dance_turned_tune);
     dance_in(dance_high_tune, true, true);
 
     // The story: the stamping rests, the brushes keep time; the alto tells it, low and slow, the
@@ -204,13 +215,14 @@ ComposedSong tomtar_vid_brasan() {
     written::beat(a, story, Brushes, brush, written::times(7, "....s.......s...") + " | ....s...s.s.b.bb");
     written::beat(a, story, Stamp, stamp, written::times(7, "................") + " | ........g.g.r.rr");
 
-    // The last dance: the alto under both its strains, the guitar along an octave below in the
-    // second.
+    // The last dance: the alto under both its strains; the second a tone higher, the guitar along an
+    // octave below.
     const Section last_first = dance_in(dance_tune, false, false);
     a.tune(last_first, Second, alto, "8A4 8A4 | 8B4 8G#4 | 8A4 8E4 | 8F#4 8C#4 | 8A4 8F#4 | 8G#4 8B4 | 8A4 8E4 | 12E4* 4r");
     const Section last = dance_in(dance_high_tune, true, false);
     a.tune(last, Second, alto, dance_high_alto);
     a.doubled(last, Recorder, Double, gtr, -12, 80, 0xA8);
+    a.modulate(last, 2);
     return finish(a);
 }
 

@@ -10,10 +10,11 @@ namespace songs::vintu {
 // The white stone: slow, bright lydian; a breathy flute over a harp that rocks between F and G on a
 // held F, a glass pad and bells, spread wide.
 // Form: the harp's rocking alone for two bars; a sixteen-bar verse with bells and no shaker (the
-// lydian vamp on its pedal, then down through A minor, D minor and the borrowed B flat); the
-// chorus; the verse again with the harp under it and an echo; the chorus; a bridge that drifts to E
-// flat and finds its way back by G; the chorus twice, the harp running in sixteenths under the
-// first, the bells answering the second; and the rocking again, the flute's first line over it,
+// lydian vamp twice on its pedal, then down through A minor, D minor and the borrowed B flat); the
+// chorus, the kit stopping short at its fourth bar; the verse again with the harp under it, an
+// echo, and the shaker from its second half; the chorus; a bridge that drifts to E flat and finds
+// its way back by G; the chorus twice, the harp running in sixteenths under the first, the second
+// a tone higher with the bells answering; and the rocking again, the flute's first line over it,
 // fading away.
 ComposedSong vita_stenen() {
     Arrangement a({.tonic = 5, .mode = Mode::Lydian,
@@ -58,7 +59,7 @@ ComposedSong vita_stenen() {
     a.swing(1, 2);
     library().habits(a, {"a stone by the lake"});
     using written::Hit;
-    const std::vector<Hit> beat = {{'k', kick}, {'r', rim}, {'g', rim, a.volume_of(rim) / 2}};
+    const std::vector<Hit> beat = {{'k', kick}, {'r', rim}, {'R', rim, a.volume_of(rim) * 5 / 4}, {'g', rim, a.volume_of(rim) / 2}};
     const std::vector<Hit> shake = {{'s', shaker}, {'S', shaker, a.volume_of(shaker) * 5 / 4}, {'q', shaker, a.volume_of(shaker) / 2}};
     const std::vector<Hit> toms = {{'t', tom}, {'T', tom, a.volume_of(tom) * 5 / 4}, {'c', cymbal}};
     const TuneStyle held = {.tail_slide = 0};
@@ -78,18 +79,18 @@ ComposedSong vita_stenen() {
     // The glass pad: the vamp's two chords a bar or two each, voiced close.
     const std::string verse_pads = "32A3/C4/E4 | 32B3/D4/G4 | 32A3/C4/E4 | 32B3/D4/G4 | 32A3/C4/E4 | 32A3/D4/F4 | 32Bb3/D4/F4 | 32G3/C4/E4";
 
-    // The verse: the third rung twice and down to the root; the vamp's B natural; the first line
-    // again; then down the chords and up to the top C.
+    // The verse: the third rung twice and down to the root, the vamp's B natural, the four bars
+    // played twice over the pedal; then down the chords and up to the top C.
     const std::string verse = written::bars({"4A4 2A4 1G4 1A4 6F4 2C4", "3F4 1G4 2A4 2C5 8A4*", "4B4 2B4 1A4 1B4 6G4 2D4",
                                              "3G4 1A4 2B4 2D5 8B4*", "4A4 2A4 1G4 1A4 6F4 2C4", "3F4 1G4 2A4 2C5 8A4*",
-                                             "4D5 2D5 1C5 1D5 4B4 2A4 2B4", "10G4* 2r 1A4 1B4 1C5 1D5",
+                                             "4B4 2B4 1A4 1B4 6G4 2D4", "3G4 1A4 2B4 2D5 8B4*",
                                              "4E5 2E5 1D5 1C5 6A4 2B4", "3C5 1B4 2A4 2G4 8E4*", "4F5 2F5 1E5 1D5 6A4 2B4",
                                              "3D5 1C5 2A4 2G4 8F4*", "4D5 2D5 1C5 1Bb4 4F4 2G4 2A4", "3Bb4 1C5 2D5 2F5 8D5*",
                                              "4E5 2E5 1D5 1C5 4G4 2A4 2B4", "12C5* 4r"});
-    // Its second time, slid and turned, the answer reaching the top E.
+    // Its second time slid into, and turned at the end.
     const std::string verse2 = written::bars({"4A4 2A4 1G4 1A4 6F4 2C4", "3F4 1G4 2A4 2C5 8~A4*", "4B4 2B4 1A4 1B4 6G4 2D4",
-                                              "3G4 1A4 2B4 2D5 8~B4*", "4A4 2A4 1G4 1A4 6F4 2C4", "3F4 1G4 2A4 2C5 8A4*",
-                                              "4D5 2D5 1C5 1D5 4B4 2C5 2D5", "10E5* 2r 1D5 1C5 1B4 1C5",
+                                              "3G4 1A4 2B4 2D5 8~B4*", "4A4 2A4 1G4 1A4 6F4 2C4", "3F4 1G4 2A4 2C5 8~A4*",
+                                              "4B4 2B4 1A4 1B4 6G4 2D4", "3G4 1A4 2B4 2D5 8~B4*",
                                               "4E5 2E5 1D5 1C5 6A4 2B4", "3C5 1B4 2A4 2G4 8~E4*", "4F5 2F5 1E5 1D5 6A4 2B4",
                                               "3D5 1C5 2A4 2G4 8~F4*", "4D5 2D5 1C5 1Bb4 4F4 2G4 2A4", "3Bb4 1C5 2D5 2F5 8D5*",
                                               "4E5 2E5 1F5 1E5 4D5 2C5 2B4", "12C5* 4r"});
@@ -107,10 +108,10 @@ ComposedSong vita_stenen() {
 
     // Drums: the kick and the rim on one channel, the shaker on its own, toms and the cymbal.
     const std::string kA = "k.........k.r..g", kB = "k...r.....k.r...", kEnd = "k...r.....k.r.gg";
-    const std::string verse_beat = written::bars({kA, kA, kA, kEnd, kB, kA, kB, kEnd, kA, kB, kA, kEnd, kB, kA, kB, "k...r...r.r.rgrr"});
-    const std::string sA = "sqsqSqsqsqsqSqsq", sB = "s.sqS.sqs.sqS.sq";
-    const std::string chorus_beat = written::bars({"k...r.....k..kr.", "k...r.....k..kr.", "k...r.....k..kr.", "k...r.....k.r.gg",
-                                                   "k...r.....k..kr.", "k...r.....k..kr.", "k...r.....k..kr.", "k...r...r.r.rrrr"});
+    const std::string verse_beat = written::bars({kA, kA, kA, kEnd, kA, kA, kA, kEnd, kB, kA, kB, kEnd, kB, kB, kB, "k...r...r.r.rgrr"});
+    const std::string sA = "S.qsS..qS.qsS.q.", sB = "S...s.q.S...s..q";
+    const std::string chorus_beat = written::bars({"k...R.....k..kr.", "k...R..g..k..kr.", "k...R.....k..kr.", "k...R...k.......",
+                                                   "k...R.....k..kr.", "k...R..g..k..kr.", "k...R.....k..kr.", "k...R...r.r.RRRR"});
 
     // The harp's rocking alone.
     const Section intro = a.section(2, "1");
@@ -122,11 +123,11 @@ ComposedSong vita_stenen() {
         a.tune(s, Bass, bs, verse_bass, held);
         written::chords(a, s, pads, pd, verse_pads, held);
         written::beat(a, s, Beat, beat, verse_beat);
-        if (harp) written::beat(a, s, Shake, shake, written::times(16, sB));
+        if (harp) written::beat(a, s, Shake, shake, written::times(7, sB) + " | S.q.S.q.SqsqSSSS", 8);
         if (harp) {
             a.tune(s, Harp, hp, harp_verse);
         } else {
-            a.tune(s, Harp, bl, "8E5 8C6 | 16A5 | 8D5 8B5 | 16G5 | 8E5 8C6 | 16A5 | 8D5 8B5 | 8G5 8D6 | "
+            a.tune(s, Harp, bl, "8E5 8C6 | 16A5 | 8D5 8B5 | 16G5 | 8E5 8C6 | 16A5 | 8D5 8B5 | 16G5 | "
                                 "16C6 | 16E5 | 16F5 | 16A5 | 16D6 | 16F5 | 16G5 | 8E5 8C6");
         }
         a.tune(s, Flute, fl, tune);
@@ -146,7 +147,7 @@ ComposedSong vita_stenen() {
         a.tune(s, Bass, bs, chorus_bass, held);
         written::chords(a, s, pads, pd, chorus_pads, held);
         written::beat(a, s, Beat, beat, chorus_beat);
-        written::beat(a, s, Shake, shake, written::times(8, sA));
+        written::beat(a, s, Shake, shake, written::times(3, sA) + " | S.qsS.q.S....... | " + written::times(3, sA) + " | S.qsS.q.SqsqSSSS");
         written::beat(a, s, Toms, toms, "c...............", 0);
         written::beat(a, s, Toms, toms, toms_last, 7);
         a.tune(s, Harp, bells ? bl : hp, bells ? chorus_bells : answer == Running ? chorus_harp_running : chorus_harp);
@@ -174,7 +175,8 @@ ComposedSong vita_stenen() {
                               "12Bb4* 2r 1C5 1D5 | 8B4 4D5 4E5 | 12C5* 4r");
 
     chorus_in(Running, "........t..t.ttt");
-    chorus_in(Bells, "........t.t.tTTT");
+    const Section lifted = chorus_in(Bells, "........t.t.tTTT");
+    a.modulate(lifted, 2);
 
     // The rocking again, the flute's first line over it, and away.
     const Section fade = a.section(8, "1");
