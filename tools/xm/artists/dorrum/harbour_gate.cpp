@@ -225,16 +225,16 @@ ComposedSong harbour_gate() {
     a.tune(storm, Horn, hn, "16r | 16r | 16F5* | 12~Ab5* 4Bb5 | 16F5* | 12~D5* 4F5 | 16~G5* | 12B4* 4r");
     a.shape(storm, {StrA, StrB, StrC, Counter}, 60, 110);
 
-    // The last gate: the hook with the cello under it and the storm's drive on the kick; its
-    // answer turns up to G over the dominant seventh and the harp runs on into the quay.
+    // The last gate: the hook as the first time, the cello coming in under its answer, which
+    // turns up to G over the dominant seventh and the harp runs on into the quay.
     Section last_gate = a.section(8, "6 6 7 7 5 1 4 5M7");
     gate_of(last_gate, "3G5 1F5 2D5 3Bb4 1C5 4D5 2G5 | 4G5 1F5 1Eb5 1D5 1C5 8G5* | 3Ab5 1G5 2F5 3Ab5 1G5 2F5 2D5 2F5 | 6G5* 1F5 1D5 8~G5*",
             "6G1 2G1 4D2 4G1 | 6C2 2C2 4G1 4Bb1 | 6F1 2F1 4C2 4Ab1 | 8G1 4F1 2D1 2B0",
             "16D4/G4/Bb4? | 16Eb4/G4/C5? | 16F4/Ab4/C5? | 16F4/G4/B4?", "....s.......s.rr|");
-    a.tune(last_gate, Counter, cello, "8Ab3 8C4 | 8Eb4 6C4 2Bb3 | 8Bb3 8D4 | 8F4 8D4 | 8G3 8Bb3 | 8C4 8Eb4 | 8F3 8Ab3 | 8G3 8B3*");
+    a.tune(last_gate, Counter, cello, "64r | 8G3 8Bb3 | 8C4 8Eb4 | 8F3 8Ab3 | 8G3 8B3*");
 
     // The quay: the band falls away on G, the harp and the bell alone, the strings' suspension
-    // resolving, and the horn's last call leads the loop back into the verse.
+    // resolving; played twice, and the horn's last call leads the loop back into the verse.
     Section quay = a.section(4, "5M 5M 5M 5M");
     a.release(quay, {Echo, Counter, Horn});
     written::beat(a, quay, Tom, toms, "c...............|................|t...............|t.......m.m.hhhh|");
@@ -246,6 +246,7 @@ ComposedSong harbour_gate() {
     a.tune(quay, Horn, hn, "16r | 4G4 2Ab4 2B4 8D5* | 3F5 1Eb5 2D5 2C5 8B4* | 16r");
     a.hit(a.row_of(quay), Bell, bl, a.note_for(7, 4));
     a.hit(a.row_of(quay, 2), Bell, bl, a.note_for(0, 5));
+    a.again(quay);
     return finish(a);
 }
 
