@@ -33,7 +33,7 @@ ComposedSong fjord() {
     const int kick = a.add(library().drum("deep kick", synth::Drum::Kick, kit, 917), 60, false);
     const int snare = a.add(library().drum("far snare", synth::Drum::Snare, kit, 101), 40, false);
     const int hat = a.add(library().drum("hat", synth::Drum::ClosedHat, kit, 102), 16, false);
-    const int wnd = a.add(synth::wind("wind", 0.9, 103), 14, false);
+    const int wnd = a.add(synth::wind("wind", 0.9, 103), 11, false);
     const int bs = a.add(library().bass({.name = "deep bass", .brightness = 1.8, .attack_brightness = 3, .tilt = 2.0,
                                          .decay = 80, .sustain = 50, .seed = 104}),
                          48, true, -5);
@@ -41,7 +41,7 @@ ComposedSong fjord() {
                          16, true, 8);
     const int fl = a.add(library().lead({.name = "flute", .brightness = 2, .tilt = 2.2, .breath = 0.6, .attack = 10,
                                          .vibrato = {0, 50, 3, 16}, .seed = 106}),
-                         32, true, 2);
+                         26, true, 2);
     const int bl = a.add(library().bell({.name = "bells", .strike = 0.4, .length = 120, .seed = 107}), 22, true, 14);
     const int fl2 = a.add(library().lead({.name = "alto flute", .brightness = 1.5, .tilt = 2.4, .breath = 0.7, .attack = 12,
                                           .vibrato = {0, 60, 2, 18}, .seed = 108}),

@@ -9,8 +9,8 @@ namespace songs::dorrum {
 // pier, panned hard as an Amiga's four voices are.
 // Form: the pier (the harp alone on C, the cello's first phrase), the verse on a lament two bars a
 // chord, the verse answered higher with the cello walking, the gate (the chorus, in the relative
-// major's light) and the gate again with a new answer, a storm on the toms, four bars on D flat
-// and four on G, the last gate, and the quay on G, which leads the loop back into the verse.
+// major's light) played twice, a storm on the toms, four bars on D flat and four on G, the last
+// gate, and the quay on G, played twice, which leads the loop back into the verse.
 ComposedSong harbour_gate() {
     Arrangement a({.tonic = 0, .mode = Mode::Minor,
                    .speed = 7, .bpm = 110, .tuning_cents = 16},
@@ -191,12 +191,8 @@ ComposedSong harbour_gate() {
     gate_of(gate, "3G5 1F5 2D5 3Bb4 1C5 4D5 2G5 | 4G5 1F5 1Eb5 1D5 1C5 8G5* | 3Ab5 1G5 2F5 3Eb5 1D5 2C5 2Bb4 2Ab4 | 4B4 1C5 1D5 1Eb5 1F5 6~G5* 2r",
             "6G1 2G1 4D2 4G1 | 6C2 2C2 4G1 4Bb1 | 6F1 2F1 4C2 4Ab1 | 8G1 4G1 2A1 2B1",
             "16D4/G4/Bb4? | 16Eb4/G4/C5? | 16F4/Ab4/C5? | 16D4/G4/B4?", sLead);
-    // The gate twice: its answer climbs on to C and turns home through the leading note; the
-    // second half is new, so the chorus returns varied.
-    Section gate2 = a.section(8, "6 6 7 7 5 1 4 5M");
-    gate_of(gate2, "3Bb5 1A5 2G5 3D5 1Eb5 4G5 2Bb5 | 4C6 1Bb5 1Ab5 1G5 1F5 8Eb5* | 3Ab5 1G5 2F5 2Ab5 3C6 1Bb5 2Ab5 2G5 | 6G5 1F5 1Eb5 4D5 4B4*",
-            "6G1 2G1 4D2 2F2 2G2 | 6C2 2C2 4Eb2 4C2 | 6F1 2F1 4Ab1 4C2 | 12G1 2F1 2D1",
-            "16D4/G4/Bb4? | 16G4/C5/Eb5? | 16Ab4/C5/F5? | 16G4/B4/D5?", "....s...s.s.rrrr|");
+    // The gate twice, note for note.
+    a.again(gate);
 
     // The verse a last time: its first half as before, then the horn rests and the cello takes the
     // tune's answer low, over the kick alone.
@@ -226,15 +222,16 @@ ComposedSong harbour_gate() {
     a.shape(storm, {StrA, StrB, StrC, Counter}, 60, 110);
 
     // The last gate: the hook with the cello under it and the storm's drive on the kick; its
-    // answer turns up to G over the dominant seventh and the harp runs on into the quay.
+    // answer climbs on to C, then falls as the first did and turns up to G over the dominant
+    // seventh, and the harp runs on into the quay.
     Section last_gate = a.section(8, "6 6 7 7 5 1 4 5M7");
-    gate_of(last_gate, "3G5 1F5 2D5 3Bb4 1C5 4D5 2G5 | 4G5 1F5 1Eb5 1D5 1C5 8G5* | 3Ab5 1G5 2F5 3Ab5 1G5 2F5 2D5 2F5 | 6G5* 1F5 1D5 8~G5*",
+    gate_of(last_gate, "3Bb5 1A5 2G5 3D5 1Eb5 4G5 2Bb5 | 4C6 1Bb5 1Ab5 1G5 1F5 8Eb5* | 3Ab5 1G5 2F5 3Eb5 1D5 2C5 2Bb4 2Ab4 | 4B4 1C5 1D5 1Eb5 1F5 6~G5* 2r",
             "6G1 2G1 4D2 4G1 | 6C2 2C2 4G1 4Bb1 | 6F1 2F1 4C2 4Ab1 | 8G1 4F1 2D1 2B0",
             "16D4/G4/Bb4? | 16Eb4/G4/C5? | 16F4/Ab4/C5? | 16F4/G4/B4?", "....s.......s.rr|");
     a.tune(last_gate, Counter, cello, "8Ab3 8C4 | 8Eb4 6C4 2Bb3 | 8Bb3 8D4 | 8F4 8D4 | 8G3 8Bb3 | 8C4 8Eb4 | 8F3 8Ab3 | 8G3 8B3*");
 
     // The quay: the band falls away on G, the harp and the bell alone, the strings' suspension
-    // resolving, and the horn's last call leads the loop back into the verse.
+    // resolving; played twice, and the horn's last call leads the loop back into the verse.
     Section quay = a.section(4, "5M 5M 5M 5M");
     a.release(quay, {Echo, Counter, Horn});
     written::beat(a, quay, Tom, toms, "c...............|................|t...............|t.......m.m.hhhh|");
@@ -246,6 +243,7 @@ ComposedSong harbour_gate() {
     a.tune(quay, Horn, hn, "16r | 4G4 2Ab4 2B4 8D5* | 3F5 1Eb5 2D5 2C5 8B4* | 16r");
     a.hit(a.row_of(quay), Bell, bl, a.note_for(7, 4));
     a.hit(a.row_of(quay, 2), Bell, bl, a.note_for(0, 5));
+    a.again(quay);
     return finish(a);
 }
 
