@@ -14,7 +14,7 @@ ComposedSong snigeln_somnade() {
     Arrangement a({.tonic = 3, .mode = Mode::Major,
                    .speed = 8, .bpm = 100, .beats_per_bar = 3, .tuning_cents = 18},
                   8);
-    a.gain = 1.12;
+    a.gain = 0.92;
     enum { Box, Bass, Harp, Drums, Hum, Shake, PadLo, PadHi };
     // An Amiga song: 8-bit samples at 16.7 kHz (the metal at 27.9 kHz), the kick and the bass an
     // octave lower. A pillow of a kick (a felt beater on a soft head), brushes on a snare drum (wires,
