@@ -173,12 +173,13 @@ ComposedSong rostiga_racken() {
                              "8E5 4D5 4C#5 | 12E5* 4r");
 
     // The break: the hollow lead takes the verse over the bare riff and the rail, its first four
-    // bars played twice round, as a tracker plays a pattern again; then up through B flat and C.
+    // bars played three times round, as a tracker loops a pattern; then up through B flat and C.
     const Section brk = a.section(4, "1");
     a.tune(brk, Bass, bs, written::bars({rDm, rDm, rDm, rDmUp}), plain);
     written::beat(a, brk, Drums, drums, written::bars({"k.......k.k.....", "k.......k.k.....", "k.......k.k.....", "k.......k.k...g."}));
     written::beat(a, brk, Top, top, written::bars({"R.........z.....", "..........R.....", "R.........z.....", "R...R...R...zzzz"}));
     a.tune(brk, Lead, gl, written::bars({kFigure, "3F4 1G4 2A4 2F4 4D4 2E4 2F4", kFigure, "3F4 1E4 2D4 2C4 6D4 2r"}));
+    a.again(brk);
     a.again(brk);
     const Section brk_turn = a.section(4, "1");
     a.tune(brk_turn, Bass, bs, written::bars({rBb, rC, rA, rAup}), plain);
