@@ -34,7 +34,7 @@ ComposedSong tomtar_vid_brasan() {
     kit.shaker = {.length_s = 0.07, .beads_hz = 6400};
     kit.dirt = 0.35;
     kit.room = 0.2;
-    const int kick = a.add(library().drum("kick", synth::Drum::Kick, kit, 940), 27, false);
+    const int kick = a.add(library().drum("kick", synth::Drum::Kick, kit, 940), 24, false);
     const int rim = a.add(library().drum("rim", synth::Drum::Rim, kit, 131), 24, false);
     const int shaker = a.add(library().drum("shaker", synth::Drum::Shaker, kit, 132), 12, false);
     const int brushes = a.add(library().drum("brushes", synth::Drum::Snare, kit, 133), 26, false);
