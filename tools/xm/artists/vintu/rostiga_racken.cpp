@@ -42,7 +42,7 @@ ComposedSong rostiga_racken() {
     kit.low_tom = {.hz = 88, .bend = 0.4, .decay_s = 0.16, .stick_hz = 2100};
     kit.dirt = 0.35;
     kit.room = 0.04;
-    const int kick = a.add(low.drum("kick", synth::Drum::Kick, kit, 917), 26, false);
+    const int kick = a.add(low.drum("kick", synth::Drum::Kick, kit, 917), 22, false);
     const int snare = a.add(lib.drum("snare", synth::Drum::Snare, kit, 11), 44, false);
     const int hat = a.add(metal.drum("hat", synth::Drum::ClosedHat, kit, 12), 22, false);
     const int rail = a.add(synth::clang("rail", 310, {1, 2.32, 4.25, 6.63, 9.38}, 0.5, 13), 22, false);
