@@ -108,7 +108,7 @@ ComposedSong karusell() {
         a.release(s, {Calliope, Echo});
         a.shape(s, {Bass, OomA, OomB, OomC}, 70, 70);
         written::beat(a, s, Snare, kit_snare, written::times(7, "....x...x...") + " | x.x.x.rrrrXX");
-        written::beat(a, s, Triangle, kit_tri, written::times(4, "x...........x.....g....."));
+        written::beat(a, s, Triangle, kit_tri, written::times(4, "x.......x.........g....."));
         const std::string& two = pass ? D : Dm;
         a.tune(s, Bass, tuba, std::string("8F1 4C2 | 8F2 2C2 2B1 | 8C2 4G1 | 8C3 2G2 2C#2 | 8D2 4A1 | 8G1 4D2 | 8C2 4G1 | ") +
                                   "8C3 2G2 2E2", held);

@@ -42,7 +42,7 @@ ComposedSong rostiga_racken() {
     kit.low_tom = {.hz = 88, .bend = 0.4, .decay_s = 0.16, .stick_hz = 2100};
     kit.dirt = 0.35;
     kit.room = 0.04;
-    const int kick = a.add(low.drum("kick", synth::Drum::Kick, kit, 917), 26, false);
+    const int kick = a.add(low.drum("kick", synth::Drum::Kick, kit, 917), 22, false);
     const int snare = a.add(lib.drum("snare", synth::Drum::Snare, kit, 11), 44, false);
     const int hat = a.add(metal.drum("hat", synth::Drum::ClosedHat, kit, 12), 22, false);
     const int rail = a.add(synth::clang("rail", 310, {1, 2.32, 4.25, 6.63, 9.38}, 0.5, 13), 22, false);
@@ -173,12 +173,13 @@ ComposedSong rostiga_racken() {
                              "8E5 4D5 4C#5 | 12E5* 4r");
 
     // The break: the hollow lead takes the verse over the bare riff and the rail, its first four
-    // bars played twice round, as a tracker plays a pattern again; then up through B flat and C.
+    // bars played three times round, as a tracker loops a pattern; then up through B flat and C.
     const Section brk = a.section(4, "1");
     a.tune(brk, Bass, bs, written::bars({rDm, rDm, rDm, rDmUp}), plain);
     written::beat(a, brk, Drums, drums, written::bars({"k.......k.k.....", "k.......k.k.....", "k.......k.k.....", "k.......k.k...g."}));
     written::beat(a, brk, Top, top, written::bars({"R.........z.....", "..........R.....", "R.........z.....", "R...R...R...zzzz"}));
     a.tune(brk, Lead, gl, written::bars({kFigure, "3F4 1G4 2A4 2F4 4D4 2E4 2F4", kFigure, "3F4 1E4 2D4 2C4 6D4 2r"}));
+    a.again(brk);
     a.again(brk);
     const Section brk_turn = a.section(4, "1");
     a.tune(brk_turn, Bass, bs, written::bars({rBb, rC, rA, rAup}), plain);

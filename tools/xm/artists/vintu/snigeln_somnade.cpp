@@ -14,7 +14,7 @@ ComposedSong snigeln_somnade() {
     Arrangement a({.tonic = 3, .mode = Mode::Major,
                    .speed = 8, .bpm = 100, .beats_per_bar = 3, .tuning_cents = 18},
                   8);
-    a.gain = 1.12;
+    a.gain = 0.92;
     enum { Box, Bass, Harp, Drums, Hum, Shake, PadLo, PadHi };
     // An Amiga song: 8-bit samples at 16.7 kHz (the metal at 27.9 kHz), the kick and the bass an
     // octave lower. A pillow of a kick (a felt beater on a soft head), brushes on a snare drum (wires,
@@ -30,13 +30,13 @@ ComposedSong snigeln_somnade() {
     kit.shaker = {.length_s = 0.12, .beads_hz = 4200};
     kit.dirt = 0.05;
     kit.room = 0.2;
-    const int kick = a.add(low.drum("pillow", synth::Drum::Kick, kit, 923), 52, false);
+    const int kick = a.add(low.drum("pillow", synth::Drum::Kick, kit, 923), 56, false);
     const int brush = a.add(lib.drum("brush", synth::Drum::Snare, kit, 41), 36, false);
     const int bs = a.add(low.bass({.name = "soft bass", .brightness = 1.5, .attack_brightness = 3, .tilt = 2.5,
                                    .decay = 40, .sustain = 36, .seed = 42}),
                          40, true, -4);
     const int pd = a.add(lib.pad({.name = "warm pad", .brightness = 3, .tilt = 2.0, .detune = 0.5, .attack = 60, .seed = 43}),
-                         11, true, 11);
+                         9, true, 11);
     const int box = a.add(lib.bell({.name = "music box", .strike = 1.0, .length = 70, .seed = 47}), 32, true, 6);
     const int hp = a.add(lib.pluck({.name = "harp", .seconds = 1.0, .damping = 0.2, .brightness = 0.4, .seed = 45}), 24, true, -1);
     const int hum = a.add(lib.lead({.name = "hum", .brightness = 2, .tilt = 2.2, .odd = true, .breath = 0.2, .attack = 12,

@@ -34,7 +34,7 @@ ComposedSong tomtar_vid_brasan() {
     kit.shaker = {.length_s = 0.07, .beads_hz = 6400};
     kit.dirt = 0.35;
     kit.room = 0.2;
-    const int kick = a.add(library().drum("kick", synth::Drum::Kick, kit, 940), 27, false);
+    const int kick = a.add(library().drum("kick", synth::Drum::Kick, kit, 940), 24, false);
     const int rim = a.add(library().drum("rim", synth::Drum::Rim, kit, 131), 24, false);
     const int shaker = a.add(library().drum("shaker", synth::Drum::Shaker, kit, 132), 12, false);
     const int brushes = a.add(library().drum("brushes", synth::Drum::Snare, kit, 133), 26, false);
@@ -85,9 +85,9 @@ ComposedSong tomtar_vid_brasan() {
         "2A5 2A5 2G#5 2F#5 2E5 2D5 4C#5 | 2D5 2D5 2C#5 2B4 2A4 2F#4 4A4 | 2C#5 2C#5 2D5 2E5 2E5 2F#5 4E5 | 4D5 2C#5 2B4 4B4 2C#5 2D5 | "
         "2E5 2E5 2F#5 2G#5 4~A5 4F#5 | 4F#5 2E5 2D5 4D5 4B4 | 4C#5 2B4 2A4 4B4 4G#4 | 12A4* 4r";
     const std::string verse_turn_alto = "8C#5 8A4 | 8A4 8F#4 | 8E4 8A4 | 8G#4 8E4 | 8F#4 8A4 | 8A4 8F#4 | 8G#4 8E4 | 12E4* 4r";
-    // The dance: a turn round the top of the chord, the fall through E to A; its second strain
-    // climbs through C sharp minor and B minor to the top B.
-    const std::string dance_hook = "2F#5 2F#5 2E5 2F#5 4A5 4F#5 | 2E5 2E5 2D5 2E5 3G#5 1F#5 4E5";
+    // The dance: a turn round the top of the chord, its top notes struck twice, the fall through E
+    // to A; its second strain climbs through C sharp minor and B minor to the top B.
+    const std::string dance_hook = "2F#5 2F#5 2E5 2F#5 2A5 2A5 4F#5 | 2E5 2E5 2D5 2E5 3G#5 1F#5 2E5 2E5";
     const std::string dance_tune = dance_hook + " | 2C#5 2C#5 2D5 2E5 3F#5 1G#5 4E5 | 2F#5 2F#5 2E5 2C#5 8A4* | " + dance_hook +
                                    " | 2A5 1B5 1A5 2G#5 2F#5 3E5 1D5 4C#5 | 12A4* 4r";
     const std::string dance_high_tune = dance_hook + " | 2G#5 1A5 1G#5 2F#5 2E5 4C#5 4E5 | 2F#5 2F#5 2E5 2C#5 8A4* | "

@@ -94,10 +94,10 @@ ComposedSong vita_stenen() {
                                               "4E5 2E5 1D5 1C5 6A4 2B4", "3C5 1B4 2A4 2G4 8~E4*", "4F5 2F5 1E5 1D5 6A4 2B4",
                                               "3D5 1C5 2A4 2G4 8~F4*", "4D5 2D5 1C5 1Bb4 4F4 2G4 2A4", "3Bb4 1C5 2D5 2F5 8D5*",
                                               "4E5 2E5 1F5 1E5 4D5 2C5 2B4", "12C5* 4r"});
-    // The chorus: a note sung three times and down, a step lower the next bar.
-    const std::string chorus = written::bars({"2F5 2F5 3F5 1G5 2E5 2D5 4A4", "2E5 2E5 3E5 1F5 2C5 2B4 4A4", "4B4 2C5 2D5 3E5 1D5 2C5 2D5",
+    // The chorus: a note sung three times and down, a step lower the next bar; its climbs tongued twice.
+    const std::string chorus = written::bars({"2F5 2F5 3F5 1G5 2E5 2D5 4A4", "2E5 2E5 3E5 1F5 2C5 2B4 4A4", "4B4 2C5 2D5 2E5 1E5 1D5 2C5 2D5",
                                               "12C5* 2r 1D5 1E5", "2F5 2F5 3F5 1G5 2E5 2D5 4A4", "2E5 2E5 3E5 1F5 2C5 2B4 4A4",
-                                              "4D5 2E5 2D5 3B4 1C5 4D5", "12D5* 4r"});
+                                              "4D5 2E5 2D5 2B4 1B4 1C5 4D5", "12D5* 4r"});
     const std::string chorus_bass = written::bars({"4D2 2D2 2A1 4D2 2C2 2A1", "4A1 2A1 2E2 4A1 2G1 2E1", "4G1 2G1 2D2 4G1 2A1 2B1",
                                                    "4C2 2C2 2G1 4C2 2D2 2E2", "4D2 2D2 2A1 4D2 2C2 2A1", "4A1 2A1 2E2 4A1 2G1 2E1",
                                                    "4G1 2G1 2D2 4G1 2A1 2B1", "4G1 2G1 2D2 4G1 2E1 2F1"});
