@@ -136,6 +136,16 @@ struct Device::State {
     void GiveUp();
     // The output was lost: the state to go to.
     Phase AfterLoss(out::Output& lost);
+    // With an output open: takes up any command, and gives the notices seen so far (a wait ends
+    // when their count moves on) and the output.
+    struct Look {
+        std::uint64_t seen;
+        out::Output& output;
+    };
+    Look TakeLook();
+    // What ends a wait with an output open (the lock held): the end, a command, or a notice since
+    // `seen`.
+    bool Woken(std::uint64_t seen) const { return quit || openWanted || notices != seen; }
 
     Phase Probing();
     Phase Closed();
@@ -284,31 +294,30 @@ Device::State::Phase Device::State::Seeking() {
     }
 }
 
-Device::State::Phase Device::State::Audible() {
-    std::unique_lock guard(lock);
+Device::State::Look Device::State::TakeLook() {
+    std::lock_guard guard(lock);
     openWanted = false;
-    const std::uint64_t seen = notices;
-    out::Output& current = *output;
-    guard.unlock();
-    if (current.Lost()) {
-        return AfterLoss(current);
+    return {notices, *output};
+}
+
+Device::State::Phase Device::State::Audible() {
+    const Look look = TakeLook();
+    if (look.output.Lost()) {
+        return AfterLoss(look.output);
     }
     if (!mixer->IsAudible()) {
         silentSince = Clock::now();
         return Phase::Lingering;
     }
     // Nothing to do until a notice (the output was lost or fell silent) or a command.
-    guard.lock();
-    wake.wait(guard, [&] { return quit || openWanted || notices != seen; });
+    std::unique_lock guard(lock);
+    wake.wait(guard, [&] { return Woken(look.seen); });
     return quit ? Phase::Quitting : Phase::Audible;
 }
 
 Device::State::Phase Device::State::Lingering() {
-    std::unique_lock guard(lock);
-    openWanted = false;
-    const std::uint64_t seen = notices;
-    out::Output& current = *output;
-    guard.unlock();
+    const Look look = TakeLook();
+    out::Output& current = look.output;
     if (current.Lost()) {
         return AfterLoss(current);
     }
@@ -328,8 +337,8 @@ Device::State::Phase Device::State::Lingering() {
         told.clear();
         return Phase::Closed;
     }
-    guard.lock();
-    wake.wait_until(guard, silentSince + kDeviceGraceTime, [&] { return quit || openWanted || notices != seen; });
+    std::unique_lock guard(lock);
+    wake.wait_until(guard, silentSince + kDeviceGraceTime, [&] { return Woken(look.seen); });
     return quit ? Phase::Quitting : Phase::Lingering;
 }
 
