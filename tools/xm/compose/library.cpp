@@ -107,6 +107,7 @@ xm::Instrument InstrumentLibrary::organ(const OrganRecipe& r) const {
     const double bars[9] = {0, 0, at(1), at(2), at(3), at(4), at(5), at(6), at(8)};
     std::copy(std::begin(bars), std::end(bars), std::begin(o.drawbars));
     o.rotor_hz = r.vibrato.depth > 4 ? 6.5 : 0.8;
+    o.leakage = r.leakage;
     return synth::organ(r.name, o, take(r.seed, 49));
 }
 

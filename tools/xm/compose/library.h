@@ -85,6 +85,7 @@ struct OrganRecipe {
     // Levels of harmonics 1..6 and 8 (the drawbars 8', 4', 2 2/3', 2', 1 3/5', 1 1/3' and 1').
     std::vector<double> drawbars = {1, 0.5, 0.3};
     xm::AutoVibrato vibrato{};  // a depth over 4 turns the rotating speaker fast
+    double leakage = 0.1;  // tonewheel leakage and amplifier hiss; near 0 for pipes and reeds
     std::uint32_t seed = 1;
 };
 // A plucked string: "banjo", "harp", else a guitar.

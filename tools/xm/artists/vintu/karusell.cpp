@@ -9,11 +9,12 @@
 namespace songs::vintu {
 
 // The carousel: a waltz in C, a calliope organ with its wobble, oom-pah-pah underneath, tuned
-// flat as an old fairground organ is, and heard from in front of it: a narrow picture.
-// Form: intro, verse (the eight-bar tune stated twice), a quiet trio on the piccolo, the verse
-// again note for note, the trio varied, the ride speeding up on the organ's own arpeggios, the verse a tone up
-// with a counter-melody, the first verse twice more, and a coda that plays the tune once more,
-// slowing down into the loop.
+// flat as an old fairground organ is, and heard from the middle of the ride: the oom-pah organ's
+// voices around the listener, the bells on one side, the calliope and piccolo on the other.
+// Form: intro, verse (the eight-bar tune stated twice), a quiet trio on the piccolo, the verse as a
+// music box (glockenspiel and piccolo, no bass drum), the trio varied, the verse as it was, a dark ride in A minor on a
+// pedal, the ride speeding up on the organ's own arpeggios, the verse a tone up with a
+// counter-melody, the trio once more, and a coda that plays the tune once more, slowing down into the loop.
 ComposedSong karusell() {
     Arrangement a({.tonic = 0, .mode = Mode::Major,
                    .speed = 6, .bpm = 150, .beats_per_bar = 3, .tuning_cents = 6},
@@ -30,22 +31,35 @@ ComposedSong karusell() {
                  .tail_width = 0.9, .tail_decay_s = 0.06, .tail_level = 1.5, .crack = 0.7};
     kit.dirt = 0.4;
     kit.room = 0.2;
-    const int kick = a.add(library().drum("bass drum", synth::Drum::Kick, kit, 950), 46, false);
+    const int kick = a.add(library().drum("bass drum", synth::Drum::Kick, kit, 950), 36, false);
     const int snare = a.add(library().drum("side drum", synth::Drum::Snare, kit, 111), 32, false);
     const int tri = a.add(synth::clang("triangle", 1320, {1, 2.76, 4.1}, 0.2, 112), 14, false);
     const int tuba = a.add(library().bass({.name = "tuba", .brightness = 3, .attack_brightness = 6, .tilt = 1.2, .odd = true,
                                            .decay = 12, .sustain = 30, .seed = 113}),
-                           38, true, 8);
-    const int oom = a.add(library().organ({.name = "reed organ", .drawbars = {1, 0.5, 0.5, 0.3, 0.2, 0.2}, .seed = 114}), 17, true, 3);
-    const int cal = a.add(library().organ({.name = "calliope", .drawbars = {1, 0.7, 0.15, 0.3, 0, 0.1}, .vibrato = {0, 0, 6, 50},
+                           18, true, 8);
+    const int oom = a.add(library().organ({.name = "reed organ", .drawbars = {1, 0.5, 0.5, 0.3, 0.2, 0.2}, .leakage = 0.01, .seed = 114}), 22, true, 3);
+    const int cal = a.add(library().organ({.name = "calliope", .drawbars = {1, 0.7, 0.15, 0.3, 0, 0.1}, .vibrato = {0, 0, 6, 50}, .leakage = 0.01,
                                            .seed = 115}),
-                          34, true, -14);
-    const int glk = a.add(library().bell({.name = "glockenspiel", .strike = 0.45, .length = 30, .seed = 116}), 26, true, 10);
+                          42, true, -14);
+    const int glk = a.add(library().bell({.name = "glockenspiel", .strike = 0.45, .length = 30, .seed = 116}), 30, true, 10);
     const int flute = a.add(library().lead({.name = "piccolo", .brightness = 4, .tilt = 1.6, .breath = 0.3, .attack = 3,
                                             .vibrato = {0, 20, 4, 20}, .seed = 117}),
-                            24, true, 5);
+                            28, true, 5);
     const std::vector<int> oom_ch = {OomA, OomB, OomC};
-    narrow_stereo(a, 44, {Kick, Bass});
+    // The oom-pah chord's voices stand apart, the tune left of the middle, the bells and triangle
+    // right, the piccolo and its counter-lines left.
+    a.place(Kick, 128);
+    a.place(Bass, 116);
+    a.place(Snare, 160);
+    a.place(Triangle, 212);
+    a.place(OomA, 48);
+    a.place(OomB, 200);
+    a.place(OomC, 150);
+    a.place(Calliope, 76);
+    a.place(Echo, 208);
+    a.place(Glock, 204);
+    a.place(Counter, 58);
+    a.place(Double, 170);
     library().habits(a, {"round and round"});
     using written::Hit;
     const std::vector<Hit> kit_kick = {{'x', kick}};
@@ -76,8 +90,16 @@ ComposedSong karusell() {
                                                  pah(C), pah(C), pah(G7), pah(C), "4r 1" + C + " 3r 1" + C + " 1r 2" + C});
     const std::string verse_tuba = "12C2 | 12F1 | 12G1 | 12C2 | 12C2 | 12G1 | 12C2 | 8C2 4G1 | "
                                    "12C2 | 12F1 | 12G1 | 8C2 4E2 | 12C2 | 12G1 | 12C2 | 4C2 4D2 4E2";
+    // Under the music box the tuba only marks the phrases.
+    const std::string music_box_tuba = "12C2 | 12r | 12G1 | 12r | 12C2 | 12r | 8C2 4G1 | 12C2 | "
+                                       "12C2 | 12r | 12G1 | 12r | 12C2 | 12G1 | 12C2 | 12r";
     const std::string verse_snare[2] = {written::times(16, "....h...h..."), written::times(8, "....h...h.......h...h.g.")};
-    const std::string four_bars_triangle = "........................x.......................";
+    // The triangle marks where a phrase turns, not every fourth bar.
+    const std::string verse_triangle[2] = {
+        "............|............|............|x.......x...|............|............|............|x...........|"
+        "............|............|........x...|............|............|............|x...x...x...|x...........",
+        "x...........|............|............|........x...|............|............|....x.......|x...........|"
+        "............|............|............|x...........|............|....x...x...|............|x..........."};
 
     // The intro: the glockenspiel's own arpeggio on each beat over the tuba.
     const Section intro = a.section(4, "1");
@@ -85,17 +107,26 @@ ComposedSong karusell() {
                                               "4G5+47 4G5+47 4G5+47");
     a.tune(intro, Bass, tuba, "12C2 | 12_ | 12G1 | 12_", held);
 
+    // pass 0 the verse, 1 the music box (the tune on the glockenspiel, the piccolo echoing it, no
+    // bass drum, the band held back), 2 the last verse a tone up with the counter-melody.
     auto verse_in = [&](int pass) {
-        Section s = a.section(16, "1");
+        Section s = a.section(16, "1 4 5 1 1 57 1 1 1 4 5 1 1 57 1 1");
         if (pass == 2) a.modulate(s, 2);
-        a.release(s, {Glock, Echo, Counter});
-        written::beat(a, s, Kick, kit_kick, written::times(16, "x..........."));
-        written::beat(a, s, Snare, kit_snare, verse_snare[pass ? 1 : 0]);
-        written::beat(a, s, Triangle, kit_tri, written::times(4, four_bars_triangle));
-        a.tune(s, Bass, tuba, verse_tuba, held);
+        a.release(s, {Glock, Echo, Counter, Calliope});
+        if (pass != 1) written::beat(a, s, Kick, kit_kick, written::times(16, "x..........."));
+        written::beat(a, s, Snare, kit_snare,
+                      pass == 0 ? verse_snare[0] : pass == 1 ? written::times(16, "........g...") : verse_snare[1]);
+        written::beat(a, s, Triangle, kit_tri, verse_triangle[pass == 2 ? 1 : 0]);
+        a.tune(s, Bass, tuba, pass == 1 ? music_box_tuba : verse_tuba, held);
         written::chords(a, s, oom_ch, oom, verse_oom, held);
-        a.tune(s, Calliope, cal, pass == 0 ? verse_tune : last_verse_tune);
-        a.echo(s, Calliope, Echo, 2, 35, 0xB8);
+        if (pass == 1) {
+            a.tune(s, Glock, glk, verse_tune);
+            a.echo(s, Glock, Echo, 3, 45, 0x40);
+            a.shape(s, {Bass, OomA, OomB, OomC, Snare}, 55, 65);
+        } else {
+            a.tune(s, Calliope, cal, pass == 0 ? verse_tune : last_verse_tune);
+            a.echo(s, Calliope, Echo, 2, 35, 0xB8);
+        }
         if (pass == 2) {
             a.tune(s, Counter, flute, counter);
             a.doubled(s, Calliope, Double, glk, 12, 70, 168);
@@ -122,9 +153,36 @@ ComposedSong karusell() {
 
     const Section first_verse = verse_in(0);
     a.restart_at(first_verse);
-    trio_in(0);
-    a.again(first_verse);
+    const Section first_trio = trio_in(0);
+    verse_in(1);
     trio_in(1);
+    a.again(first_verse);
+
+    // The dark ride: A minor, two bars on a chord over the tuba's pedal, the oom-pah turned into
+    // a push on the third beat, the calliope low and sliding, rolls at the turns.
+    const Section dark = a.section(16, "6 6 2 3M 6 4 3M 6 6 6 3M 3M 2 6 3M 6");
+    a.release(dark, {Calliope, Glock, Echo, Counter, Double});
+    const std::string Am = "A3/C4/E4", Em = "G#3/B3/E4", Dmi = "A3/D4/F4", Fm = "A3/C4/F4";
+    auto push = [](const std::string& chord) { return "4r 2r 2" + chord + " 2" + chord + " 2r"; };
+    written::chords(a, dark, oom_ch, oom,
+                    written::bars({push(Am), push(Am), push(Dmi), push(Em), push(Am), push(Fm), push(Em), "4" + Am + " 8r",
+                                   push(Am), push(Am), push(Em), push(Em), push(Dmi), push(Am), push(Em), "4" + Am + " 8r"}),
+                    held);
+    a.tune(dark, Bass, tuba, "8A1 4E2 | 8A1 4E2 | 8D2 4A1 | 8E2 4B1 | 8A1 4E2 | 8F1 4C2 | 8E2 4G#1 | 4A1 8r | "
+                             "8A1 4E2 | 8A1 4C2 | 8E2 4B1 | 4E2 4D2 4B1 | 8D2 4F2 | 8A1 4C2 | 8E2 4G#1 | 4A1 4E1 4A1", held);
+    a.tune(dark, Calliope, cal, "4A4 4C5 4E5 | 8A5* 4G#5 | 4F5 4E5 4D5 | 12E5* | 4E5 4F5 4E5 | 4D5 2C5 2B4 4C5 | 4B4 4A4 4G#4 | "
+                                "12A4* | 4A4 4C5 4E5 | 8~C6 4B5 | 4A5 4G#5 4E5 | 12E5* | 2F5 2E5 2D5 2E5 4F5 | 4E5 2D5 2C5 4B4 | "
+                                "4C5 4B4 4G#4 | 12A4*");
+    a.echo(dark, Calliope, Echo, 3, 40, 0xC0);
+    written::beat(a, dark, Kick, kit_kick, written::times(3, "x.......x...|x...........|x.......x...|x...........|") +
+                                               "x.......x...|x.......x...|x...x...x...|x...........");
+    written::beat(a, dark, Snare, kit_snare, "........h...|....g...h...|........h...|....g...rrrr|"
+                                             "........h...|....g...h...|........h...|x...x.x.XXXX|"
+                                             "........h...|....g...h...|........h...|....g...rrrr|"
+                                             "........h...|....g...h.g.|x...x...x...|x.x.x.rrrrXX");
+    written::beat(a, dark, Triangle, kit_tri, std::string(7 * 12, '.') + "x..........." + std::string(7 * 12, '.') +
+                                                  "........x...");
+    a.shape(dark, {Kick, Snare, Bass, OomA, OomB, OomC, Calliope}, 60, 95);
 
     // The ride speeds up: the organ's own arpeggios whirl, the drums roll in.
     const Section whirl = a.section(8, "1");
@@ -142,8 +200,7 @@ ComposedSong karusell() {
     a.shape(whirl, {Kick, Snare, OomA, OomB, OomC}, 70, 110);
 
     verse_in(2);
-    a.again(first_verse);
-    a.again(first_verse);
+    a.again(first_trio);
 
     // The coda: the tune once more, slowing down into the loop.
     const Section coda = a.section(8, "1");
