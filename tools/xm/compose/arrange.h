@@ -86,8 +86,6 @@ public:
 
     // The key.
     int scale_semitones(int step) const;  // semitones from the tonic of a scale step (any integer)
-    // Read by nothing now that every chord is written out note for note; a song still sets it.
-    bool sevenths = false;
     int note_for(int semitones_from_tonic, int octave) const;  // cell note: tonic of octave + semitones
 
     xm::Cell& cell(int row, int channel);

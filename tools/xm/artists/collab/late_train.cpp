@@ -20,7 +20,6 @@ ComposedSong late_train() {
                    .mode = Mode::Dorian, .speed = 8, .bpm = 144, .tuning_cents = 10},
                   12);
     a.gain = 1.7;
-    a.sevenths = true;
     enum { Kick, Snare, Wheels, Bass, KeysA, KeysB, KeysC, Whistle, Echo, Horn, Bell, Double };
     // 16-bit samples, the tones at 22 kHz and the drums at 32 kHz. Brushes: a soft kick (felt on
     // a small head), a snare that is mostly a wide swish of wires, and the wheels, a low dull
