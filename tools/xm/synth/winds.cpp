@@ -87,10 +87,7 @@ xm::Instrument blown(const std::string& name, const BlowSpec& spec, const Take& 
         double resonant = 0;
         for (std::size_t k = 0; k < bore.size(); ++k) resonant += bore[k](x) * std::sqrt(level[k + 1]);
         const double chiff = spec.chiff * chiff_band(noise.next()) * std::exp(-t / (attack_s * 0.6)) * 3;
-        // The air rushes loudest as the note is blown into; once the tone speaks it settles to a
-        // faint hiss under it, as a close-miked flute's does.
-        const double rush = 0.3 + 0.7 * std::exp(-t / (attack_s + 0.06));
-        const double v = breath * (body * tone + spec.breath * (6 * resonant + 1.2 * rush * air_top(air(x))) * (0.3 + 0.7 * body)) + chiff;
+        const double v = breath * (body * tone + spec.breath * (6 * resonant + 1.2 * air_top(air(x))) * (0.3 + 0.7 * body)) + chiff;
         wave[static_cast<std::size_t>(i)] = top(v);
     }
     int start = loop_start, length = loop_length;
