@@ -255,16 +255,13 @@ std::optional<XmModule> read_xm(std::span<const std::uint8_t> bytes) {
 }
 
 int rows_per_bar(const XmModule& module) {
-    bool all_32 = true, all_16 = true, all_12 = true;
+    bool all_16 = true, all_12 = true;
     for (int p : module.orders) {
         if (p >= static_cast<int>(module.patterns.size())) continue;
         const int rows = module.patterns[static_cast<std::size_t>(p)].rows;
-        all_32 = all_32 && rows % 32 == 0;
         all_16 = all_16 && rows % 16 == 0;
         all_12 = all_12 && rows % 12 == 0;
     }
-    // At speed 3 or less a sixteenth takes two rows: a bar of four beats is 32 of them.
-    if (module.speed <= 3 && all_32) return 32;
     if (all_16 != all_12) return all_12 ? 12 : 16;
     if (!all_16) return 16;
     // Patterns of 48 rows (or multiples) hold four bars of 3/4 or three of 4/4: a bar's beat and

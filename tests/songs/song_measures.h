@@ -224,8 +224,7 @@ struct Tuning {
 Tuning tuning_of(const std::vector<double>& cents);
 
 // Rows of a bar: 16 (four beats of four rows) unless the song's patterns do not divide into
-// them but do into bars of 12, or the song runs at speed 3 or less in patterns of 32 rows
-// (a sixteenth is two rows there: 32 a bar).
+// them but do into bars of 12.
 int rows_per_bar(const XmModule& module);
 
 // The song's form as letters, one per order position: patterns are lettered by their first

@@ -468,16 +468,14 @@ TEST(PatternData, HarmonyFormAndParts) {
 }
 
 // Four chords, a bar each, struck on three channels with a bass under them and a beat between,
-// in patterns of 48 rows: four bars of 3/4 or three of 4/4, as the rows alone cannot tell; or,
-// at speed 3, in patterns of four 32-row bars.
+// in patterns of 48 rows: four bars of 3/4 or three of 4/4, as the rows alone cannot tell.
 xm::Module chord_a_bar(int rows_per_bar) {
-    xm::Module m = module(1, rows_per_bar == 32 ? 128 : 48, 5);
-    if (rows_per_bar == 32) m.speed = 3;
+    xm::Module m = module(1, 48, 5);
     m.orders = {0, 0, 0};
     m.instruments.push_back(instrument("bass", sample(2000, 0.5)));
     m.instruments.push_back(instrument("hat", sample(200, 0.3)));
     const int chords[4][3] = {{0, 4, 7}, {5, 9, 0}, {7, 11, 2}, {9, 0, 4}};
-    for (int bar = 0; bar * rows_per_bar < m.patterns[0].rows; ++bar) {
+    for (int bar = 0; bar * rows_per_bar < 48; ++bar) {
         const int* chord = chords[bar];
         for (int v = 0; v < 3; ++v)
             m.patterns[0].at(bar * rows_per_bar, v) = {static_cast<std::uint8_t>(49 + chord[v] + (chord[v] < chord[0] ? 12 : 0)), 1};
@@ -492,9 +490,8 @@ TEST(PatternData, ChordChangesAreCountedPerBarInThreeFourAsInFourFour) {
         int rows_per_bar;
         double changes_per_bar;
     };
-    // Played three times: eleven changes in twelve bars of 3/4, eight in nine of 4/4, eleven in
-    // twelve bars of 32 rows at speed 3.
-    for (const Case c : {Case{12, 11.0 / 12}, Case{16, 8.0 / 9}, Case{32, 11.0 / 12}})
+    // Played three times: eleven changes in twelve bars of 3/4, eight in nine of 4/4.
+    for (const Case c : {Case{12, 11.0 / 12}, Case{16, 8.0 / 9}})
         EXPECT_DOUBLE_EQ(c.changes_per_bar, measure(chord_a_bar(c.rows_per_bar)).harmony.changes_per_bar) << c.rows_per_bar;
 }
 
