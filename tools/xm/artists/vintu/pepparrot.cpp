@@ -20,7 +20,7 @@ ComposedSong pepparrot() {
     Arrangement a({.tonic = 4, .mode = Mode::Phrygian,
                    .speed = 3, .bpm = 76, .tuning_cents = 15},
                   6);
-    a.gain = 3.4;
+    a.gain = 3.9;
     enum { Drums, Bass, Lead, Top, Chip, Stab };
     // An Amiga song: 8-bit samples at 16.7 kHz (the metal at 27.9 kHz), the kick and the bass at 8.4
     // kHz. A small drum machine: a short bridged-T kick that barely drops, three quick hands, square-
@@ -171,6 +171,8 @@ ComposedSong pepparrot() {
                                                written::times(7, "k.......c.......") + " | k.....k.c.t.tCrr");
     written::beat(a, middle, Top, top, written::times(15, "b..b..b...b..b..") + " | b..b..b.b.b.bbbb");
     a.tune(middle, Lead, ld, middle_tune);
+    // It drops back to half the band's weight and climbs again towards the solo.
+    a.shape(middle, {Drums, Top, Bass, Chip, Lead}, 50, 80);
 
     // The chip's solo, the lead resting, the stab echoing it.
     const Section solo = a.section(16, "1");
@@ -180,6 +182,7 @@ ComposedSong pepparrot() {
     written::beat(a, solo, Top, top, written::times(16, hVbusy));
     a.tune(solo, Chip, chip, solo_tune, plain);
     a.echo(solo, Chip, Stab, 3, 40, 32);
+    a.shape(solo, {Drums, Top, Bass}, 75, 100);
 
     chorus_in(3);
     chorus_in(4);
