@@ -90,7 +90,7 @@ xm::Instrument InstrumentLibrary::lead(const LeadRecipe& r) const {
         w.harmonics[3] = odd ? 0.05 : 0.2 / tilt;
     }
     // A synthetic lead keeps the breath of its preset; an acoustic wind's is set by the song.
-    w.breath = synthetic ? std::max(w.breath, breath) : std::max(w.breath * 0.5, breath);
+    w.breath = synthetic ? std::max(w.breath, breath) : r.dry ? breath : std::max(w.breath * 0.5, breath);
     w.attack_s = std::clamp(attack * 0.02, 0.01, 0.3);
     w.vibrato_cents = style_.lead_vibrato_cents;
     // Leads play around the fifth octave: recorded there, they are not stretched up to it.

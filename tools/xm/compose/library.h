@@ -78,6 +78,9 @@ struct LeadRecipe {
     int attack = 3;  // in fiftieths of a second
     xm::AutoVibrato vibrato{};  // a synth lead's own auto-vibrato
     std::uint32_t seed = 1;
+    // An acoustic wind keeps at least half its model's breath unless dry: then breath alone
+    // sets it, for a player close to the tone whose air hardly sounds.
+    bool dry = false;
 };
 // A tonewheel organ.
 struct OrganRecipe {

@@ -10,50 +10,55 @@ namespace songs::vintu {
 // Gnomes by the fire: a cosy folk tune in A that goes round and round, as a dance tune played by
 // the fire does; guitar, recorder, an upright bass and brushes, the recorders tuned a little sharp
 // as wooden ones are when warm.
-// Form: two bars of the guitar's picking; the verse on the recorder, two strains of eight bars, the
-// first hushed, the band coming in for the second; the dance, two strains on other chords, stamped
-// out, the first played twice; the verse again, its second strain climbing, an alto recorder under
-// it; the dance with its turns, in stop time at first; a story by the fire, told by the alto over
-// F sharp minor, the borrowed D minor and G, the bass on long notes; the last dance with the alto,
-// its second strain lifted a tone with the guitar along; and round into the verse again.
+// Form: the alto recorder alone, the guitar joining it; the verse on the recorder, two strains of
+// eight bars, the first hushed (no stamping, only the brushes stirring), the stamping coming in for
+// the second; the dance, stamped out on its own off-beat figure, its first strain played twice,
+// then its second on other chords; the verse again, turned and climbing, the alto under it; the
+// dance in stop time; the story by the fire, quiet, told by the alto over F sharp minor, the
+// borrowed D minor and G with no stamping at all, gathering again at its end; the last dance with
+// the alto, its second strain lifted a tone with the guitar along; and round into the verse again.
 ComposedSong tomtar_vid_brasan() {
     Arrangement a({.tonic = 9, .mode = Mode::Major,
                    .speed = 5, .bpm = 100, .tuning_cents = 12},
                   10);
     a.gain = 2.2;
     enum { Stamp, Brushes, Shaker, Bass, PadA, PadB, Guitar, Recorder, Second, Double };
-    // 16-bit samples at 22 kHz. A soft kit by the fire: a felt kick, brushes swept with no stick
-    // at all (wires that hiss and stop), a woody rim and a shaker; each sample tuned by ear on
-    // its own, the recorders sharper than the rest.
+    // 16-bit samples at 22 kHz. A soft kit by the fire: a felt kick, brushes that slap and stop
+    // (a short hiss of wires, the head's thud under it), a woody rim and a small shaker; each
+    // sample tuned by ear on its own, the recorders sharper than the rest.
     synth::DrumKit kit = library().kit();
     kit.kick = {.start_hz = 92, .end_hz = 70, .drop_s = 0.025, .decay_s = 0.1, .click = 0.3, .click_hz = 1500,
                 .circuit = synth::KickCircuit::Membrane};
-    kit.snare = {.body_hz = 160, .body_overtone = 1.45, .body_decay_s = 0.03, .body_level = 0.25, .tail_hz = 2400,
-                 .tail_width = 0.35, .tail_decay_s = 0.09, .tail_level = 1.3, .crack = 0};
+    kit.snare = {.body_hz = 160, .body_overtone = 1.45, .body_decay_s = 0.04, .body_level = 0.5, .tail_hz = 2200,
+                 .tail_width = 0.5, .tail_decay_s = 0.05, .tail_level = 0.8, .crack = 0};
     kit.rim = {.body_hz = 480, .body_decay_s = 0.01, .body_level = 1.1, .tail_decay_s = 0.012, .tail_level = 0.3};
-    kit.shaker = {.length_s = 0.07, .beads_hz = 6400};
+    kit.shaker = {.length_s = 0.04, .beads_hz = 5600};
     kit.dirt = 0.35;
-    kit.room = 0.2;
-    const int kick = a.add(library().drum("kick", synth::Drum::Kick, kit, 940), 24, false);
+    kit.room = 0.12;
+    const int kick = a.add(library().drum("kick", synth::Drum::Kick, kit, 940), 26, false);
     const int rim = a.add(library().drum("rim", synth::Drum::Rim, kit, 131), 24, false);
-    const int shaker = a.add(library().drum("shaker", synth::Drum::Shaker, kit, 132), 12, false);
-    const int brushes = a.add(library().drum("brushes", synth::Drum::Snare, kit, 133), 26, false);
+    const int shaker = a.add(library().drum("shaker", synth::Drum::Shaker, kit, 132), 9, false);
+    const int brushes = a.add(library().drum("brushes", synth::Drum::Snare, kit, 133), 24, false);
     const int bs = a.add(library().bass({.name = "upright", .brightness = 2.2, .attack_brightness = 7, .tilt = 1.6, .decay = 20,
                                          .sustain = 20, .seed = 134}),
                          22, true, -5);
-    const int pd = a.add(library().pad({.name = "warm pad", .brightness = 4, .tilt = 1.8, .detune = 0.6, .attack = 50, .seed = 135}), 11, true, 2);
-    const int gtr = a.add(library().pluck({.name = "guitar", .seconds = 1.0, .damping = 0.35, .brightness = 0.55, .seed = 136}), 30, true, -1);
-    const int rec = a.add(library().lead({.name = "recorder", .brightness = 3, .tilt = 2.0, .odd = true, .breath = 0.65, .attack = 4,
-                                          .vibrato = {0, 30, 2, 24}, .seed = 137}),
+    const int pd = a.add(library().pad({.name = "warm pad", .brightness = 3, .tilt = 1.8, .detune = 0.6, .attack = 50, .seed = 135}), 10, true, 2);
+    const int gtr = a.add(library().pluck({.name = "guitar", .seconds = 1.0, .damping = 0.35, .brightness = 0.55, .seed = 136}), 32, true, -1);
+    const int rec = a.add(library().lead({.name = "recorder", .brightness = 3, .tilt = 2.0, .odd = true, .breath = 0.08, .attack = 4,
+                                          .vibrato = {0, 30, 2, 24}, .seed = 137, .dry = true}),
                           34, true, 11);
-    const int alto = a.add(library().lead({.name = "alto recorder", .brightness = 2.4, .tilt = 2.2, .odd = true, .breath = 0.5,
-                                           .attack = 6, .vibrato = {0, 30, 2, 20}, .seed = 138}),
-                           26, true, 8);
+    const int alto = a.add(library().lead({.name = "alto recorder", .brightness = 2.4, .tilt = 2.2, .odd = true, .breath = 0.04,
+                                           .attack = 6, .vibrato = {0, 30, 2, 20}, .seed = 138, .dry = true}),
+                           28, true, 8);
     const std::vector<int> pads = {PadA, PadB};
-    narrow_stereo(a, 64, {Stamp, Bass});
-    a.place(Guitar, 84);
-    a.place(Recorder, 150);
-    a.place(Second, 104);
+    // Played apart as a folk band sits: the guitar on the left, the recorder on the right, the
+    // alto left of the middle, the brushes right and the shaker left; the kick and the bass in
+    // the middle.
+    const std::pair<int, int> places[] = {{Stamp, 128}, {Brushes, 200}, {Shaker, 56}, {Bass, 128}, {PadA, 16},
+                                          {PadB, 240}, {Guitar, 24}, {Recorder, 220}, {Second, 60}, {Double, 40}};
+    for (const auto& [channel, pan] : places) a.place(channel, pan);
+    a.vibrato(Recorder, 5, 3);
+    a.vibrato(Second, 4, 3);
     library().habits(a, {"warm your hands"});
     a.swing(2, 2);
     using written::Hit;
@@ -64,31 +69,30 @@ ComposedSong tomtar_vid_brasan() {
     const std::vector<Hit> shake = {{'s', shaker}, {'S', shaker, a.volume_of(shaker) * 5 / 4}, {'q', shaker, a.volume_of(shaker) / 2}};
     const TuneStyle held = {.tail_slide = 0};
 
-    // The recorder's tunes. The verse: the third twice, up to the fifth and back, answered down to
-    // the tonic; again, closing on the dominant; then through F sharp minor and B up to E. Its
-    // second strain climbs to the top A instead, and comes home.
-    const std::string hook = "2C#5 2C#5 2D5 2E5 2E5 2D5 4C#5 | 2D5 1E5 1D5 2C#5 2B4 2A4 2F#4 4A4 | "
-                             "2C#5 1D5 1C#5 2D5 2E5 2E5 2F#5 4E5 | "
-                             "4D5 2C#5 2B4 6B4 2r";
-    const std::string verse_tune =
-        hook + " | 2C#5 1D5 1C#5 2D5 2C#5 2A4 2B4 4C#5 | 2D5 2D5 2E5 1F#5 1G#5 2F#5 2E5 1D5 1C#5 2D5 | "
-               "2F#5 1G#5 1F#5 2D#5 2E5 2F#5 2E5 4D#5 | 12E5* 4r";
-    const std::string verse_home_tune =
-        hook + " | 2C#5 2D5 2E5 2F#5 4A5 4F#5 | 4F#5 2E5 2D5 4D5 4B4 | 4C#5 2B4 2A4 4B4 4G#4 | 12A4* 4r";
-    // The second verse: the hook with its cuts (a grace note flicked above), the strain from the
-    // top A, sliding up to it the second time; the alto under it.
-    const std::string hook_cut = "1D5 1C#5 2C#5 2D5 2E5 1F#5 1E5 2D5 4C#5 | 2D5 2D5 2C#5 2B4 2A4 2F#4 4A4 | "
-                                 "1D5 1C#5 2C#5 2D5 2E5 1F#5 1E5 2F#5 4E5 | 4D5 2C#5 2B4 6B4 2r";
+    // The recorder's tunes. The verse: a call up the chord to the fifth, a neighbour above it and
+    // down, turned round the D; answered from higher, up to the top A and sliding down to the E;
+    // then the call again a third higher over F sharp minor, and the B chord leaning on the E it
+    // slides home to. Its second time the call and its answer come back as they were, and the
+    // strain turns home to A.
+    const std::string call = "2A4 2C#5 3E5 1E5 2F#5 2E5 4C#5* | 2D5 2D5 2F#5 2F#5 1E5 1D5 1C#5 1D5 4B4*";
+    const std::string answer = "2C#5 2E5 2A5 1A5 1A5 2G#5 2F#5 4~E5* | 2D5 2D5 2C#5 2A4 6~B4* 2r";
+    const std::string lean = "2C#5 2C#5 3F#5 1F#5 2E5 2D5 4C#5* | 3D5 1E5 2F#5 2A5 1G#5 1F#5 1E5 1F#5 4D5* | "
+                             "2D#5 2D#5 2F#5 1A5 1A5 2G#5 2F#5 2D#5 2F#5 | 10~E5* 2r 1B4 1C#5 2D5";
+    const std::string verse_tune = call + " | " + answer + " | " + lean;
+    const std::string home = "2C#5 2C#5 3F#5 1F#5 2A5 2F#5 4E5* | 3D5 1C#5 2B4 2D5 1F#5 1E5 1D5 1E5 4F#5* | "
+                             "2E5 2E5 3D5 1C#5 2B4 2D5 2C#5 2B4 | 12~A4* 4r";
+    const std::string verse_home_tune = call + " | " + answer + " | " + home;
+    // The third time the call runs on in quicker notes and the rest comes back as it was; the
+    // fourth calls down from the top A, and the answer and the way home follow as before.
     const std::string verse_cut_tune =
-        hook_cut + " | 2C#5 2C#5 2D5 2C#5 2A4 2B4 4C#5 | 2D5 2D5 2E5 2F#5 2E5 2D5 4D5 | 2F#5 2F#5 2D#5 2E5 2F#5 2E5 4D#5 | 12E5* 4r";
+        "2A4 1C#5 1D5 3E5 1E5 2F#5 1G#5 1F#5 4E5* | 3D5 1E5 2F#5 2F#5 1A5 1G#5 1F#5 1E5 4D5* | " + answer + " | " + lean;
     const std::string verse_turn_tune =
-        "2A5 2A5 2G#5 2F#5 2E5 2D5 4C#5 | 2D5 2D5 2C#5 2B4 2A4 2F#4 4A4 | 2C#5 2C#5 2D5 2E5 2E5 2F#5 4E5 | 4D5 2C#5 2B4 4B4 2C#5 2D5 | "
-        "2E5 2E5 2F#5 2G#5 4~A5 4F#5 | 4F#5 2E5 2D5 4D5 4B4 | 4C#5 2B4 2A4 4B4 4G#4 | 12A4* 4r";
+        "3A5 1A5 2G#5 2F#5 2E5 2D5 4~C#5* | 2D5 1E5 1D5 2C#5 2B4 2A4 2F#4 4A4 | " + answer + " | " + home;
     const std::string verse_turn_alto = "8C#5 8A4 | 8A4 8F#4 | 8E4 8A4 | 8G#4 8E4 | 8F#4 8A4 | 8A4 8F#4 | 8G#4 8E4 | 12E4* 4r";
     // The dance: a turn round the top of the chord, its top notes struck twice, the fall through E
     // to A; its second strain climbs through C sharp minor and B minor to the top B.
-    const std::string dance_hook = "2F#5 2F#5 2E5 2F#5 2A5 2A5 4F#5 | 2E5 2E5 2D5 2E5 3G#5 1F#5 2E5 2E5";
-    const std::string dance_tune = dance_hook + " | 2C#5 2C#5 2D5 2E5 3F#5 1G#5 4E5 | 2F#5 2F#5 2E5 2C#5 8A4* | " + dance_hook +
+    const std::string dance_hook = "2F#5 2F#5 2E5 2F#5 2A5 2A5 4~F#5* | 2E5 2E5 2D5 2E5 3G#5 1F#5 4E5*";
+    const std::string dance_tune = dance_hook + " | 2C#5 1D5 1C#5 2B4 2C#5 3E5 1F#5 4~E5* | 2F#5 2F#5 2E5 2C#5 8~A4* | " + dance_hook +
                                    " | 2A5 1B5 1A5 2G#5 2F#5 3E5 1D5 4C#5 | 12A4* 4r";
     const std::string dance_high_tune = dance_hook + " | 2G#5 1A5 1G#5 2F#5 2E5 4C#5 4E5 | 2F#5 2F#5 2E5 2C#5 8A4* | "
                                                      "2D5 2D5 2C#5 2B4 3D5 1E5 4F#5 | 2E5 2E5 2F#5 2G#5 4A5 4B5 | 2A5 2A5 2G#5 2F#5 4E5 4C#5 | 12A4* 4r";
@@ -129,18 +133,24 @@ ComposedSong tomtar_vid_brasan() {
                                                        "4A1 4E2 4A1 2G#1 2E1"});
     const std::string dance_high_pads = "16F#3/A3 | 16G#3/B3 | 16G#3/C#4 | 16A3/C#4 | 16F#3/B3 | 16G#3/B3 | 30A3/C#4 2r";
 
-    // The drums: a kick and a rim on one channel, the brushes, the shaker.
-    const std::string kV = "k...r.k...k.r...", kVend = "k...r.k...k.r.rg", kVbusy = "k...r.k...k.r.k.";
-    const std::string bV = "....b.......b..s", bVend = "....b.......b.bb";
-    const std::string sV = "s...s.q.s...s.qs", sVbusy = "S.qsS.q.S.qsS.qS";
+    // The drums: a kick and a rim on one channel, the brushes, the shaker. Under the verse the
+    // feet stamp on the one and just after the two and the three, the brushes on the backbeat;
+    // the busy verse puts ghost clicks of the rim between.
+    const std::string kV = "k.....k...k.....", kVend = "k.....k...k..grg", kVbusy = "k..g..k...k..gk.";
+    const std::string bV = "....b.......b..s", bVend = "....b.....s.b.bb";
+    const std::string sV = "..q.......q.....", sVbusy = "..s...q...s...q.";
     const std::string verse_stamp = written::bars({kV, kV, kV, kVend, kV, kV, kV, kVend});
-    const std::string verse_stamp_busy = written::bars({kV, kVbusy, kV, kVend, kV, kVbusy, kV, "k...r.k.r.r.rrrr"});
+    const std::string verse_stamp_busy = written::bars({kV, kVbusy, kV, kVend, kV, kVbusy, kV, "k.....k.r.r.rgrr"});
     const std::string verse_brush = written::bars({bV, bV, bV, bVend, bV, bV, bV, bVend});
-    const std::string kD = "k.r.k.r.k.r.k.rg", kDend = "k.r.k.r.k.r.K.rr";
-    const std::string dance_stamp = written::bars({kD, kD, kD, kDend, kD, kD, kD, "k.r.k.r.k.k.K.KK"});
-    const std::string dance_brush = written::times(7, "....B.......B...") + " | ....B.......B.BB";
+    // The dance's own figure: the kick on the one, the and of two and of three, the rim on the
+    // backbeat with ghosts before it; a roll of rims and kicks at the end of each strain.
+    const std::string kD = "k..gr.k..gk.r..g", kDend = "k..gr.k..gk.r.rr";
+    const std::string dance_stamp = written::bars({kD, kD, kD, kDend, kD, kD, kD, "k..gr.k.r.K.KrKK"});
+    const std::string dance_brush = written::times(3, "....B.......B...") + " | ....B..s....B.s. | " +
+                                    written::times(3, "....B.......B...") + " | ....B.......B.BB";
 
-    // How a verse is played: hushed (the guitar, the bass and soft brushes), with the band, or busy.
+    // How a verse is played: hushed (the guitar, the bass and the brushes stirring, no stamping),
+    // with the band, or busy.
     enum Drive { Hushed, Band, Busy };
     auto verse_in = [&](const std::string& tune, const std::string& guitar, const std::string& bass, Drive drive) {
         Section s = a.section(8, "1");
@@ -148,17 +158,21 @@ ComposedSong tomtar_vid_brasan() {
         a.tune(s, Bass, bs, bass, held);
         if (drive == Hushed) {
             written::beat(a, s, Brushes, brush, written::times(7, "....s.......s...") + " | ....s.......s.bb");
+            a.shape(s, {Guitar, Bass, Recorder}, 50, 70);
         } else {
             written::beat(a, s, Stamp, stamp, drive == Busy ? verse_stamp_busy : verse_stamp);
             written::beat(a, s, Brushes, brush, verse_brush);
             written::beat(a, s, Shaker, shake, written::times(8, drive == Busy ? sVbusy : sV));
+            if (drive == Band) a.shape(s, {Guitar, Bass, Recorder, Stamp}, 70, 90);
         }
         a.tune(s, Recorder, rec, tune);
+        // The recorder's echo answers from the far side, a dotted eighth late.
+        a.echo(s, Recorder, Double, 3, 40, 40);
         return s;
     };
     // The second time round the stamping doubles up on the last beat of each bar.
-    const std::string kD2 = "k.r.k.r.k.r.k.kr";
-    const std::string dance_stamp_doubled = written::bars({kD2, kD2, kD2, kDend, kD2, kD2, kD2, "k.r.k.r.k.k.K.KK"});
+    const std::string kD2 = "k..gr.k..gk.r.kk";
+    const std::string dance_stamp_doubled = written::bars({kD2, kD2, kD2, kDend, kD2, kD2, kD2, "k..gr.k.r.K.KrKK"});
     auto dance_in = [&](const std::string& tune, bool high, bool doubled) {
         Section s = a.section(8, "1");
         a.tune(s, Guitar, gtr, high ? dance_high_guitar : dance_guitar);
@@ -166,25 +180,31 @@ ComposedSong tomtar_vid_brasan() {
         if (high) written::chords(a, s, pads, pd, dance_high_pads, held);
         written::beat(a, s, Stamp, stamp, doubled ? dance_stamp_doubled : dance_stamp);
         written::beat(a, s, Brushes, brush, dance_brush);
-        written::beat(a, s, Shaker, shake, written::times(7, high ? "S.qsS.q.S.qsS.q." : "S...s.q.S...s.q.") + " | S.q.S.q.SqsqSqSS");
+        written::beat(a, s, Shaker, shake, written::times(7, high ? "..s...q...s...s." : "..s.......s.....") + " | ..s...s...s.SqSS");
         a.tune(s, Recorder, rec, tune);
         return s;
     };
 
-    // Two bars of the guitar alone, the brushes leading in.
-    const Section intro = a.section(2, "1");
-    a.tune(intro, Guitar, gtr, written::bars({gA, gE7}));
-    written::beat(a, intro, Brushes, brush, "................ | ........s.s.b.bb");
+    // The alto alone, low and slow, a line that rises and sinks back; the guitar joins it under
+    // its second phrase, and the brushes lead into the verse.
+    const Section intro = a.section(4, "1");
+    a.tune(intro, Second, alto, "4E4 2A4 2B4 6C#5* 2B4 | 3A4 1B4 2C#5 2E5 8~D5* | 2C#5 2B4 2A4 2F#4 8~E4* | "
+                                "4G#4 2A4 2C#5 8~B4*");
+    a.tune(intro, Guitar, gtr, written::bars({gA, gE7}), {.bar = 2});
+    written::beat(a, intro, Brushes, brush, "................ | ........s.s.b.bb", 2);
+    a.shape(intro, {Guitar}, 60, 90);
 
     const Section verse = verse_in(verse_tune, verse_guitar, verse_bass, Hushed);
     a.restart_at(verse);
     verse_in(verse_home_tune, verse_home_guitar, verse_home_bass, Band);
     // The first time round the dance plays its first strain twice, as dance tunes do.
     const Section dance = dance_in(dance_tune, false, false);
+    a.echo(dance, Recorder, Double, 3, 40, 40);
+    a.shape(dance, {Guitar, Bass, Recorder, Stamp, Brushes}, 80, 100);
     a.again(dance);
-    dance_in(dance_high_tune, true, false);
+    a.echo(dance_in(dance_high_tune, true, false), Recorder, Double, 3, 40, 40);
 
-    verse_in(verse_cut_tune, verse_guitar, verse_bass, Busy);
+    verse_in(verse_cut_tune, verse_guitar, verse_bass, Band);
     const Section turn = verse_in(verse_turn_tune, verse_home_guitar, verse_home_bass, Busy);
     a.tune(turn, Second, alto, verse_turn_alto);
     // The dance with its turns in stop time: the band only on each downbeat for four bars, the
@@ -194,13 +214,14 @@ ComposedSong tomtar_vid_brasan() {
     a.tune(stop, Bass, bs, written::bars({"2D2 14r", "2E2 14r", "2A1 14r", "2F#1 10r 2E2 2C#2", "4D2 4A1 4D2 4A1", "4E2 4B1 4E2 4B1",
                                           "4A1 4E2 4A1 4E2", "4A1 4E2 4A1 2G#1 2E1"}), held);
     written::beat(a, stop, Stamp, stamp, written::bars({"K...............", "K...............", "K...............", "K.......g.g.r.rr",
-                                                        kD2, kD2, kD2, "k.r.k.r.k.k.K.KK"}));
+                                                        kD2, kD2, kD2, "k..gr.k.r.K.KrKK"}));
     written::beat(a, stop, Brushes, brush, written::times(3, "B...............") + " | B.......s.s.b.bb | " +
                                                written::times(3, "....B.......B...") + " | ....B.......B.BB");
-    written::beat(a, stop, Shaker, shake, written::times(4, "................") + " | " + written::times(3, "S...s.q.S...s.q.") +
-                                              " | S.q.S.q.SqsqSqSS");
+    written::beat(a, stop, Shaker, shake, written::times(4, "................") + " | " + written::times(3, "..s.......s.....") +
+                                              " | ..s...s...s.SqSS");
     a.tune(stop, Recorder, rec, dance_turned_tune);
-    dance_in(dance_high_tune, true, true);
+    a.echo(stop, Recorder, Double, 3, 40, 40);
+    a.echo(dance_in(dance_high_tune, true, true), Recorder, Double, 3, 40, 40);
 
     // The story: the stamping rests, the brushes keep time; the alto tells it, low and slow, the
     // bass on long notes, the guitar picking slowly.
@@ -214,15 +235,19 @@ ComposedSong tomtar_vid_brasan() {
     written::chords(a, story, pads, pd, "32A3/C#4 | 16F3/A3 | 16E3/A3 | 32G3/B3 | 16A3/B3 | 16G#3/B3", held);
     written::beat(a, story, Brushes, brush, written::times(7, "....s.......s...") + " | ....s...s.s.b.bb");
     written::beat(a, story, Stamp, stamp, written::times(7, "................") + " | ........g.g.r.rr");
+    a.shape(story, {Guitar, Bass, PadA, PadB, Second, Brushes}, 55, 80);
 
     // The last dance: the alto under both its strains; the second a tone higher, the guitar along an
-    // octave below.
+    // octave below,
     const Section last_first = dance_in(dance_tune, false, false);
+    a.echo(last_first, Recorder, Double, 3, 40, 40);
     a.tune(last_first, Second, alto, "8A4 8A4 | 8B4 8G#4 | 8A4 8E4 | 8F#4 8C#4 | 8A4 8F#4 | 8G#4 8B4 | 8A4 8E4 | 12E4* 4r");
     const Section last = dance_in(dance_high_tune, true, false);
     a.tune(last, Second, alto, dance_high_alto);
-    a.doubled(last, Recorder, Double, gtr, -12, 80, 0xA8);
+    a.doubled(last, Recorder, Double, gtr, -12, 80, 56);
     a.modulate(last, 2);
+    // and, as the dance's first strain did, the lifted one goes round twice before the loop.
+    a.again(last);
     return finish(a);
 }
 
