@@ -7,13 +7,15 @@
 
 namespace songs::vintu {
 
-// The white stone: slow, bright lydian; a breathy flute over a harp that rocks between F and G on a
-// held F, a glass pad and bells, spread wide.
-// Form: the harp's rocking alone for two bars; a sixteen-bar verse with bells and no shaker (the
-// lydian vamp twice on its pedal, then down through A minor, D minor and the borrowed B flat); the
-// chorus, the kit stopping short at its fourth bar; the verse again with the harp under it, an
-// echo, and the shaker from its second half; the chorus; a bridge that drifts to E flat and finds
-// its way back by G; the chorus twice, the harp running in sixteenths under the first, the second
+// The white stone: slow, bright lydian; a flute over a harp that rocks between F and G on a held
+// F, a glass pad and bells, spread wide.
+// Form: the glass pad's F fading in alone, a bell over it, the harp's rocking joining; a
+// sixteen-bar verse with bells and no shaker, the kit silent for its first half, only the rim and
+// a soft kick in its second (the lydian vamp twice on its pedal, then down through A minor, D minor
+// and the borrowed B flat); the chorus, full, the kit stopping short at its fourth bar; the verse
+// again with the harp under it, an echo, and the shaker from its second half; the chorus; a bridge
+// that drifts to E flat and finds its way back by G, the drums gone and the band hushed until the
+// toms gather it up; the chorus twice, the harp running in sixteenths under the first, the second
 // a tone higher with the bells answering; and the rocking again, the flute's first line over it,
 // fading away.
 ComposedSong vita_stenen() {
@@ -30,31 +32,32 @@ ComposedSong vita_stenen() {
                 .circuit = synth::KickCircuit::Membrane};
     kit.rim = {.body_hz = 820, .body_overtone = 1.8, .body_decay_s = 0.012, .body_level = 1.1, .tail_hz = 3200,
                .tail_width = 1.2, .tail_decay_s = 0.015, .tail_level = 0.3, .crack = 0.2};
-    kit.shaker = {.length_s = 0.14, .beads_hz = 5200};
+    kit.shaker = {.length_s = 0.06, .beads_hz = 5200};
     kit.low_tom = {.hz = 131, .bend = 0.2, .decay_s = 0.25, .stick_hz = 1800};
     kit.crash = {.decay_s = 1.1, .pitch = 0.7, .ring = 2.5, .metal = 0.6, .sizzle = 0.8, .sizzle_hz = 9000,
                  .source = synth::MetalSource::Plate};
     kit.dirt = 0.1;
     kit.room = 0.25;
-    const int kick = a.add(library().drum("soft kick", synth::Drum::Kick, kit, 931), 56, false);
+    const int kick = a.add(library().drum("soft kick", synth::Drum::Kick, kit, 931), 32, false);
     const int rim = a.add(library().drum("rim", synth::Drum::Rim, kit, 21), 24, false);
     const int shaker = a.add(library().drum("shaker", synth::Drum::Shaker, kit, 22), 24, false);
     const int bs = a.add(library().bass({.name = "round bass", .brightness = 2.5, .attack_brightness = 5, .tilt = 2.0,
                                          .decay = 30, .sustain = 36, .seed = 23}),
-                         34, true, -4);
+                         24, true, -4);
     const int pd = a.add(library().pad({.name = "glass pad", .brightness = 7, .tilt = 1.6, .detune = 0.6, .attack = 40, .seed = 24}),
                          29, true, 7);
     const int bl = a.add(library().bell({.name = "bell", .strike = 0.5, .length = 90, .seed = 25}), 26, true, 12);
-    const int fl = a.add(library().lead({.name = "flute", .brightness = 3, .tilt = 1.8, .breath = 0.5, .attack = 6, .seed = 26}),
+    const int fl = a.add(library().lead({.name = "flute", .brightness = 3, .tilt = 1.8, .breath = 0.18, .attack = 6, .seed = 26, .dry = true}),
                          36, true, 3);
-    const int hp = a.add(library().pluck({.name = "harp", .seconds = 0.9, .damping = 0.3, .brightness = 0.6, .seed = 27}), 26, true, -2);
+    const int hp = a.add(library().pluck({.name = "harp", .seconds = 0.9, .damping = 0.3, .brightness = 0.6, .seed = 27}), 30, true, -2);
     const int tom = a.add(library().drum("low tom", synth::Drum::LowTom, kit, 28), 30, false);
     const int cymbal = a.add(library().drum("cymbal", synth::Drum::Crash, kit, 29), 40, false);
     const std::vector<int> pads = {PadA, PadB, PadC};
-    // Wide: the pad's voices across the field, the harp and the toms left, the shaker and the
-    // echo right, the kick, the bass and the flute in the middle.
-    const std::pair<int, int> places[] = {{Beat, 128}, {Shake, 184}, {Toms, 84}, {Bass, 128}, {PadA, 36},
-                                          {PadB, 132}, {PadC, 220}, {Flute, 116}, {Harp, 60}, {Echo, 206}};
+    // Wide: the pad's voices apart, the harp hard left and the bells where it rests
+    // hard right, the toms left, the shaker and the flute's echo right, the flute a little left of
+    // the kick and the bass in the middle.
+    const std::pair<int, int> places[] = {{Beat, 128}, {Shake, 196}, {Toms, 72}, {Bass, 128}, {PadA, 4},
+                                          {PadB, 250}, {PadC, 72}, {Flute, 96}, {Harp, 6}, {Echo, 250}};
     for (const auto& [channel, pan] : places) a.place(channel, pan);
     a.swing(1, 2);
     library().habits(a, {"a stone by the lake"});
@@ -109,21 +112,37 @@ ComposedSong vita_stenen() {
     // Drums: the kick and the rim on one channel, the shaker on its own, toms and the cymbal.
     const std::string kA = "k.........k.r..g", kB = "k...r.....k.r...", kEnd = "k...r.....k.r.gg";
     const std::string verse_beat = written::bars({kA, kA, kA, kEnd, kA, kA, kA, kEnd, kB, kA, kB, kEnd, kB, kB, kB, "k...r...r.r.rgrr"});
+    const std::string verse_beat_second = written::bars({"k.......g.....g.", kA, "k...g.....k...g.", kEnd, kB, kB, kB, "k...r...r.r.rgrr"});
     const std::string sA = "S.qsS..qS.qsS.q.", sB = "S...s.q.S...s..q";
     const std::string chorus_beat = written::bars({"k...R.....k..kr.", "k...R..g..k..kr.", "k...R.....k..kr.", "k...R...k.......",
                                                    "k...R.....k..kr.", "k...R..g..k..kr.", "k...R.....k..kr.", "k...R...r.r.RRRR"});
 
-    // The harp's rocking alone.
+    // The glass pad's F fading in from nothing, a bell far to the right over it; then the harp's
+    // rocking on the left, the pad under it.
+    const Section drone = a.section(4, "1");
+    written::chords(a, drone, pads, pd, "64A3/C4/F4", held);
+    for (int ch : pads) a.fade_in(a.row_of(drone), ch, 64, a.volume_of(pd));
+    a.tune(drone, Harp, bl, "16r | 8r 8C6 | 16A5 | 8G5 8E5");
+    a.place(drone, Harp, 250);
     const Section intro = a.section(2, "1");
     a.tune(intro, Harp, hp, written::bars({hF, hG}));
-    written::beat(a, intro, Shake, shake, written::times(1, sB) + " | s.sqS.sqs.s.SSSS");
+    written::chords(a, intro, pads, pd, "16A3/C4/F4 | 16B3/D4/G4", held);
+    a.shape(intro, {PadA, PadB, PadC}, 70, 70);
 
     auto verse_in = [&](const std::string& tune, bool harp) {
         Section s = a.section(16, "1");
         a.tune(s, Bass, bs, verse_bass, held);
         written::chords(a, s, pads, pd, verse_pads, held);
-        written::beat(a, s, Beat, beat, verse_beat);
-        if (harp) written::beat(a, s, Shake, shake, written::times(7, sB) + " | S.q.S.q.SqsqSSSS", 8);
+        if (harp) {
+            written::beat(a, s, Beat, beat, verse_beat);
+            written::beat(a, s, Shake, shake, written::times(7, sB) + " | S.q.S.q.SqsqSSSS", 8);
+            a.shape(s, {Bass, PadA, PadB, PadC, Flute, Harp, Beat}, 85, 100);
+        } else {
+            // The first time the kit waits for the second half and comes in soft.
+            written::beat(a, s, Beat, beat, verse_beat_second, 8);
+            a.shape(s, {Bass, PadA, PadB, PadC, Flute, Harp}, 80, 95);
+            a.place(s, Harp, 250);
+        }
         if (harp) {
             a.tune(s, Harp, hp, harp_verse);
         } else {
@@ -131,7 +150,7 @@ ComposedSong vita_stenen() {
                                 "16C6 | 16E5 | 16F5 | 16A5 | 16D6 | 16F5 | 16G5 | 8E5 8C6");
         }
         a.tune(s, Flute, fl, tune);
-        if (harp) a.echo(s, Flute, Echo, 3, 35, 206);
+        if (harp) a.echo(s, Flute, Echo, 3, 40, 250);
         return s;
     };
     // Its third time the harp runs in sixteenths.
@@ -152,7 +171,8 @@ ComposedSong vita_stenen() {
         written::beat(a, s, Toms, toms, toms_last, 7);
         a.tune(s, Harp, bells ? bl : hp, bells ? chorus_bells : answer == Running ? chorus_harp_running : chorus_harp);
         a.tune(s, Flute, fl, chorus);
-        if (bells) a.echo(s, Flute, Echo, 3, 35, 206);
+        a.echo(s, Flute, Echo, 3, 40, 250);
+        if (bells) a.place(s, Harp, 250);
         return s;
     };
 
@@ -161,16 +181,17 @@ ComposedSong vita_stenen() {
     verse_in(verse2, true);
     chorus_in(Picked, "........t.t.tTTT");
 
-    // The bridge: E flat and F, twice; back by G and a suspended C. The shaker rests; the toms
-    // and the bells keep time.
+    // The bridge: E flat and F, twice; back by G and a suspended C. The kit rests, the bells ring
+    // over the hushed band, and the toms gather it up in the last two bars.
     const Section bridge = a.section(8, "1");
     a.release(bridge, {Echo});
     a.tune(bridge, Bass, bs, "16Eb2 | 12Eb2 4Bb1 | 16F2 | 12F2 4C2 | 16Eb2 | 12Eb2 4Bb1 | 16G1 | 8C2 8G1", held);
     written::chords(a, bridge, pads, pd, "32G3/Bb3/Eb4 | 32A3/C4/F4 | 32G3/Bb3/Eb4 | 16G3/B3/D4 | 16F3/G3/C4", held);
     a.tune(bridge, Harp, bl, "8r 4Bb5 4G5 | 16Eb6 | 8r 4C6 4A5 | 16F5 | 8r 4Bb5 4G5 | 16Eb6 | 8r 4D6 4B5 | 16C6");
-    written::beat(a, bridge, Toms, toms, written::bars({"t.......t.....t.", "t.......t.......", "t.......t.....t.", "t.......t...t.t.",
-                                                        "t.......t.....t.", "t.......t.......", "t.......t.....t.", "t...t...t.t.tTTT"}));
-    written::beat(a, bridge, Beat, beat, written::times(7, "k...............") + " | k.......g.g.r.rk");
+    a.place(bridge, Harp, 250);
+    written::beat(a, bridge, Toms, toms, "t.......t.....t. | t...t...t.t.tTTT", 6);
+    written::beat(a, bridge, Beat, beat, "g.......g.g.r.rk", 7);
+    a.shape(bridge, {Bass, PadA, PadB, PadC, Flute, Harp}, 65, 85);
     a.tune(bridge, Flute, fl, "8G5 4F5 4~Eb5 | 12Bb4* 2r 1C5 1D5 | 8A4 4C5 4F5 | 12E5* 4r | 8G5 4F5 4~Eb5 | "
                               "12Bb4* 2r 1C5 1D5 | 8B4 4D5 4E5 | 12C5* 4r");
 
