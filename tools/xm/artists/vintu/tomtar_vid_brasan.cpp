@@ -237,11 +237,10 @@ ComposedSong tomtar_vid_brasan() {
     written::beat(a, story, Stamp, stamp, written::times(7, "................") + " | ........g.g.r.rr");
     a.shape(story, {Guitar, Bass, PadA, PadB, Second, Brushes}, 55, 80);
 
-    // The last dance: the alto under both its strains; the second a tone higher, the guitar along an
-    // octave below,
+    // The last dance: its first strain as it first went; the second a tone higher, the alto under
+    // it and the guitar along an octave below,
     const Section last_first = dance_in(dance_tune, false, false);
     a.echo(last_first, Recorder, Double, 3, 40, 40);
-    a.tune(last_first, Second, alto, "8A4 8A4 | 8B4 8G#4 | 8A4 8E4 | 8F#4 8C#4 | 8A4 8F#4 | 8G#4 8B4 | 8A4 8E4 | 12E4* 4r");
     const Section last = dance_in(dance_high_tune, true, false);
     a.tune(last, Second, alto, dance_high_alto);
     a.doubled(last, Recorder, Double, gtr, -12, 80, 56);

@@ -118,16 +118,12 @@ ComposedSong vita_stenen() {
                                                    "k...R.....k..kr.", "k...R..g..k..kr.", "k...R.....k..kr.", "k...R...r.r.RRRR"});
 
     // The glass pad's F fading in from nothing, a bell far to the right over it; then the harp's
-    // rocking on the left, the pad under it.
-    const Section drone = a.section(4, "1");
-    written::chords(a, drone, pads, pd, "64A3/C4/F4", held);
+    // rocking on the left, the pad holding on under it.
+    const Section drone = a.section(6, "1");
+    written::chords(a, drone, pads, pd, "96A3/C4/F4", held);
     for (int ch : pads) a.fade_in(a.row_of(drone), ch, 64, a.volume_of(pd));
-    a.tune(drone, Harp, bl, "16r | 8r 8C6 | 16A5 | 8G5 8E5");
-    a.place(drone, Harp, 250);
-    const Section intro = a.section(2, "1");
-    a.tune(intro, Harp, hp, written::bars({hF, hG}));
-    written::chords(a, intro, pads, pd, "16A3/C4/F4 | 16B3/D4/G4", held);
-    a.shape(intro, {PadA, PadB, PadC}, 70, 70);
+    a.tune(drone, Echo, bl, "16r | 8r 8C6 | 16A5 | 8G5 8E5 | 16r | 16r");
+    a.tune(drone, Harp, hp, written::bars({hF, hG}), {.bar = 4});
 
     auto verse_in = [&](const std::string& tune, bool harp) {
         Section s = a.section(16, "1");
