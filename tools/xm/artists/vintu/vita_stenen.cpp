@@ -101,6 +101,11 @@ ComposedSong vita_stenen() {
     const std::string chorus = written::bars({"2F5 2F5 3F5 1G5 2E5 2D5 4A4", "2E5 2E5 3E5 1F5 2C5 2B4 4A4", "4B4 2C5 2D5 2E5 1E5 1D5 2C5 2D5",
                                               "12C5* 2r 1D5 1E5", "2F5 2F5 3F5 1G5 2E5 2D5 4A4", "2E5 2E5 3E5 1F5 2C5 2B4 4A4",
                                               "4D5 2E5 2D5 2B4 1B4 1C5 4D5", "12D5* 4r"});
+    // Sung again, it slides into its long notes, turns at the top of its climb and leans on the
+    // step above before it settles.
+    const std::string chorus_sung = written::bars({"2F5 2F5 3F5 1G5 2E5 2D5 4~A4*", "2E5 2E5 3E5 1F5 2C5 1B4 1C5 4~A4*",
+                                                   "4B4 2C5 2D5 2E5 1F5 1E5 2D5 2E5", "12~C5* 2r 1D5 1E5", "2F5 2F5 3F5 1G5 2E5 2F5 4~D5*",
+                                                   "2E5 2E5 3E5 1F5 2D5 2C5 4~A4*", "4D5 2E5 2F5 2E5 1D5 1C5 4B4", "12~D5* 4r"});
     const std::string chorus_bass = written::bars({"4D2 2D2 2A1 4D2 2C2 2A1", "4A1 2A1 2E2 4A1 2G1 2E1", "4G1 2G1 2D2 4G1 2A1 2B1",
                                                    "4C2 2C2 2G1 4C2 2D2 2E2", "4D2 2D2 2A1 4D2 2C2 2A1", "4A1 2A1 2E2 4A1 2G1 2E1",
                                                    "4G1 2G1 2D2 4G1 2A1 2B1", "4G1 2G1 2D2 4G1 2E1 2F1"});
@@ -156,7 +161,7 @@ ComposedSong vita_stenen() {
          "1D3 1A3 1D4 1F4 1A4 1F4 1D4 1A3 1D3 1A3 1D4 1F4 1E4 1D4 1A3 1F3", "1A2 1E3 1A3 1C4 1E4 1C4 1A3 1E3 1A2 1E3 1A3 1C4 1B3 1A3 1E3 1C3",
          "1G2 1D3 1G3 1B3 1D4 1B3 1G3 1D3 1G2 1D3 1G3 1B3 1A3 1G3 1D3 1B2", "1G2 1D3 1G3 1B3 1D4 1G4 1B4 1D5 1B4 1G4 1D4 1B3 1G3 1D3 1B2 1D3"});
     enum Answer { Picked, Running, Bells };
-    auto chorus_in = [&](Answer answer, const char* toms_last) {
+    auto chorus_in = [&](Answer answer, const char* toms_last, const std::string& tune) {
         const bool bells = answer == Bells;
         Section s = a.section(8, "1");
         a.tune(s, Bass, bs, chorus_bass, held);
@@ -166,16 +171,16 @@ ComposedSong vita_stenen() {
         written::beat(a, s, Toms, toms, "c...............", 0);
         written::beat(a, s, Toms, toms, toms_last, 7);
         a.tune(s, Harp, bells ? bl : hp, bells ? chorus_bells : answer == Running ? chorus_harp_running : chorus_harp);
-        a.tune(s, Flute, fl, chorus);
+        a.tune(s, Flute, fl, tune);
         a.echo(s, Flute, Echo, 3, 40, 250);
         if (bells) a.place(s, Harp, 250);
         return s;
     };
 
     const Section first = verse_in(verse, false);
-    chorus_in(Picked, "........t..t.ttt");
+    chorus_in(Picked, "........t..t.ttt", chorus);
     verse_in(verse2, true);
-    chorus_in(Picked, "........t.t.tTTT");
+    chorus_in(Picked, "........t.t.tTTT", chorus_sung);
 
     // The bridge: E flat and F, twice; back by G and a suspended C. The kit rests, the bells ring
     // over the hushed band, and the toms gather it up in the last two bars.
@@ -191,8 +196,8 @@ ComposedSong vita_stenen() {
     a.tune(bridge, Flute, fl, "8G5 4F5 4~Eb5 | 12Bb4* 2r 1C5 1D5 | 8A4 4C5 4F5 | 12E5* 4r | 8G5 4F5 4~Eb5 | "
                               "12Bb4* 2r 1C5 1D5 | 8B4 4D5 4E5 | 12C5* 4r");
 
-    chorus_in(Running, "........t..t.ttt");
-    const Section lifted = chorus_in(Bells, "........t.t.tTTT");
+    chorus_in(Running, "........t..t.ttt", chorus);
+    const Section lifted = chorus_in(Bells, "........t.t.tTTT", chorus_sung);
     a.modulate(lifted, 2);
 
     // The rocking again, the flute's first line over it, and away.
