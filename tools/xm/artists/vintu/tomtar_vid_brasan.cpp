@@ -90,12 +90,12 @@ ComposedSong tomtar_vid_brasan() {
         "3A5 1A5 2G#5 2F#5 2E5 2D5 4~C#5* | 2D5 1E5 1D5 2C#5 2B4 2A4 2F#4 4A4 | " + answer + " | " + home;
     const std::string verse_turn_alto = "8C#5 8A4 | 8A4 8F#4 | 8E4 8A4 | 8G#4 8E4 | 8F#4 8A4 | 8A4 8F#4 | 8G#4 8E4 | 12E4* 4r";
     // The dance: a turn round the top of the chord, its top notes struck twice, the fall through E
-    // to A; its second strain climbs through C sharp minor and B minor to the top B.
+    // to A; its second strain climbs through C sharp minor and B minor, sliding up to the top B.
     const std::string dance_hook = "2F#5 2F#5 2E5 2F#5 2A5 2A5 4~F#5* | 2E5 2E5 2D5 2E5 3G#5 1F#5 4E5*";
     const std::string dance_tune = dance_hook + " | 2C#5 1D5 1C#5 2B4 2C#5 3E5 1F#5 4~E5* | 2F#5 2F#5 2E5 2C#5 8~A4* | " + dance_hook +
                                    " | 2A5 1B5 1A5 2G#5 2F#5 3E5 1D5 4C#5 | 12A4* 4r";
     const std::string dance_high_tune = dance_hook + " | 2G#5 1A5 1G#5 2F#5 2E5 4C#5 4E5 | 2F#5 2F#5 2E5 2C#5 8A4* | "
-                                                     "2D5 2D5 2C#5 2B4 3D5 1E5 4F#5 | 2E5 2E5 2F#5 2G#5 4A5 4B5 | 2A5 2A5 2G#5 2F#5 4E5 4C#5 | 12A4* 4r";
+                                                     "2D5 2D5 2C#5 2B4 3D5 1E5 4~F#5* | 2E5 2E5 2F#5 2G#5 4A5 4~B5* | 2A5 2A5 2G#5 2F#5 4E5 4C#5 | 12~A4* 4r";
     // The dance with its turns: the long notes broken into a roll.
     const std::string dance_turned_hook = "2F#5 2F#5 2E5 2F#5 1A5 1B5 2A5 4F#5 | 2E5 2E5 2D5 2E5 1G#5 1A5 2G#5 4E5";
     const std::string dance_turned_tune = dance_turned_hook + " | 2C#5 2C#5 2D5 2E5 1F#5 1G#5 2F#5 4E5 | 2F#5 2F#5 2E5 2C#5 8A4* | " +
