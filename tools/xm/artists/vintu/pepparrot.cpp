@@ -49,7 +49,7 @@ ComposedSong pepparrot() {
     const int bs = a.add(low.bass({.name = "pluck bass", .brightness = 6, .attack_brightness = 16, .odd = true,
                                    .decay = 10, .sustain = 16, .seed = 84}),
                          18, true, -5);
-    const int chip = a.add(lib.organ({.name = "chip", .drawbars = {1, 0, 0.33, 0, 0.2, 0, 0.14, 0, 0.11}, .seed = 85}), 12, true, 8);
+    const int chip = a.add(lib.organ({.name = "chip", .drawbars = {1, 0, 0.33, 0, 0.2, 0, 0.14, 0, 0.11}, .leakage = 0, .seed = 85}), 12, true, 8);
     const int ld = a.add(lib.lead({.name = "square", .brightness = 10, .tilt = 1.0, .odd = true, .breath = 0, .attack = 1,
                                    .vibrato = {1, 0, 3, 36}, .seed = 86}),
                          25, true, 3);
