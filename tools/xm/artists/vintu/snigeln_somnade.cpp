@@ -19,7 +19,7 @@ ComposedSong snigeln_somnade() {
     Arrangement a({.tonic = 3, .mode = Mode::Major,
                    .speed = 6, .bpm = 84, .beats_per_bar = 3, .tuning_cents = 18},
                   12);
-    a.gain = 0.94;
+    a.gain = 0.86;
     enum { Flute, Box, Echo, Guitar, Ep1, Ep2, Ep3, Bass, Hand, Brush, Shake, Chime };
     // An Amiga bank: 8-bit samples at 16.7 kHz (the shaker's metal at 27.9 kHz), the bass an
     // octave lower. No kick: a hand drum struck with the palm, brushes on a snare and a shaker.
@@ -68,20 +68,21 @@ ComposedSong snigeln_somnade() {
     library().habits(a, {"sov gott, lilla snigel"});
     a.vibrato(Flute, 4, 3);
     a.vibrato(Echo, 4, 3);
-    // The flute left of the middle and its echo far right, the box right, the guitar left, the
-    // piano's voices across the field; the bass and the hand drum in the middle.
-    a.place(Flute, 70);
-    a.place(Echo, 232);
-    a.place(Box, 212);
-    a.place(Chime, 28);
-    a.place(Guitar, 30);
-    a.place(Ep1, 16);
-    a.place(Ep2, 128);
-    a.place(Ep3, 240);
+    // The flute left and its echo far right, the box and the guitar right, the piano's voices
+    // across the field, the brushes right and the shaker left; the bass and the hand drum
+    // in the middle.
+    a.place(Flute, 56);
+    a.place(Echo, 236);
+    a.place(Box, 226);
+    a.place(Chime, 24);
+    a.place(Guitar, 200);
+    a.place(Ep1, 20);
+    a.place(Ep2, 176);
+    a.place(Ep3, 236);
     a.place(Bass, 128);
     a.place(Hand, 128);
-    a.place(Brush, 176);
-    a.place(Shake, 226);
+    a.place(Brush, 184);
+    a.place(Shake, 40);
     using written::Hit;
     const std::vector<Hit> hands = {{'h', hand}, {'H', hand, a.volume_of(hand) * 5 / 4}, {'l', hand, a.volume_of(hand) / 2}};
     const std::vector<Hit> brushes = {{'b', brush}, {'g', brush, a.volume_of(brush) * 2 / 5}, {'B', brush, a.volume_of(brush) * 5 / 4}};
@@ -148,6 +149,7 @@ ComposedSong snigeln_somnade() {
     a.release(windup, {Flute, Echo, Guitar, Ep1, Ep2, Ep3, Chime, Shake});
     a.tune(windup, Box, box, "2Bb5 2Eb6 2G6 4Bb6 2Ab6 | 3G6 1F6 2Eb6 6C6");
     a.tune(windup, Bass, bs, "12Eb2 | 12_", held);
+    a.shape(windup, {Box, Bass}, 125, 125);
     a.again(windup);
     const Section rock = a.section(2, "1 57");
     a.tune(rock, Box, box, "2Bb5 2Eb6 2G6 4Bb6 2C7 | 3Bb6 1Ab6 2G6 4F6 2D6");
@@ -162,6 +164,7 @@ ComposedSong snigeln_somnade() {
     a.tune(phrase, Guitar, gtr, guitar_a);
     a.tune(phrase, Bass, bs, bass_a, held);
     written::beat(a, phrase, Brush, brushes, "......g.....|......b.....|......g.....|......b...g.");
+    a.shape(phrase, {Flute, Box, Guitar, Bass, Brush}, 85, 85);
     const Section first = a.section(12, "1 1 2 5 4 4 1 1 6 6 57 1");
     a.tune(first, Flute, fl, lullaby_b, held);
     a.tune(first, Box, box, answers_b);
@@ -169,6 +172,7 @@ ComposedSong snigeln_somnade() {
     a.tune(first, Bass, bs, bass_b, held);
     written::beat(a, first, Brush, brushes, times(2, "......g.....|......b.....|......g.....|......b...g.") + "|" +
                                                 "......g.....|......b.....|......g.....|......b.g.g.");
+    a.shape(first, {Flute, Box, Guitar, Bass, Brush}, 85, 92);
     a.again(windup);
 
     // The lullaby on the box; the flute's slow line under it, the piano's chords, the hand drum
@@ -178,7 +182,7 @@ ComposedSong snigeln_somnade() {
     a.tune(second, Chime, cel, "1Bb5 1Eb6 1G6 1Bb6 8_ | 12r");
     a.tune(second, Box, box, lullaby_box);
     a.tune(second, Flute, fl, under_box, held);
-    a.echo(second, Flute, Echo, 3, 40, 232);
+    a.echo(second, Flute, Echo, 3, 40, 236);
     a.tune(second, Guitar, gtr, guitar_rocked);
     a.tune(second, Bass, bs, bass_walk, held);
     written::chords(a, second, {Ep1, Ep2, Ep3}, ep, piano_verse, held);
@@ -194,7 +198,7 @@ ComposedSong snigeln_somnade() {
     a.tune(alone, Guitar, gtr, bars({gEb, gCm, "2Ab2 2Eb3 2C4 2Eb4 2C4 2Eb3", "2G2 2D3 2B3 2D4 4r"}));
     a.tune(alone, Box, box, "12r | 6r 6G6 | 12_ | 6D6 6r");
     a.tune(alone, Bass, bs, "12Eb2 | 12C2 | 12Ab1 | 8G1 4r", held);
-    a.shape(alone, {Guitar, Bass, Box}, 80, 60);
+    a.shape(alone, {Guitar, Bass, Box}, 135, 110);
 
     // The dream, in C minor: the motif in minor, two bars on a chord, the piano holding them, the
     // box answering; then over a pedal C the melody climbs, the drums build, and the band stops
@@ -204,7 +208,7 @@ ComposedSong snigeln_somnade() {
            "4G5 2F5 4Eb5 2C5 | 3D5 1Eb5 2F5 6G5* | 4Ab5 2G5 4F5 2Eb5 | 3C5 1D5 2Eb5 6~Ab5* | 6C6* 4Bb5 2Ab5 | 4Ab5 2G5 6F5* | "
            "4G5 2F5 4D5 2B4 | 6D5* 6~G5* | 4D6 2C6 4Bb5 2G5 | 3F5 1G5 2A5 6Bb5* | 4Bb5 2A5 4G5 2E5 | 6G5* 4r 2G5",
            held);
-    a.echo(dream, Flute, Echo, 3, 36, 232);
+    a.echo(dream, Flute, Echo, 3, 36, 236);
     a.tune(dream, Box, box, "12r | 6r 2G6 2F6 2Eb6 | 12_ | 6r 2C6 2Eb6 2Ab6 | 12_ | 6r 2Ab6 2G6 2F6 | 12_ | 6r 2B5 2D6 2G6 | "
                             "12_ | 6r 2F6 2A6 2Bb6 | 12_ | 6_ 6r");
     written::chords(a, dream, {Ep1, Ep2, Ep3}, ep,
@@ -221,7 +225,7 @@ ComposedSong snigeln_somnade() {
                                                 "......b...g.|......b...g.|......b.g.g.|B.B.B.......");
     written::beat(a, dream, Shake, shakes, std::string(4 * 12, '.') + "|" + times(3, "s.q.s.s.q.s.|s.q.s.......") + "|" +
                                                "s.q.s.s.q.s.|s.s.s.......");
-    a.shape(dream, {Hand, Brush, Shake, Ep1, Ep2, Ep3, Guitar, Bass}, 75, 110);
+    a.shape(dream, {Flute, Echo, Box, Hand, Brush, Shake, Ep1, Ep2, Ep3, Guitar, Bass}, 80, 120);
 
     // The lullaby a tone up, the whole band; the box answers in sixteenths.
     const Section last = a.section(16, "1 1 4 5 1 1 2 5 4 4 1 1 6 6 57 1");
@@ -229,7 +233,7 @@ ComposedSong snigeln_somnade() {
     a.release(last, {Echo});
     a.tune(last, Chime, cel, "1Eb5 1G5 1Bb5 1Eb6 1G6 7_ | 12r");
     a.tune(last, Flute, fl, lullaby_last, held);
-    a.echo(last, Flute, Echo, 3, 40, 232);
+    a.echo(last, Flute, Echo, 3, 40, 236);
     a.tune(last, Box, box, answers_last);
     a.tune(last, Guitar, gtr, guitar_a + " | " + guitar_b);
     a.tune(last, Bass, bs, bass_walk, held);
@@ -240,6 +244,8 @@ ComposedSong snigeln_somnade() {
                                                "......b...g.|......b.....|......b.g.g.|......g.....");
     written::beat(a, last, Shake, shakes, times(3, "s.q.s.s.q.s.|s.q.s.s.q.s.|s.q.S.s.q.s.|s.q.s.......") + "|" +
                                               "s.q.s.s.q.s.|s.q.s.s.q.s.|s.q.s.......|............");
+    a.shape(last, {Flute, Echo, Box, Guitar, Bass, Hand, Brush, Shake, Ep1, Ep2, Ep3}, 135, 135);
+    a.fade_out(last, {Guitar, Ep1, Ep2, Ep3, Hand, Brush}, 2);
 
     // Falling asleep: the motif handed between flute and box over a pedal, fewer and fewer
     // notes, slower and slower, to the last chord.
@@ -259,7 +265,7 @@ ComposedSong snigeln_somnade() {
                     held);
     written::beat(a, sleep, Brush, brushes, times(2, "......g.....|............|......g.....|......g...g.") + "|" +
                                                 "......g.....|............|............|............");
-    a.shape(sleep, {Flute, Box, Guitar, Bass, Ep1, Ep2, Ep3, Brush}, 90, 55);
+    a.shape(sleep, {Flute, Box, Guitar, Bass, Ep1, Ep2, Ep3, Brush}, 100, 75);
     a.ritardando(sleep, 4, 60);
     a.restart_at(windup);
     return finish(a);
