@@ -10,11 +10,13 @@ namespace songs::vintu {
 // The snail fell asleep: a lullaby rocking in 6/8 (a bar of twelve rows, two dotted beats of six),
 // a wooden flute singing it over a nylon guitar and an upright bass, a music box answering.
 // Its motif falls G-F-Eb and drops to the low B flat; its answer climbs the same rhythm back up.
-// Form: the box winds up alone; the lullaby on the flute, the box answering in its long notes;
-// the lullaby on the box with the flute singing a slow line under it and a tine piano holding the
-// chords; the guitar alone, rocking into C minor, and a stop; the dream in C minor, two bars on
-// a chord, climbing over a pedal C into a stop; the lullaby a tone up in F, the whole band; and
-// the motif handed between flute and box as they slow down and fall asleep on the tonic.
+// Form: the box winds up alone, twice, and the guitar comes in; the lullaby on the flute, the box
+// answering in its long notes; the box wound again; the lullaby on the box, the flute singing a
+// slow line under it and a tine piano striking the chords; the guitar alone, rocking into C
+// minor, and a stop; the dream in C minor, two bars on a chord, climbing over a pedal C into a
+// stop; the lullaby a tone up in F, the whole band; the box wound once more, back home in E flat,
+// the lullaby's first phrase, and the motif handed between flute and box as they slow down and
+// fall asleep on the tonic. The song loops to the box winding up.
 ComposedSong snigeln_somnade() {
     Arrangement a({.tonic = 3, .mode = Mode::Major,
                    .speed = 6, .bpm = 84, .beats_per_bar = 3, .tuning_cents = 18},
@@ -155,6 +157,7 @@ ComposedSong snigeln_somnade() {
     a.tune(rock, Box, box, "2Bb5 2Eb6 2G6 4Bb6 2C7 | 3Bb6 1Ab6 2G6 4F6 2D6");
     a.tune(rock, Bass, bs, "12Eb2 | 6Bb1 6F2", held);
     a.tune(rock, Guitar, gtr, bars({gEb, gBb7}));
+    a.tune(rock, Flute, fl, "12r | 8r 2Bb4 2D5", held);
 
     // The lullaby on the flute, the box answering; only brushes. Its first phrase comes back
     // once more at the end.
@@ -209,6 +212,7 @@ ComposedSong snigeln_somnade() {
            "4G5 2F5 4D5 2B4 | 6D5* 6~G5* | 4D6 2C6 4Bb5 2G5 | 3F5 1G5 2A5 6Bb5* | 4Bb5 2A5 4G5 2E5 | 6G5* 4r 2G5",
            held);
     a.echo(dream, Flute, Echo, 3, 36, 236);
+    a.tune(dream, Chime, cel, "1C5 1Eb5 1G5 1C6 8_ | 12r");
     a.tune(dream, Box, box, "12r | 6r 2G6 2F6 2Eb6 | 12_ | 6r 2C6 2Eb6 2Ab6 | 12_ | 6r 2Ab6 2G6 2F6 | 12_ | 6r 2B5 2D6 2G6 | "
                             "12_ | 6r 2F6 2A6 2Bb6 | 12_ | 6_ 6r");
     written::chords(a, dream, {Ep1, Ep2, Ep3}, ep,
