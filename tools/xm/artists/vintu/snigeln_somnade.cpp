@@ -21,7 +21,7 @@ ComposedSong snigeln_somnade() {
     Arrangement a({.tonic = 3, .mode = Mode::Major,
                    .speed = 6, .bpm = 84, .beats_per_bar = 3, .tuning_cents = 18},
                   12);
-    a.gain = 0.86;
+    a.gain = 0.84;
     enum { Flute, Box, Echo, Guitar, Ep1, Ep2, Ep3, Bass, Hand, Brush, Shake, Chime };
     // An Amiga bank: 8-bit samples at 16.7 kHz (the shaker's metal at 27.9 kHz), the bass an
     // octave lower. No kick: a hand drum struck with the palm, brushes on a snare and a shaker.
@@ -201,7 +201,7 @@ ComposedSong snigeln_somnade() {
     a.tune(alone, Guitar, gtr, bars({gEb, gCm, "2Ab2 2Eb3 2C4 2Eb4 2C4 2Eb3", "2G2 2D3 2B3 2D4 4r"}));
     a.tune(alone, Box, box, "12r | 6r 6G6 | 12_ | 6D6 6r");
     a.tune(alone, Bass, bs, "12Eb2 | 12C2 | 12Ab1 | 8G1 4r", held);
-    a.shape(alone, {Guitar, Bass, Box}, 135, 110);
+    a.shape(alone, {Guitar, Bass, Box}, 170, 150);
 
     // The dream, in C minor: the motif in minor, two bars on a chord, the piano holding them, the
     // box answering; then over a pedal C the melody climbs, the drums build, and the band stops
@@ -269,7 +269,7 @@ ComposedSong snigeln_somnade() {
                     held);
     written::beat(a, sleep, Brush, brushes, times(2, "......g.....|............|......g.....|......g...g.") + "|" +
                                                 "......g.....|............|............|............");
-    a.shape(sleep, {Flute, Box, Guitar, Bass, Ep1, Ep2, Ep3, Brush}, 100, 75);
+    a.shape(sleep, {Flute, Box, Guitar, Bass, Ep1, Ep2, Ep3, Brush}, 100, 85);
     a.ritardando(sleep, 4, 60);
     a.restart_at(windup);
     return finish(a);
