@@ -249,7 +249,9 @@ ComposedSong snigeln_somnade() {
     written::beat(a, last, Shake, shakes, times(3, "s.q.s.s.q.s.|s.q.s.s.q.s.|s.q.S.s.q.s.|s.q.s.......") + "|" +
                                               "s.q.s.s.q.s.|s.q.s.s.q.s.|s.q.s.......|............");
     a.shape(last, {Flute, Echo, Box, Guitar, Bass, Hand, Brush, Shake, Ep1, Ep2, Ep3}, 135, 135);
+    // It holds back into its last chord before the box is wound again.
     a.fade_out(last, {Guitar, Ep1, Ep2, Ep3, Hand, Brush}, 2);
+    a.ritardando(last, 2, 70);
 
     // Falling asleep: the motif handed between flute and box over a pedal, fewer and fewer
     // notes, slower and slower, to the last chord.
