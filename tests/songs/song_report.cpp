@@ -25,13 +25,33 @@ struct Song {
     std::optional<SongMeasures> m;
 };
 
+// A target and how it is printed, made from the bound itself so the two cannot disagree.
+struct Target {
+    std::string label;  // e.g. "<= 0.95"
+    std::function<bool(double)> holds;  // empty: no target
+};
+Target at_most(double limit) {
+    char label[32];
+    std::snprintf(label, sizeof label, "<= %g", limit);
+    return {label, [limit](double v) { return v <= limit; }};
+}
+Target at_least(double limit) {
+    char label[32];
+    std::snprintf(label, sizeof label, ">= %g", limit);
+    return {label, [limit](double v) { return v >= limit; }};
+}
+Target below(double limit) {
+    char label[32];
+    std::snprintf(label, sizeof label, "< %g", limit);
+    return {label, [limit](double v) { return v < limit; }};
+}
+
 // A column of a table: a figure per song, its median, and the target the median must meet.
 struct Column {
     const char* header;
     const char* format;  // printf format of one figure
     std::function<double(const SongMeasures&)> figure;
-    const char* target;  // as printed, e.g. "<= 0.95"
-    std::function<bool(double)> holds;  // on the median; empty: shown, no target
+    Target target;  // on the median; none: shown, no target
     bool on_mean = false;  // the target holds the mean instead
 };
 
@@ -77,12 +97,12 @@ void print_table(const char* title, const std::vector<Song>& songs, const std::v
     }
     std::printf("%-22s", "target");
     for (const Column& c : columns) {
-        const std::string target = c.holds ? std::string(c.on_mean ? "mean " : "") + c.target : "";
+        const std::string target = c.target.holds ? std::string(c.on_mean ? "mean " : "") + c.target.label : "";
         std::printf(" %12s", target.c_str());
     }
     std::printf("\n%-22s", "");
     for (std::size_t i = 0; i < columns.size(); ++i)
-        std::printf(" %12s", columns[i].holds ? mark(columns[i].holds(columns[i].on_mean ? means[i] : medians[i])) : "");
+        std::printf(" %12s", columns[i].target.holds ? mark(columns[i].target.holds(columns[i].on_mean ? means[i] : medians[i])) : "");
     std::printf("\n");
 }
 
@@ -130,82 +150,80 @@ int main(int argc, char** argv) {
     if (measured.empty()) return 2;
 
     using namespace targets;
-    auto at_most = [](double limit) { return [limit](double v) { return v <= limit; }; };
-    auto at_least = [](double limit) { return [limit](double v) { return v >= limit; }; };
 
     print_table("1. Living sounds", songs,
-                {{"static", "%.3f", [](const SongMeasures& m) { return m.static_share; }, "<= 0.95", at_most(kMaxStaticShare)},
-                 {"loops", "%.0f", [](const SongMeasures& m) { return double(m.looped_samples); }, "", {}},
-                 {"high tonal", "%.4f", [](const SongMeasures& m) { return m.high_tonal; }, "<= 0.01", at_most(kMaxHighTonal)}});
+                {{"static", "%.3f", [](const SongMeasures& m) { return m.static_share; }, at_most(kMaxStaticShare)},
+                 {"loops", "%.0f", [](const SongMeasures& m) { return double(m.looped_samples); }, {}},
+                 {"high tonal", "%.4f", [](const SongMeasures& m) { return m.high_tonal; }, at_most(kMaxHighTonal)}});
 
     print_table("2. Hooks", songs,
-                {{"repetition", "%.2f", [](const SongMeasures& m) { return m.audio_repetition; }, ">= 0.75", at_least(kMinAudioRepetition)},
-                 {"order reuse", "%.2f", [](const SongMeasures& m) { return m.order_reuse; }, ">= 0.25", at_least(kMinOrderReuse)},
-                 {"lead span", "%.1f", [](const SongMeasures& m) { return m.lead.span_semitones; }, "<= 14", at_most(kMaxLeadSpan)},
-                 {"lead repeats", "%.2f", [](const SongMeasures& m) { return m.lead.repeated_notes; }, ">= 0.15", at_least(kMinLeadRepeatedNotes)},
-                 {"lead re-bars", "%.2f", [](const SongMeasures& m) { return m.lead.repeated_bars; }, ">= 0.7", at_least(kMinLeadRepeatedBars)},
-                 {"lead instr", "%.0f", [](const SongMeasures& m) { return double(m.lead.instrument); }, "", {}},
-                 {"lead notes", "%.0f", [](const SongMeasures& m) { return double(m.lead.notes); }, "", {}}});
+                {{"repetition", "%.2f", [](const SongMeasures& m) { return m.audio_repetition; }, at_least(kMinAudioRepetition)},
+                 {"order reuse", "%.2f", [](const SongMeasures& m) { return m.order_reuse; }, at_least(kMinOrderReuse)},
+                 {"lead span", "%.1f", [](const SongMeasures& m) { return m.lead.span_semitones; }, at_most(kMaxLeadSpan)},
+                 {"lead repeats", "%.2f", [](const SongMeasures& m) { return m.lead.repeated_notes; }, at_least(kMinLeadRepeatedNotes)},
+                 {"lead re-bars", "%.2f", [](const SongMeasures& m) { return m.lead.repeated_bars; }, at_least(kMinLeadRepeatedBars)},
+                 {"lead instr", "%.0f", [](const SongMeasures& m) { return double(m.lead.instrument); }, {}},
+                 {"lead notes", "%.0f", [](const SongMeasures& m) { return double(m.lead.notes); }, {}}});
 
     print_table("3. Mix (dB relative to the whole)", songs,
-                {{"63 Hz", "%.1f", [](const SongMeasures& m) { return m.balance.band_63_db; }, "<= -5.5", at_most(kMaxBand63)},
-                 {"4 kHz", "%.1f", [](const SongMeasures& m) { return m.balance.band_4k_db; }, ">= -18", at_least(kMinBand4k)},
-                 {"8 kHz", "%.1f", [](const SongMeasures& m) { return m.balance.band_8k_db; }, ">= -23", at_least(kMinBand8k)},
-                 {"crest", "%.1f", [](const SongMeasures& m) { return m.balance.crest_db; }, ">= 16", at_least(kMinCrest)},
-                 {"body dBFS", "%.1f", [](const SongMeasures& m) { return m.body_db; }, "", {}}});
+                {{"63 Hz", "%.1f", [](const SongMeasures& m) { return m.balance.band_63_db; }, at_most(kMaxBand63)},
+                 {"4 kHz", "%.1f", [](const SongMeasures& m) { return m.balance.band_4k_db; }, at_least(kMinBand4k)},
+                 {"8 kHz", "%.1f", [](const SongMeasures& m) { return m.balance.band_8k_db; }, at_least(kMinBand8k)},
+                 {"crest", "%.1f", [](const SongMeasures& m) { return m.balance.crest_db; }, at_least(kMinCrest)},
+                 {"body dBFS", "%.1f", [](const SongMeasures& m) { return m.body_db; }, {}}});
 
     print_table("3b. Drums, samples and tuning", songs,
-                {{"top spread", "%.1f", [](const SongMeasures& m) { return m.top_band_spread_db; }, ">= 20", at_least(kMinTopBandSpreadDb)},
-                 {"drum tail s", "%.2f", [](const SongMeasures& m) { return m.drum_tail_s; }, "<= 0.25", at_most(kMaxDrumTailS)},
-                 {"on grid", "%.2f", [](const SongMeasures& m) { return m.onsets_on_grid; }, ">= 0.40", at_least(kMinOnsetsOnGrid)},
-                 {"sub 40 Hz", "%.1f", [](const SongMeasures& m) { return m.balance.band_sub_db; }, ">= -30", at_least(kMinSubBassDb)},
-                 {"8-bit", "%.2f", [](const SongMeasures& m) { return 1 - m.sixteen_bit_share; }, "", {}},
-                 {"rate Hz", "%.0f", [](const SongMeasures& m) { return m.median_rate_hz; }, "", {}},
-                 {"tune centre", "%+.0f", [](const SongMeasures& m) { return m.tuning.centre_cents; }, "", {}},
-                 {"tune conc", "%.2f", [](const SongMeasures& m) { return m.tuning.concentration; }, "<= 0.97", at_most(kMaxTuningConcentration)},
-                 {"tuned smp", "%.0f", [](const SongMeasures& m) { return double(m.tunings.size()); }, "", {}}});
+                {{"top spread", "%.1f", [](const SongMeasures& m) { return m.top_band_spread_db; }, at_least(kMinTopBandSpreadDb)},
+                 {"drum tail s", "%.2f", [](const SongMeasures& m) { return m.drum_tail_s; }, at_most(kMaxDrumTailS)},
+                 {"on grid", "%.2f", [](const SongMeasures& m) { return m.onsets_on_grid; }, at_least(kMinOnsetsOnGrid)},
+                 {"sub 40 Hz", "%.1f", [](const SongMeasures& m) { return m.balance.band_sub_db; }, at_least(kMinSubBassDb)},
+                 {"8-bit", "%.2f", [](const SongMeasures& m) { return 1 - m.sixteen_bit_share; }, {}},
+                 {"rate Hz", "%.0f", [](const SongMeasures& m) { return m.median_rate_hz; }, {}},
+                 {"tune centre", "%+.0f", [](const SongMeasures& m) { return m.tuning.centre_cents; }, {}},
+                 {"tune conc", "%.2f", [](const SongMeasures& m) { return m.tuning.concentration; }, at_most(kMaxTuningConcentration)},
+                 {"tuned smp", "%.0f", [](const SongMeasures& m) { return double(m.tunings.size()); }, {}}});
 
     print_table("3c. Harmony, riffs and tempo", songs,
-                {{"chords/bar", "%.2f", [](const SongMeasures& m) { return m.harmony.changes_per_bar; }, "<= 0.70", at_most(kMaxChordChangesPerBar)},
-                 {"near rep", "%.2f", [](const SongMeasures& m) { return m.repeats.near; }, ">= 0.5", at_least(kMinNearRepeats)},
-                 {"far copy", "%.2f", [](const SongMeasures& m) { return m.repeats.far; }, "<= 0.10", at_most(kMaxFarCopies)},
-                 {"speed", "%.0f", [](const SongMeasures& m) { return double(m.speed); }, "", {}},
-                 {"bpm", "%.0f", [](const SongMeasures& m) { return double(m.bpm); }, "", {}},
-                 {"row ms", "%.0f", [](const SongMeasures& m) { return m.row_ms; }, "", {}}});
+                {{"chords/bar", "%.2f", [](const SongMeasures& m) { return m.harmony.changes_per_bar; }, at_most(kMaxChordChangesPerBar)},
+                 {"near rep", "%.2f", [](const SongMeasures& m) { return m.repeats.near; }, at_least(kMinNearRepeats)},
+                 {"far copy", "%.2f", [](const SongMeasures& m) { return m.repeats.far; }, at_most(kMaxFarCopies)},
+                 {"speed", "%.0f", [](const SongMeasures& m) { return double(m.speed); }, {}},
+                 {"bpm", "%.0f", [](const SongMeasures& m) { return double(m.bpm); }, {}},
+                 {"row ms", "%.0f", [](const SongMeasures& m) { return m.row_ms; }, {}}});
 
     print_table("4. Forms and length", songs,
-                {{"seconds", "%.0f", [](const SongMeasures& m) { return m.seconds; }, ">= 170", at_least(kMinMedianSeconds)},
-                 {"tempo chg", "%.0f", [](const SongMeasures& m) { return double(m.tempo_changes); }, "", {}},
-                 {"breaks", "%.0f", [](const SongMeasures& m) { return double(m.pattern_breaks); }, "", {}},
-                 {"odd lengths", "%.0f", [](const SongMeasures& m) { return double(m.odd_length_patterns); }, "", {}}});
+                {{"seconds", "%.0f", [](const SongMeasures& m) { return m.seconds; }, at_least(kMinMedianSeconds)},
+                 {"tempo chg", "%.0f", [](const SongMeasures& m) { return double(m.tempo_changes); }, {}},
+                 {"breaks", "%.0f", [](const SongMeasures& m) { return double(m.pattern_breaks); }, {}},
+                 {"odd lengths", "%.0f", [](const SongMeasures& m) { return double(m.odd_length_patterns); }, {}}});
     std::printf("  forms: ");
     for (const Song& s : songs)
         if (s.m) std::printf("%s %s  ", s.name.c_str(), s.m->form.c_str());
     std::printf("\n");
 
     print_table("5. A tracker artist's habits (per 100 notes)", songs,
-                {{"vol column", "%.3f", [](const SongMeasures& m) { return m.volume_column_share; }, "<= 0.40", at_most(kMaxVolumeColumnShare)},
-                 {"vol values", "%.0f", [](const SongMeasures& m) { return double(m.volume_values); }, "", {}},
-                 {"panning", "%.1f", [](const SongMeasures& m) { return m.panning_per_100; }, "<= 5", at_most(kMaxPanningPer100), true},
-                 {"vibrato", "%.1f", [](const SongMeasures& m) { return m.vibrato_per_100; }, "<= 6", at_most(kMaxVibratoPer100), true},
-                 {"vib settings", "%.0f", [](const SongMeasures& m) { return double(m.vibrato_settings.size()); }, "", {}},
-                 {"vol slides", "%.1f", [](const SongMeasures& m) { return m.volume_slides_per_100; }, "", {}},
-                 {"offset 9xx", "%.0f", [](const SongMeasures& m) { return double(m.sample_offsets); }, "", {}},
-                 {"porta", "%.0f", [](const SongMeasures& m) { return double(m.portamentos); }, "", {}},
-                 {"arpeggio", "%.0f", [](const SongMeasures& m) { return double(m.arpeggios); }, "", {}},
-                 {"notes", "%.0f", [](const SongMeasures& m) { return double(m.notes); }, "", {}}});
+                {{"vol column", "%.3f", [](const SongMeasures& m) { return m.volume_column_share; }, at_most(kMaxVolumeColumnShare)},
+                 {"vol values", "%.0f", [](const SongMeasures& m) { return double(m.volume_values); }, {}},
+                 {"panning", "%.1f", [](const SongMeasures& m) { return m.panning_per_100; }, at_most(kMaxPanningPer100), true},
+                 {"vibrato", "%.1f", [](const SongMeasures& m) { return m.vibrato_per_100; }, at_most(kMaxVibratoPer100), true},
+                 {"vib settings", "%.0f", [](const SongMeasures& m) { return double(m.vibrato_settings.size()); }, {}},
+                 {"vol slides", "%.1f", [](const SongMeasures& m) { return m.volume_slides_per_100; }, {}},
+                 {"offset 9xx", "%.0f", [](const SongMeasures& m) { return double(m.sample_offsets); }, {}},
+                 {"porta", "%.0f", [](const SongMeasures& m) { return double(m.portamentos); }, {}},
+                 {"arpeggio", "%.0f", [](const SongMeasures& m) { return double(m.arpeggios); }, {}},
+                 {"notes", "%.0f", [](const SongMeasures& m) { return double(m.notes); }, {}}});
 
     print_table("6. Two artists' samples", songs,
-                {{"x1024", "%.2f", [](const SongMeasures& m) { return m.samples_1024; }, "<= 0.20", at_most(kMaxSamples1024)},
-                 {"at 0.977", "%.2f", [](const SongMeasures& m) { return m.peaks_at_0977; }, "<= 0.10", at_most(kMaxPeaksAt0977)},
-                 {"peak IQR dB", "%.1f", [](const SongMeasures& m) { return m.peak_spread_db; }, ">= 2", at_least(kMinPeakSpreadDb)},
-                 {"16-bit", "%.2f", [](const SongMeasures& m) { return m.sixteen_bit_share; }, "", {}},
-                 {"samples", "%.0f", [](const SongMeasures& m) { return double(m.samples); }, "", {}},
-                 {"channels", "%.0f", [](const SongMeasures& m) { return double(m.channels); }, "", {}}});
+                {{"x1024", "%.2f", [](const SongMeasures& m) { return m.samples_1024; }, at_most(kMaxSamples1024)},
+                 {"at 0.977", "%.2f", [](const SongMeasures& m) { return m.peaks_at_0977; }, at_most(kMaxPeaksAt0977)},
+                 {"peak IQR dB", "%.1f", [](const SongMeasures& m) { return m.peak_spread_db; }, at_least(kMinPeakSpreadDb)},
+                 {"16-bit", "%.2f", [](const SongMeasures& m) { return m.sixteen_bit_share; }, {}},
+                 {"samples", "%.0f", [](const SongMeasures& m) { return double(m.samples); }, {}},
+                 {"channels", "%.0f", [](const SongMeasures& m) { return double(m.channels); }, {}}});
 
     print_table("7. A fuller palette", songs,
-                {{"sounding", "%.0f", [](const SongMeasures& m) { return double(m.sounding_instruments); }, ">= 11", at_least(kMinSoundingInstruments)},
-                 {"effects", "%.0f", [](const SongMeasures& m) { return double(m.sound_effects.size()); }, "", {}}});
+                {{"sounding", "%.0f", [](const SongMeasures& m) { return double(m.sounding_instruments); }, at_least(kMinSoundingInstruments)},
+                 {"effects", "%.0f", [](const SongMeasures& m) { return double(m.sound_effects.size()); }, {}}});
     for (const Song& s : songs) {
         if (!s.m || s.m->sound_effects.empty()) continue;
         std::printf("  %s:", s.name.c_str());
@@ -214,16 +232,15 @@ int main(int argc, char** argv) {
     }
 
     print_table("8. Written as music", songs,
-                {{"lead leaps", "%.2f", [](const SongMeasures& m) { return m.lead.leaps; }, "<= 0.30", at_most(kMaxLeadLeaps)},
-                 {"octaves", "%.3f", [](const SongMeasures& m) { return m.lead.octave_jumps; }, "< 0.08",
-                  [](double v) { return v < kMaxLeadOctaveJumps; }},
-                 {"lead range", "%.0f", [](const SongMeasures& m) { return m.lead.range_semitones; }, "<= 19", at_most(kMaxLeadRange)},
-                 {"chords", "%.0f", [](const SongMeasures& m) { return double(m.harmony.chords.size()); }, "", {}},
-                 {"progressions", "%.0f", [](const SongMeasures& m) { return double(m.harmony.progressions); }, "", {}},
-                 {"out of key", "%.0f", [](const SongMeasures& m) { return double(m.harmony.chords_outside_key); }, "", {}},
-                 {"bare start", "%.0f", [](const SongMeasures& m) { return double(m.parts.opens_without_bass_and_kick); }, "", {}},
-                 {"bare end", "%.0f", [](const SongMeasures& m) { return double(m.parts.ends_without_bass); }, "", {}},
-                 {"bar crashes", "%.2f", [](const SongMeasures& m) { return m.parts.downbeat_crashes; }, "", {}}});
+                {{"lead leaps", "%.2f", [](const SongMeasures& m) { return m.lead.leaps; }, at_most(kMaxLeadLeaps)},
+                 {"octaves", "%.3f", [](const SongMeasures& m) { return m.lead.octave_jumps; }, below(kMaxLeadOctaveJumps)},
+                 {"lead range", "%.0f", [](const SongMeasures& m) { return m.lead.range_semitones; }, at_most(kMaxLeadRange)},
+                 {"chords", "%.0f", [](const SongMeasures& m) { return double(m.harmony.chords.size()); }, {}},
+                 {"progressions", "%.0f", [](const SongMeasures& m) { return double(m.harmony.progressions); }, {}},
+                 {"out of key", "%.0f", [](const SongMeasures& m) { return double(m.harmony.chords_outside_key); }, {}},
+                 {"bare start", "%.0f", [](const SongMeasures& m) { return double(m.parts.opens_without_bass_and_kick); }, {}},
+                 {"bare end", "%.0f", [](const SongMeasures& m) { return double(m.parts.ends_without_bass); }, {}},
+                 {"bar crashes", "%.2f", [](const SongMeasures& m) { return m.parts.downbeat_crashes; }, {}}});
     std::printf("  chords (root, m minor, dim diminished) and caps missed:\n");
     static const char* const kNames[12] = {"C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B"};
     static const char* const kQualities[3] = {"", "m", "dim"};
