@@ -119,8 +119,11 @@ ComposedSong pepparrot() {
     const std::string verse_chip = written::bars({"16r", "16r", "16r", "16r", stabs_of("D4+37"),
                                                   stabs_of("A3+37"), stabs_of("F4+47"), "6E4+37 2r 4E4+37 4E4+47"});
     const std::string chorus_chip = "16E4+37 | 16F4+47 | 16E4+37 | 8E4+37 8r | 16C4+47 | 16D4+37 | 16F4+47 | 16E4+47";
-    const std::string middle_chip = "32A3+37 | 32G3+47 | 32F3+47 | 32E3+47 | 32A3+37 | 32G3+47 | 32F3+47 | 16E3+47 | 16E3+47";
-    // The stab answers the chorus's hook on the off-beats.
+    const std::string middle_chip = "32r | 32r | 32r | 32r | 32A3+37 | 32G3+47 | 32F3+47 | 16E3+47 | 16E3+47";
+    // The middle's first time down the walk is plucked, the chip resting; the stab answers the
+    // chorus's hook on the off-beats.
+    const std::string middle_stab = written::bars({"4A3 4C4 4E4 4C4", "4A3 4C4 4E4 4B3", "4G3 4B3 4D4 4B3", "4G3 4B3 4D4 4A3",
+                                                   "4F3 4A3 4C4 4A3", "4F3 4A3 4C4 4G3", "4E3 4G#3 4B3 4G#3", "4E3 4G#3 4B3 4D4"});
     const std::string chorus_stab = written::bars({"2r 2E5 2r 2G5 2r 2E5 2B4 2r", "2r 2F5 2r 2A5 2r 2F5 2C5 2r", "2r 2E5 2r 2G5 2r 2B5 2G5 2r",
                                                    "2r 2E5 2r 2G5 2B5 2G5 2E5 2r", "2r 2E5 2r 2G5 2r 2E5 2C5 2r",
                                                    "2r 2F5 2r 2A5 2r 2F5 2D5 2r", "2r 2F5 2r 2A5 2r 2C6 2A5 2r", "2r 2G#5 2r 2B5 2r 2E5 2G#5 2r"});
@@ -168,6 +171,7 @@ ComposedSong pepparrot() {
     const Section middle = a.section(16, "1");
     a.tune(middle, Bass, bs, middle_bass, plain);
     written::arpeggios(a, middle, Chip, chip, middle_chip, plain);
+    a.tune(middle, Stab, stab, middle_stab, plain);
     written::beat(a, middle, Drums, drums, written::times(7, "k.......c.......") + " | k.......c.....k. | " +
                                                written::times(7, "k.......c.......") + " | k.....k.c.t.tCrr");
     written::beat(a, middle, Top, top, written::times(15, "b..b..b...b..b..") + " | b..b..b.b.b.bbbb");
