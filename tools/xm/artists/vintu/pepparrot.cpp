@@ -133,7 +133,7 @@ ComposedSong pepparrot() {
     const std::string dC = "k...c.k.k...c..c", dCturn = "k...c.k.k.k.c.cc", dCfill = "k.k.c.k.t.ttCCCC";
     const std::string verse_drums = written::bars({dV, dV, dV, dVturn, dV, dV, dV, dVfill});
     const std::string chorus_drums = written::bars({dC, dC, dC, dCturn, dC, dC, dC, dCfill});
-    const std::string hV = "h.hqh.hqh.hqh.oq", hVbusy = "hqhqh.bqhqhqh.ob", hC = "h.qhh.hqh.qhh.oq";
+    const std::string hV = "h.q.h.hqh.q.h.o.", hVbusy = "hqhqh.bqhqhqh.ob", hC = "h.qhh.hqh.qhh.oq";
 
     auto verse_in = [&](const std::string& tune, const std::string& hats, bool last) {
         Section s = a.section(8, "1");
