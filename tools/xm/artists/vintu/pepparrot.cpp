@@ -144,17 +144,17 @@ ComposedSong pepparrot() {
         a.tune(s, Lead, ld, tune);
         return s;
     };
-    // Each time round the chorus has something of its own: the stab's answers the second and
-    // third time, the drums pushing the third, the hats opening up the last.
+    // The chorus grows as it comes round: the stab's answers from the second time on (the third
+    // the second again, note for note), and the last with the drums pushing and the hats opening up.
     const std::string chorus_drums_pushed = written::bars({dC, dCturn, dC, dCturn, dC, dCturn, dC, dCfill});
     const std::string hCopen = "h.qhohqhh.qhohoq";
     auto chorus_in = [&](int round) {
         Section s = a.section(8, "1");
         a.tune(s, Bass, bs, chorus_bass, plain);
         written::arpeggios(a, s, Chip, chip, chorus_chip, plain);
-        written::beat(a, s, Drums, drums, round == 3 ? chorus_drums_pushed : chorus_drums);
+        written::beat(a, s, Drums, drums, round == 4 ? chorus_drums_pushed : chorus_drums);
         written::beat(a, s, Top, top, "x" + written::times(8, round == 4 ? hCopen : hC).substr(1));
-        if (round == 2 || round == 3) a.tune(s, Stab, stab, chorus_stab);
+        if (round > 1) a.tune(s, Stab, stab, chorus_stab);
         a.tune(s, Lead, ld, chorus_tune);
         return s;
     };
@@ -165,7 +165,7 @@ ComposedSong pepparrot() {
     chorus_in(1);
     verse_in(verse_tune, hVbusy, false);
     verse_in(verse2_answer, hVbusy, false);
-    chorus_in(2);
+    const Section second_chorus = chorus_in(2);
 
     // The middle: half time, two bars on each chord of the walk down from A minor.
     const Section middle = a.section(16, "1");
@@ -191,7 +191,7 @@ ComposedSong pepparrot() {
     a.echo(solo, Chip, Stab, 3, 40, 32);
     a.shape(solo, {Drums, Top, Bass}, 75, 100);
 
-    chorus_in(3);
+    a.again(second_chorus);
     chorus_in(4);
 
     // The stop: the band in unison on the off-beats, the last hit on the fourth beat.
