@@ -58,7 +58,7 @@ ComposedSong pepparrot() {
     const int open_hat = a.add(metal.drum("open hat", synth::Drum::OpenHat, kit, 89), 20, false);
     const int tom = a.add(lib.drum("tom", synth::Drum::HighTom, kit, 90), 34, false);
     // Left, right, right, left, left, right.
-    amiga_stereo(a, 120);
+    amiga_stereo(a, 104);
     a.swing(1, 1);
     library().habits(a, {"hot hot hot!"});
     using written::Hit;
