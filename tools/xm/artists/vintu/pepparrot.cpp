@@ -15,7 +15,8 @@ namespace songs::vintu {
 // F, E minor, E; then C, D minor, F and the Spanish E major that pulls home); the verse again, the
 // hats and the block busier; the chorus; a middle in half time that walks down from A minor two bars
 // a chord; the chip's solo over the verse's rock, the band dropping out at its end; the chorus
-// twice, each time with something of its own; and a cold stop on the band's unison hits.
+// twice, the second chorus again and then the last with the drums pushing and the hats open; and a
+// cold stop on the band's unison hits.
 ComposedSong pepparrot() {
     Arrangement a({.tonic = 4, .mode = Mode::Phrygian,
                    .speed = 3, .bpm = 76, .tuning_cents = 15},
@@ -88,8 +89,8 @@ ComposedSong pepparrot() {
     const std::string middle_tune = written::bars({"8A4 4B4 4C5", "16E5*", "8D5 4C5 4B4", "16G4*", "8C5 4D5 4C5", "8A4 8F4", "16B4*", "8r 4C5 4D5",
                                                    "8A4 4B4 4C5", "16E5*", "8D5 4C5 4B4", "16G4*", "4A4 4C5 4F5 4E5", "8D5 8C5", "16B4*",
                                                    "8r 4D5 4E5"});
-    // The chip's solo over the verse's rock, twice round: a riff on the hook that comes back every
-    // other bar, run in sixteenths the second time.
+    // The chip's solo over the verse's rock, twice round: a riff on E that comes back a step up over
+    // F, run in sixteenths the second time.
     const std::string solo_tune = written::bars(
         {"2E4 2F4 2E4 2D4 2E4 2F4 2G4 2E4", "2F4 2E4 2D4 2C4 2D4 2E4 2F4 2D4", "2F4 2G4 2F4 2E4 2F4 2G4 2A4 2F4",
          "4A4 4G4 8F4", "2D4 2E4 2F4 2E4 2D4 2C4 2D4 2F4", "2E4 2D4 2C4 2B3 2C4 2D4 2E4 2C4", "2F4 2E4 2D4 2C4 2A3 2C4 2D4 2F4",
