@@ -11,11 +11,12 @@ namespace songs::vintu {
 // Horseradish: hot and quick, phrygian, at speed 3 so the chip's arpeggios whirr; six channels
 // panned hard, as an Amiga tracker would.
 // Form: no intro, the band comes in on the hook. The verse: two bars of E and two of F, each on its
-// bass riff, then down through D minor and A minor home; the chorus (C, D minor, E minor and the
-// Spanish E major that pulls home); the verse again, the hats and the block busier; the chorus; a
-// middle in half time that walks down from A minor two bars a chord; the chip's solo over the
-// verse's rock; the chorus twice, each time with something of its own; and a cold stop on the
-// band's unison hits.
+// bass riff, the chip joining as it goes down through D minor and A minor home; the chorus (E minor,
+// F, E minor, E; then C, D minor, F and the Spanish E major that pulls home); the verse again, the
+// hats and the block busier; the chorus; a middle in half time that walks down from A minor two bars
+// a chord; the chip's solo over the verse's rock, the band dropping out at its end; the chorus
+// twice, the second chorus again and then the last with the drums pushing and the hats open; and a
+// cold stop on the band's unison hits.
 ComposedSong pepparrot() {
     Arrangement a({.tonic = 4, .mode = Mode::Phrygian,
                    .speed = 3, .bpm = 76, .tuning_cents = 15},
@@ -49,7 +50,7 @@ ComposedSong pepparrot() {
     const int bs = a.add(low.bass({.name = "pluck bass", .brightness = 6, .attack_brightness = 16, .odd = true,
                                    .decay = 10, .sustain = 16, .seed = 84}),
                          18, true, -5);
-    const int chip = a.add(lib.organ({.name = "chip", .drawbars = {1, 0, 0.33, 0, 0.2, 0, 0.14, 0, 0.11}, .leakage = 0, .seed = 85}), 12, true, 8);
+    const int chip = a.add(lib.organ({.name = "chip", .drawbars = {1, 0, 0.3, 0, 0.14, 0, 0.06, 0, 0.03}, .leakage = 0, .seed = 85}), 12, true, 8);
     const int ld = a.add(lib.lead({.name = "square", .brightness = 10, .tilt = 1.0, .odd = true, .breath = 0, .attack = 1,
                                    .vibrato = {1, 0, 3, 36}, .seed = 86}),
                          25, true, 3);
@@ -58,7 +59,7 @@ ComposedSong pepparrot() {
     const int open_hat = a.add(metal.drum("open hat", synth::Drum::OpenHat, kit, 89), 20, false);
     const int tom = a.add(lib.drum("tom", synth::Drum::HighTom, kit, 90), 34, false);
     // Left, right, right, left, left, right.
-    amiga_stereo(a, 120);
+    amiga_stereo(a, 104);
     a.swing(1, 1);
     library().habits(a, {"hot hot hot!"});
     using written::Hit;
@@ -69,32 +70,32 @@ ComposedSong pepparrot() {
                                   {'o', open_hat}, {'b', blk}, {'x', crash}};
     const TuneStyle plain = {.tail_slide = 0};
 
-    // The lead. The verse: the tonic hammered, the flat second and back; the answer climbs to the
-    // fifth.
-    const std::string call = "2E5 2E5 1F5 1G5 2F5 1E5 1F5 2D5 4B4 | 2C5 2C5 1D5 1E5 2C5 3A4 1G4 4F4 | 2G4 2G4 2A4 2B4 3C5 1D5 4B4 | "
-                             "3A4 1B4 4G4 8F4";
-    const std::string verse_tune =
-        call + " | 2D5 2D5 2E5 2F5 4E5 4D5 | 2C5 2C5 2D5 1E5 1F5 3D5 1E5 4C5 | 2A4 2C5 2B4 2A4 4G4 4F4 | 4G4 4F4 8E4";
+    // The lead. The hook: the tonic hammered, the flat second and back, a breath; answered on the
+    // tonic; the hook a step up over F, and its answer. The verse's second half sings the hook's
+    // rhythm over D minor and walks down home.
+    const std::string hook = "2E5 2E5 1F5 1G5 2F5 2E5 2B4 4r";
+    const std::string call = hook + " | 2G5 1F5 1E5 2F5 2D5 4E5 4r | 2F5 2F5 1G5 1A5 2G5 2F5 2C5 4r | 2A5 1G5 1F5 2G5 2E5 4F5 4r";
+    const std::string verse_tune = call + " | 2D5 2D5 1E5 1F5 2E5 2D5 2A4 4r | 2C5 1B4 1A4 2B4 2G4 4A4 4r | 2A4 2C5 2D5 2C5 4A4 4F4 | 4G4 4F4 8E4";
     const std::string verse_answer =
-        call + " | 2D5 2D5 2E5 2F5 4G5 4F5 | 2E5 2E5 2F5 2G5 4F5 4E5 | 4D5 2C5 2D5 4F5 4C5 | 4B4 4D5 8~E5";
+        call + " | 2D5 2D5 1E5 1F5 2E5 2D5 2A4 4r | 2E5 2E5 2F5 2G5 4F5 4E5 | 4D5 2C5 2D5 4F5 4C5 | 4B4 4D5 8~E5";
     const std::string verse2_answer =
-        call + " | 2D5 2D5 2E5 2F5 4G5 4F5 | 2E5 2E5 2F5 2G5 4F5 4E5 | 4C5 2A4 2C5 2D5 2C5 4A4 | 4B4 4D5 6~E5 1F5 1E5";
-    // The chorus: "hot, hot, hot" on the fifth of each chord, the verse's hook in the middle, the
-    // top A and down to the Spanish dominant.
-    const std::string chorus_tune = written::bars({"2G5 2G5 4G5 3E5 1F5 4C5", "2F5 2F5 4F5 3D5 1E5 4A4", "2E5 2E5 1F5 1G5 2F5 2E5 2D5 4B4",
+        call + " | 2D5 2D5 1E5 1F5 2E5 2D5 2A4 4r | 2E5 2E5 2F5 2G5 4F5 4E5 | 4C5 2A4 2C5 2D5 2C5 4A4 | 4B4 4D5 6~E5 1F5 1E5";
+    // The chorus (E minor, F, E minor, E; C, D minor, F and the Spanish E major home): "hot, hot,
+    // hot" on the top of each chord, the verse's hook in the middle, the top A and down to G sharp.
+    const std::string chorus_tune = written::bars({"2G5 2G5 4G5 3E5 1F5 4B4", "2F5 2F5 4F5 3C5 1E5 4A4", hook,
                                                    "6E5 1F5 1E5 8r", "2G5 2G5 4G5 3E5 1F5 4C5", "2F5 2F5 4F5 3D5 1E5 4A4",
                                                    "2C5 2D5 2F5 2G5 8~A5*", "8G#5 4F5 4D5"});
     // The middle in half time: each bar of the tune spread over two.
     const std::string middle_tune = written::bars({"8A4 4B4 4C5", "16E5*", "8D5 4C5 4B4", "16G4*", "8C5 4D5 4C5", "8A4 8F4", "16B4*", "8r 4C5 4D5",
                                                    "8A4 4B4 4C5", "16E5*", "8D5 4C5 4B4", "16G4*", "4A4 4C5 4F5 4E5", "8D5 8C5", "16B4*",
                                                    "8r 4D5 4E5"});
-    // The chip's solo over the verse's rock, twice round: a riff on the hook that comes back every
-    // other bar, run in sixteenths the second time.
+    // The chip's solo over the verse's rock, twice round: a riff on E that comes back a step up over
+    // F, run in sixteenths the second time.
     const std::string solo_tune = written::bars(
-        {"2E4 2F4 2E4 2D4 2E4 2F4 2G4 2E4", "2F4 2E4 2D4 2C4 2D4 2E4 2F4 2D4", "2E4 2F4 2E4 2D4 2E4 2F4 2G4 2E4",
-         "4G4 4F4 8E4", "2D4 2E4 2F4 2E4 2D4 2C4 2D4 2F4", "2E4 2D4 2C4 2B3 2C4 2D4 2E4 2C4", "2F4 2E4 2D4 2C4 2A3 2C4 2D4 2F4",
+        {"2E4 2F4 2E4 2D4 2E4 2F4 2G4 2E4", "2F4 2E4 2D4 2C4 2D4 2E4 2F4 2D4", "2F4 2G4 2F4 2E4 2F4 2G4 2A4 2F4",
+         "4A4 4G4 8F4", "2D4 2E4 2F4 2E4 2D4 2C4 2D4 2F4", "2E4 2D4 2C4 2B3 2C4 2D4 2E4 2C4", "2F4 2E4 2D4 2C4 2A3 2C4 2D4 2F4",
          "8E4 8r", "1E4 1F4 1E4 1F4 2E4 2D4 2E4 2F4 2G4 2E4", "2F4 2E4 2D4 2C4 2D4 2E4 2F4 2D4",
-         "1E4 1F4 1E4 1F4 2E4 2D4 2E4 2F4 2G4 2E4", "4F4 4E4 8D4", "2D4 2E4 2F4 2G4 2A4 2G4 2F4 2E4", "2E4 2D4 2C4 2D4 2E4 2F4 2G4 2E4",
+         "1F4 1G4 1F4 1G4 2F4 2E4 2F4 2G4 2A4 2F4", "4G4 4E4 8F4", "2D4 2E4 2F4 2G4 2A4 2G4 2F4 2E4", "2E4 2D4 2C4 2D4 2E4 2F4 2G4 2E4",
          "1F4 1G4 1F4 1E4 2D4 2C4 2B3 2C4 2D4 2B3", "8E4 8r"});
 
     // The bass: a riff on each chord, the pedal E under the verse's rock.
@@ -104,7 +105,7 @@ ComposedSong pepparrot() {
     const std::string rF = "2F2 1F2 1F3 2F2 1F2 1G2 2F2 1F2 1F3 2E3 2C3";
     const std::string verse_bass = written::bars({rE, rE2, rF, rF, rDm, rAm, rF, rEup});
     const std::string verse_bass_end = written::bars({rE, rE2, rF, rF, rDm, rAm, rF, "2E2 1E2 1E3 2E2 1E2 1F2 2E2 6r"});
-    const std::string chorus_bass = written::bars({"2C2 2C3 2C2 2C3 2C2 2C3 2B2 2G2", "2D2 2D3 2D2 2D3 2D2 2D3 2C3 2A2",
+    const std::string chorus_bass = written::bars({"2E2 2E3 2E2 2E3 2E2 2E3 2B2 2E2", "2F2 2F3 2F2 2F3 2F2 2F3 2C3 2F2",
                                                    "2E2 2E3 2E2 2E3 2E2 2E3 2D3 2B2", "2E2 2E3 2E2 2E3 2E2 1E3 1D3 1C3 1B2 1A2 1G2",
                                                    "2C2 2C3 2C2 2C3 2C2 2C3 2B2 2G2", "2D2 2D3 2D2 2D3 2D2 2D3 2C3 2A2",
                                                    "2F2 2F3 2F2 2F3 2F2 2F3 2E3 2C3", "2E2 2E3 2E2 2E3 2G#2 2B2 2D3 2E3"});
@@ -113,14 +114,18 @@ ComposedSong pepparrot() {
                                                    "6G1 2G1 8G2", "6G1 2D2 4G2 4D2", "6F1 2F1 8F2", "6F1 2C2 4F2 4C2", "6E1 2E1 8E2",
                                                    "6E1 2B1 4D2 4E2"});
 
-    // The chip: chord stabs in the verse, held arpeggios in the chorus and the middle.
+    // The chip: chord stabs in the verse's second half, held arpeggios in the chorus with a breath
+    // after its first line, and in the middle.
     auto stabs_of = [](const std::string& chord) { return "6" + chord + " 2r 6" + chord + " 2r"; };
-    const std::string verse_chip = written::bars({stabs_of("E4+37"), stabs_of("E4+37"), stabs_of("F4+47"), stabs_of("F4+47"), stabs_of("D4+37"),
+    const std::string verse_chip = written::bars({"16r", "16r", "16r", "16r", stabs_of("D4+37"),
                                                   stabs_of("A3+37"), stabs_of("F4+47"), "6E4+37 2r 4E4+37 4E4+47"});
-    const std::string chorus_chip = "16C4+47 | 16D4+37 | 16E4+37 | 8E4+37 8E4+37 | 16C4+47 | 16D4+37 | 16F4+47 | 16E4+47";
-    const std::string middle_chip = "32A3+37 | 32G3+47 | 32F3+47 | 32E3+47 | 32A3+37 | 32G3+47 | 32F3+47 | 16E3+47 | 16E3+47";
-    // The stab answers the chorus's hook on the off-beats.
-    const std::string chorus_stab = written::bars({"2r 2E5 2r 2G5 2r 2E5 2C5 2r", "2r 2F5 2r 2A5 2r 2F5 2D5 2r", "2r 2E5 2r 2G5 2r 2B5 2G5 2r",
+    const std::string chorus_chip = "16E4+37 | 16F4+47 | 16E4+37 | 8E4+37 8r | 16C4+47 | 16D4+37 | 16F4+47 | 16E4+47";
+    const std::string middle_chip = "32r | 32r | 32r | 32r | 32A3+37 | 32G3+47 | 32F3+47 | 16E3+47 | 16E3+47";
+    // The middle's first time down the walk is plucked, the chip resting; the stab answers the
+    // chorus's hook on the off-beats.
+    const std::string middle_stab = written::bars({"4A3 4C4 4E4 4C4", "4A3 4C4 4E4 4B3", "4G3 4B3 4D4 4B3", "4G3 4B3 4D4 4A3",
+                                                   "4F3 4A3 4C4 4A3", "4F3 4A3 4C4 4G3", "4E3 4G#3 4B3 4G#3", "4E3 4G#3 4B3 4D4"});
+    const std::string chorus_stab = written::bars({"2r 2E5 2r 2G5 2r 2E5 2B4 2r", "2r 2F5 2r 2A5 2r 2F5 2C5 2r", "2r 2E5 2r 2G5 2r 2B5 2G5 2r",
                                                    "2r 2E5 2r 2G5 2B5 2G5 2E5 2r", "2r 2E5 2r 2G5 2r 2E5 2C5 2r",
                                                    "2r 2F5 2r 2A5 2r 2F5 2D5 2r", "2r 2F5 2r 2A5 2r 2C6 2A5 2r", "2r 2G#5 2r 2B5 2r 2E5 2G#5 2r"});
 
@@ -129,7 +134,7 @@ ComposedSong pepparrot() {
     const std::string dC = "k...c.k.k...c..c", dCturn = "k...c.k.k.k.c.cc", dCfill = "k.k.c.k.t.ttCCCC";
     const std::string verse_drums = written::bars({dV, dV, dV, dVturn, dV, dV, dV, dVfill});
     const std::string chorus_drums = written::bars({dC, dC, dC, dCturn, dC, dC, dC, dCfill});
-    const std::string hV = "h.hqh.hqh.hqh.oq", hVbusy = "hqhqh.bqhqhqh.ob", hC = "hhqhhhqhhhqhhhoq";
+    const std::string hV = "h.q.h.hqh.q.h.o.", hVbusy = "hqhqh.bqhqhqh.ob", hC = "h.qhh.hqh.qhh.oq";
 
     auto verse_in = [&](const std::string& tune, const std::string& hats, bool last) {
         Section s = a.section(8, "1");
@@ -140,17 +145,17 @@ ComposedSong pepparrot() {
         a.tune(s, Lead, ld, tune);
         return s;
     };
-    // Each time round the chorus has something of its own: the stab's answers the second and
-    // third time, the drums pushing the third, the hats opening up the last.
+    // The chorus grows as it comes round: the stab's answers from the second time on (the third
+    // the second again, note for note), and the last with the drums pushing and the hats opening up.
     const std::string chorus_drums_pushed = written::bars({dC, dCturn, dC, dCturn, dC, dCturn, dC, dCfill});
-    const std::string hCopen = "hhqhohqhhhqhohoq";
+    const std::string hCopen = "h.qhohqhh.qhohoq";
     auto chorus_in = [&](int round) {
         Section s = a.section(8, "1");
         a.tune(s, Bass, bs, chorus_bass, plain);
         written::arpeggios(a, s, Chip, chip, chorus_chip, plain);
-        written::beat(a, s, Drums, drums, round == 3 ? chorus_drums_pushed : chorus_drums);
+        written::beat(a, s, Drums, drums, round == 4 ? chorus_drums_pushed : chorus_drums);
         written::beat(a, s, Top, top, "x" + written::times(8, round == 4 ? hCopen : hC).substr(1));
-        if (round == 2 || round == 3) a.tune(s, Stab, stab, chorus_stab);
+        if (round > 1) a.tune(s, Stab, stab, chorus_stab);
         a.tune(s, Lead, ld, chorus_tune);
         return s;
     };
@@ -161,12 +166,13 @@ ComposedSong pepparrot() {
     chorus_in(1);
     verse_in(verse_tune, hVbusy, false);
     verse_in(verse2_answer, hVbusy, false);
-    chorus_in(2);
+    const Section second_chorus = chorus_in(2);
 
     // The middle: half time, two bars on each chord of the walk down from A minor.
     const Section middle = a.section(16, "1");
     a.tune(middle, Bass, bs, middle_bass, plain);
     written::arpeggios(a, middle, Chip, chip, middle_chip, plain);
+    a.tune(middle, Stab, stab, middle_stab, plain);
     written::beat(a, middle, Drums, drums, written::times(7, "k.......c.......") + " | k.......c.....k. | " +
                                                written::times(7, "k.......c.......") + " | k.....k.c.t.tCrr");
     written::beat(a, middle, Top, top, written::times(15, "b..b..b...b..b..") + " | b..b..b.b.b.bbbb");
@@ -174,17 +180,19 @@ ComposedSong pepparrot() {
     // It drops back to half the band's weight and climbs again towards the solo.
     a.shape(middle, {Drums, Top, Bass, Chip, Lead}, 50, 80);
 
-    // The chip's solo, the lead resting, the stab echoing it.
+    // The chip's solo, the lead resting, the stab echoing it; in its last bar the band drops out
+    // after one hit and leaves the chip's E alone before the chorus.
     const Section solo = a.section(16, "1");
     a.release(solo, {Lead});
-    a.tune(solo, Bass, bs, verse_bass + " | " + verse_bass, plain);
-    written::beat(a, solo, Drums, drums, verse_drums + " | " + verse_drums);
-    written::beat(a, solo, Top, top, written::times(16, hVbusy));
+    a.tune(solo, Bass, bs, verse_bass + " | " + written::bars({rE, rE2, rF, rF, rDm, rAm, rF, "4E2 12r"}), plain);
+    written::beat(a, solo, Drums, drums,
+                  verse_drums + " | " + written::bars({dV, dV, dV, dVturn, dV, dV, dV, "k..............."}));
+    written::beat(a, solo, Top, top, written::times(15, hVbusy) + " | ................");
     a.tune(solo, Chip, chip, solo_tune, plain);
     a.echo(solo, Chip, Stab, 3, 40, 32);
     a.shape(solo, {Drums, Top, Bass}, 75, 100);
 
-    chorus_in(3);
+    a.again(second_chorus);
     chorus_in(4);
 
     // The stop: the band in unison on the off-beats, the last hit on the fourth beat.
