@@ -11,10 +11,11 @@ namespace songs::vintu {
 // The carousel: a waltz in C, a calliope organ with its wobble, oom-pah-pah underneath, tuned
 // flat as an old fairground organ is, and heard from the middle of the ride: the oom-pah organ's
 // voices around the listener, the bells on one side, the calliope and piccolo on the other.
-// Form: intro, verse (the eight-bar tune stated twice), a quiet trio on the piccolo, the verse as a
-// music box (glockenspiel and piccolo, no bass drum), the trio varied, the verse as it was, a dark ride in A minor on a
-// pedal, the ride speeding up on the organ's own arpeggios, the verse a tone up with a
-// counter-melody, the trio once more, and a coda that plays the tune once more, slowing down into the loop.
+// Form: intro, verse (the eight-bar tune stated twice), a quiet trio on the piccolo, the verse as
+// a music box (glockenspiel and piccolo, no bass drum), the trio varied, the verse as it was, a
+// dark ride in A minor, the ride speeding up on the organ's own arpeggios, the verse a tone up
+// with a counter-melody, the trio once more, and a coda that plays the tune once more, slowing
+// down into the loop.
 ComposedSong karusell() {
     Arrangement a({.tonic = 0, .mode = Mode::Major,
                    .speed = 6, .bpm = 150, .beats_per_bar = 3, .tuning_cents = 6},
@@ -158,15 +159,15 @@ ComposedSong karusell() {
     trio_in(1);
     a.again(first_verse);
 
-    // The dark ride: A minor, two bars on a chord over the tuba's pedal, the oom-pah turned into
-    // a push on the third beat, the calliope low and sliding, rolls at the turns.
+    // The dark ride: A minor, each half opening on two bars of the one chord, the oom-pah turned
+    // into a push on the third beat, the calliope low and sliding, rolls at the turns.
     const Section dark = a.section(16, "6 6 2 3M 6 4 3M 6 6 6 3M 3M 2 6 3M 6");
     a.release(dark, {Calliope, Glock, Echo, Counter, Double});
-    const std::string Am = "A3/C4/E4", Em = "G#3/B3/E4", Dmi = "A3/D4/F4", Fm = "A3/C4/F4";
+    const std::string Am = "A3/C4/E4", E = "G#3/B3/E4";
     auto push = [](const std::string& chord) { return "4r 2r 2" + chord + " 2" + chord + " 2r"; };
     written::chords(a, dark, oom_ch, oom,
-                    written::bars({push(Am), push(Am), push(Dmi), push(Em), push(Am), push(Fm), push(Em), "4" + Am + " 8r",
-                                   push(Am), push(Am), push(Em), push(Em), push(Dmi), push(Am), push(Em), "4" + Am + " 8r"}),
+                    written::bars({push(Am), push(Am), push(Dm), push(E), push(Am), push(F), push(E), "4" + Am + " 8r",
+                                   push(Am), push(Am), push(E), push(E), push(Dm), push(Am), push(E), "4" + Am + " 8r"}),
                     held);
     a.tune(dark, Bass, tuba, "8A1 4E2 | 8A1 4E2 | 8D2 4A1 | 8E2 4B1 | 8A1 4E2 | 8F1 4C2 | 8E2 4G#1 | 4A1 8r | "
                              "8A1 4E2 | 8A1 4C2 | 8E2 4B1 | 4E2 4D2 4B1 | 8D2 4F2 | 8A1 4C2 | 8E2 4G#1 | 4A1 4E1 4A1", held);
