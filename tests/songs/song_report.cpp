@@ -30,21 +30,15 @@ struct Target {
     std::string label;  // e.g. "<= 0.95"
     std::function<bool(double)> holds;  // empty: no target
 };
-Target at_most(double limit) {
+template <class Holds>
+Target bound(const char* relation, double limit, Holds holds) {
     char label[32];
-    std::snprintf(label, sizeof label, "<= %g", limit);
-    return {label, [limit](double v) { return v <= limit; }};
+    std::snprintf(label, sizeof label, "%s %g", relation, limit);
+    return {label, [limit, holds](double v) { return holds(v, limit); }};
 }
-Target at_least(double limit) {
-    char label[32];
-    std::snprintf(label, sizeof label, ">= %g", limit);
-    return {label, [limit](double v) { return v >= limit; }};
-}
-Target below(double limit) {
-    char label[32];
-    std::snprintf(label, sizeof label, "< %g", limit);
-    return {label, [limit](double v) { return v < limit; }};
-}
+Target at_most(double limit) { return bound("<=", limit, std::less_equal<>()); }
+Target at_least(double limit) { return bound(">=", limit, std::greater_equal<>()); }
+Target below(double limit) { return bound("<", limit, std::less<>()); }
 
 // A column of a table: a figure per song, its median, and the target the median must meet.
 struct Column {
